@@ -1,0 +1,37 @@
+# Helpers for the project's libraries, tests and fuzz targets.
+
+# lyrant_add_test(<name> SOURCES ... [LIBS ...] [CONCURRENCY])
+# A GoogleTest program whose tests CTest discovers (under Wine in the Windows build).
+# CONCURRENCY marks the tests that also run in the ThreadSanitizer tree; that tree builds
+# nothing else.
+function(lyrant_add_test name)
+  cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  if(LYRANT_CONCURRENCY_ONLY AND NOT ARG_CONCURRENCY)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# lyrant_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# A libFuzzer target, run for LYRANT_FUZZ_SECONDS from its seed corpus in fuzz/corpus/<name>.
+function(lyrant_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus")
+  set(seeds "${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}")
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env "ASAN_OPTIONS=detect_leaks=1"
+            "${CMAKE_SOURCE_DIR}/tools/fuzz/run" $<TARGET_FILE:${name}> "${seeds}" "${work}"
+            ${LYRANT_FUZZ_SECONDS})
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()

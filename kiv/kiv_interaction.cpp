@@ -1,0 +1,28 @@
+#include "kiv/kiv_interaction.h"
+
+#include <atomic>
+
+#include "kiv/platform/kiv_platform.h"
+
+KivInteraction::~KivInteraction() = default;
+
+KivAnswer KivInteraction::ShowMessageBox(KivWindowHandle owner, const std::string& text,
+                                         const std::string& caption, KivBoxIcon icon,
+                                         KivBoxButtons buttons) {
+  return kiv_platform_message_box(owner, text.c_str(), caption.c_str(), icon, buttons);
+}
+
+namespace {
+KivInteraction g_platform_interaction;
+std::atomic<KivInteraction*> g_interaction{nullptr};
+}  // namespace
+
+KivInteraction& kiv_interaction() {
+  KivInteraction* installed = g_interaction.load();
+  return installed ? *installed : g_platform_interaction;
+}
+
+KivInteraction* kiv_set_interaction(KivInteraction* interaction) {
+  KivInteraction* previous = g_interaction.exchange(interaction);
+  return previous ? previous : &g_platform_interaction;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Synchronous change notification: a subject hands each message to its observers, on the
+// calling thread, in the order in which they attached. Messages are built by the sender (usually
+// on the stack) and destroyed by it when Notify returns; receivers tell them apart by type.
+//
+// An observer may detach itself or others, and may even destroy the subject, from inside
+// OnMessage: the walk then goes on with the observers that remain, or stops.
+
+#include <cstddef>
+#include <vector>
+
+class KivMsg {
+ public:
+  virtual ~KivMsg();
+};
+
+class KivObserver;
+
+class KivSubject {
+ public:
+  KivSubject();
+  virtual ~KivSubject();
+  KivSubject(const KivSubject&) = delete;
+  KivSubject& operator=(const KivSubject&) = delete;
+
+  void Attach(KivObserver* observer);
+  void Detach(KivObserver* observer);
+  void Notify(const KivMsg& message);
+
+  void Enable(bool enabled) { enabled_ = enabled; }
+  bool IsEnabled() const { return enabled_; }
+  bool IsAttached(const KivObserver* observer) const;
+  size_t GetObserverCount() const { return observers_.size(); }
+
+ private:
+  // One notification in progress; nested ones form a stack.
+  struct Walk {
+    size_t next;
+    bool subject_died;
+    Walk* outer;
+  };
+
+  void Deliver(const KivMsg& message);
+
+  std::vector<KivObserver*> observers_;
+  bool enabled_ = true;
+  Walk* walks_ = nullptr;
+};
+
+class KivObserver {
+ public:
+  KivObserver();
+  virtual ~KivObserver();
+  KivObserver(const KivObserver&) = delete;
+  KivObserver& operator=(const KivObserver&) = delete;
+
+  virtual void OnMessage(const KivMsg& message) = 0;
+
+  void Enable(bool enabled) { enabled_ = enabled; }
+  bool IsEnabled() const { return enabled_; }
+  bool Observes(const KivSubject* subject) const;
+  size_t GetSubjectCount() const { return subjects_.size(); }
+
+ private:
+  friend class KivSubject;
+  void RememberSubject(KivSubject* subject);
+  void ForgetSubject(KivSubject* subject);
+
+  std::vector<KivSubject*> subjects_;
+  bool enabled_ = true;
+};
+
+// Sent by a subject to its observers while it is being destroyed.
+class KivSubjectDiedMsg : public KivMsg {
+ public:
+  explicit KivSubjectDiedMsg(KivSubject* subject) : subject_(subject) {}
+  KivSubject* GetSubject() const { return subject_; }
+
+ private:
+  KivSubject* subject_;
+};

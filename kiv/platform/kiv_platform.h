@@ -1,0 +1,27 @@
+#pragma once
+// The toolkit's seam to the operating system. The Windows build implements it with Win32
+// (kiv_platform_win32.cpp); the native build with the smallest stand-ins that let the portable
+// code and its tests run (kiv_platform_posix.cpp).
+
+#include "kiv/kiv_interaction.h"
+
+// Writes a text to the debugger output (stderr in the native build).
+void kiv_platform_debug_output(const char* text);
+
+// The real modal message box (the native build logs it and answers No, Cancel or Ok).
+KivAnswer kiv_platform_message_box(KivWindowHandle owner, const char* text, const char* caption,
+                                   KivBoxIcon icon, KivBoxButtons buttons);
+
+// Asks the calling thread's message loop to end with an exit code. The native build has no loop:
+// it remembers the request, which kiv_platform_take_quit_request hands out once.
+void kiv_post_quit(int exit_code);
+bool kiv_platform_take_quit_request(int* exit_code);
+
+void kiv_sleep(unsigned milliseconds);
+
+// A re-entrant lock (a Windows critical section).
+struct KivCriticalSection;
+KivCriticalSection* kiv_critical_section_new();
+void kiv_critical_section_delete(KivCriticalSection* section);
+void kiv_critical_section_enter(KivCriticalSection* section);
+void kiv_critical_section_leave(KivCriticalSection* section);

@@ -1,0 +1,63 @@
+#include <windows.h>
+
+#include <new>
+
+#include "kiv/platform/kiv_platform.h"
+
+void kiv_platform_debug_output(const char* text) { OutputDebugStringA(text); }
+
+KivAnswer kiv_platform_message_box(KivWindowHandle owner, const char* text, const char* caption,
+                                   KivBoxIcon icon, KivBoxButtons buttons) {
+  UINT style = 0;
+  switch (icon) {
+    case KivBoxIcon::Error: style |= MB_ICONERROR; break;
+    case KivBoxIcon::Warning: style |= MB_ICONWARNING; break;
+    case KivBoxIcon::Question: style |= MB_ICONQUESTION; break;
+  }
+  switch (buttons) {
+    case KivBoxButtons::Ok: style |= MB_OK; break;
+    case KivBoxButtons::YesNo: style |= MB_YESNO; break;
+    case KivBoxButtons::YesNoCancel: style |= MB_YESNOCANCEL; break;
+  }
+  switch (MessageBoxA(static_cast<HWND>(owner), text, caption, style)) {
+    case IDYES: return KivAnswer::Yes;
+    case IDNO: return KivAnswer::No;
+    case IDOK: return KivAnswer::Ok;
+    default: return KivAnswer::Cancel;
+  }
+}
+
+void kiv_post_quit(int exit_code) { PostQuitMessage(exit_code); }
+
+bool kiv_platform_take_quit_request(int* exit_code) {
+  MSG message;
+  if (!PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return false;
+  if (exit_code) *exit_code = static_cast<int>(message.wParam);
+  return true;
+}
+
+void kiv_sleep(unsigned milliseconds) { Sleep(milliseconds); }
+
+struct KivCriticalSection {
+  CRITICAL_SECTION section;
+};
+
+KivCriticalSection* kiv_critical_section_new() {
+  auto* section = new (std::nothrow) KivCriticalSection;
+  if (!section) return nullptr;
+  InitializeCriticalSection(&section->section);
+  return section;
+}
+
+void kiv_critical_section_delete(KivCriticalSection* section) {
+  DeleteCriticalSection(&section->section);
+  delete section;
+}
+
+void kiv_critical_section_enter(KivCriticalSection* section) {
+  EnterCriticalSection(&section->section);
+}
+
+void kiv_critical_section_leave(KivCriticalSection* section) {
+  LeaveCriticalSection(&section->section);
+}
