@@ -1,0 +1,71 @@
+// The native stand-ins of the services seam: code page 1252 as the ANSI code page.
+
+#include <cstdio>
+#include <random>
+
+#include "kiv/platform/kiv_platform_services.h"
+
+// --- Code page 1252 --------------------------------------------------------------------------
+
+namespace {
+// Bytes 0x80-0x9F of code page 1252; the five bytes it leaves undefined map to the control
+// characters of the same value, as Windows maps them.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t Cp1252ToUnit(unsigned char byte) {
+  return (byte >= 0x80 && byte <= 0x9F) ? kCp1252High[byte - 0x80] : char16_t(byte);
+}
+}  // namespace
+
+bool kiv_platform_ansi_to_wide(const std::string& ansi, std::u16string* wide) {
+  wide->clear();
+  wide->reserve(ansi.size());
+  for (char c : ansi) wide->push_back(Cp1252ToUnit(static_cast<unsigned char>(c)));
+  return true;
+}
+
+std::string kiv_platform_wide_unit_to_ansi(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return std::string(1, char(unit));
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == unit) return std::string(1, char(0x80 + i));
+  }
+  return "?";  // the code page's default character
+}
+
+// --- Names -----------------------------------------------------------------------------------
+
+std::string kiv_platform_new_uuid_text() {
+  // A random (version 4) UUID.
+  std::random_device device;
+  unsigned char bytes[16];
+  for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  char text[37];
+  std::snprintf(text, sizeof text,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+  return text;
+}
+
+int kiv_platform_collate_compare(const std::string& a, const std::string& b) {
+  // Letters in alphabetical order whatever their case, as a user's locale sorts them; the case
+  // only decides between texts that are otherwise equal (small letters first).
+  auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : int(c); };
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < common; ++i) {
+    const int x = fold(static_cast<unsigned char>(a[i]));
+    const int y = fold(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
+  return 0;
+}
