@@ -35,3 +35,13 @@ function(lyrant_add_fuzzer name)
             ${LYRANT_FUZZ_SECONDS})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()
+
+# lyrant_add_benchmark(<name> SOURCES ... [LIBS ...])
+# A Google Benchmark program of the benchmark tree (./lyrant bench).
+function(lyrant_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+endfunction()
