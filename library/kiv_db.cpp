@@ -1,0 +1,174 @@
+#include "library/kiv_db.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "kiv/kiv_diagnostics.h"
+
+namespace {
+
+// Several plug-in instances share one library file: wait for a while before reporting it busy.
+constexpr int kBusyTimeoutMs = 5000;
+
+// The first bytes of a library written by SQLite 2.
+constexpr char kSqlite2Header[] = "** This file contains an SQLite 2";
+
+bool is_sqlite2_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char head[sizeof kSqlite2Header - 1] = {};
+  const size_t read = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return read == sizeof head && std::memcmp(head, kSqlite2Header, sizeof head) == 0;
+}
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+}  // namespace
+
+KivDbCallback::~KivDbCallback() = default;
+
+KivDb::KivDb(const std::string& path) : path_(path) {
+  const int opened = sqlite3_open_v2(path.c_str(), &handle_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string failure;
+  if (opened != SQLITE_OK) {
+    failure = handle_ ? sqlite3_errmsg(handle_) : "out of memory";
+  } else {
+    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+    // SQLite opens lazily: read the schema now so that a file that is no database fails here.
+    const int probed = sqlite3_exec(handle_, "SELECT count(*) FROM sqlite_master;", nullptr,
+                                    nullptr, nullptr);
+    if (probed == SQLITE_NOTADB) {
+      failure = is_sqlite2_file(path)
+                    ? "\"" + path + "\" is a library of an older version (SQLite 2 format), "
+                      "which this version cannot read."
+                    : "\"" + path + "\" is not a library database.";
+    } else if (probed != SQLITE_OK) {
+      failure = sqlite3_errmsg(handle_);
+    } else if (sqlite3_db_readonly(handle_, "main") == 1) {
+      failure = "\"" + path + "\" is read-only.";
+    }
+  }
+  if (!failure.empty()) {
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+    throw KivDbException(SQLITE_CANTOPEN, failure);
+  }
+}
+
+KivDb::~KivDb() { sqlite3_close(handle_); }
+
+void KivDb::ThrowLastError(int code) const {
+  throw KivDbException(code, sqlite3_errmsg(handle_));
+}
+
+void KivDb::Exec(const char* sql) {
+  char* message = nullptr;
+  const int result = sqlite3_exec(handle_, sql, nullptr, nullptr, &message);
+  if (result == SQLITE_OK) return;
+  std::string text = message ? message : sqlite3_errstr(result);
+  sqlite3_free(message);
+  throw KivDbException(result, text);
+}
+
+void KivDb::Execute(const std::string& sql, const std::vector<KivDbValue>& params) {
+  struct IgnoreRows : KivDbCallback {
+    bool OnRow(int, const char* const*, const char* const*) override { return true; }
+  } ignore;
+  Query(sql, params, ignore);
+}
+
+void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
+                  KivDbCallback& callback) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int result = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw,
+                                  &tail);
+  Statement statement(raw);
+  if (result != SQLITE_OK) ThrowLastError(result);
+  if (!statement) throw KivDbException(SQLITE_MISUSE, "empty statement");
+  for (size_t i = 0; i < params.size(); ++i) {
+    const KivDbValue& value = params[i];
+    const int index = static_cast<int>(i + 1);
+    switch (value.GetKind()) {
+      case KivDbValue::Kind::Null:
+        result = sqlite3_bind_null(raw, index);
+        break;
+      case KivDbValue::Kind::Integer:
+        result = sqlite3_bind_int64(raw, index, value.GetInteger());
+        break;
+      case KivDbValue::Kind::Text:
+        result = sqlite3_bind_text(raw, index, value.GetText().data(),
+                                   static_cast<int>(value.GetText().size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (result != SQLITE_OK) ThrowLastError(result);
+  }
+  const int columns = sqlite3_column_count(raw);
+  std::vector<const char*> values(columns);
+  std::vector<const char*> names(columns);
+  for (int c = 0; c < columns; ++c) names[c] = sqlite3_column_name(raw, c);
+  while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) {
+      values[c] = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+    }
+    if (!callback.OnRow(columns, values.data(), names.data())) return;
+  }
+  if (result != SQLITE_DONE) ThrowLastError(result);
+}
+
+void KivDb::BeginTransaction() { Exec("BEGIN TRANSACTION;"); }
+void KivDb::CommitTransaction() { Exec("COMMIT TRANSACTION;"); }
+void KivDb::RollbackTransaction() { Exec("ROLLBACK TRANSACTION;"); }
+bool KivDb::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
+int KivDb::LastInsertRowId() const {
+  const sqlite3_int64 id = sqlite3_last_insert_rowid(handle_);
+  if (id < 0 || id > INT_MAX) throw KivDbException(SQLITE_RANGE, "row id out of range");
+  return static_cast<int>(id);
+}
+
+bool KivDb::TableExists(const char* table_name) {
+  struct Found : KivDbCallback {
+    bool found = false;
+    bool OnRow(int, const char* const*, const char* const*) override {
+      found = true;
+      return false;
+    }
+  } found;
+  Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;",
+        {KivDbValue::Text(table_name)}, found);
+  return found.found;
+}
+
+KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
+  name_ = "kiv_work_" + std::to_string(db_.savepoint_depth_);
+  db_.Exec(("SAVEPOINT " + name_ + ";").c_str());
+  ++db_.savepoint_depth_;
+}
+
+KivDbTransaction::~KivDbTransaction() {
+  if (done_) return;
+  --db_.savepoint_depth_;
+  // A failure such as a full disk may already have rolled the whole transaction back.
+  if (!db_.InTransaction()) return;
+  try {
+    db_.Exec(("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";").c_str());
+  } catch (const KivDbException& e) {
+    kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
+  }
+}
+
+void KivDbTransaction::Commit() {
+  db_.Exec(("RELEASE " + name_ + ";").c_str());
+  --db_.savepoint_depth_;
+  done_ = true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The connection to one library database file (SQLite 3). Every engine failure becomes a
+// KivDbException carrying the engine's result code and text. Values from outside always travel
+// as bound parameters; SQL text given to Exec is the program's own.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "library/kiv_db_values.h"
+
+struct sqlite3;
+
+class KivDbException : public std::exception {
+ public:
+  KivDbException(int code, std::string message) : code_(code), message_(std::move(message)) {}
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  int GetCode() const { return code_; }
+
+ private:
+  int code_;  // the engine's result code (1 error, 5 busy, 14 cannot open, 19 constraint, ...)
+  std::string message_;
+};
+
+// Receives the rows of a query: value i is the text of result column i (null for SQL NULL),
+// name i its column name. Answering false ends the query quietly with the rows seen so far.
+class KivDbCallback {
+ public:
+  virtual ~KivDbCallback();
+  virtual bool OnRow(int argc, const char* const* values, const char* const* names) = 0;
+};
+
+class KivDb {
+ public:
+  // Opens (or creates) the database file; the path is in the local code page. Throws
+  // KivDbException with code 14 when the file cannot serve as a writable database: not a
+  // database, a library of the older SQLite 2 format, or read-only.
+  explicit KivDb(const std::string& path);
+  virtual ~KivDb();
+  KivDb(const KivDb&) = delete;
+  KivDb& operator=(const KivDb&) = delete;
+
+  // Runs the program's own SQL text (one or more statements).
+  void Exec(const char* sql);
+  // Runs one statement with its parameters ("?" in the text) bound in order.
+  void Execute(const std::string& sql, const std::vector<KivDbValue>& params);
+  // Runs one query with bound parameters and hands every result row to the callback. An
+  // exception thrown by the callback passes on to the caller.
+  void Query(const std::string& sql, const std::vector<KivDbValue>& params,
+             KivDbCallback& callback);
+
+  void BeginTransaction();
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const;
+
+  // The key of the last inserted row (throws when it does not fit an int).
+  int LastInsertRowId() const;
+  // Whether a table of that name exists (a look-up in the schema; engine failures throw).
+  bool TableExists(const char* table_name);
+
+  const std::string& GetPath() const { return path_; }
+
+ private:
+  friend class KivDbTransaction;
+
+  [[noreturn]] void ThrowLastError(int code) const;
+
+  sqlite3* handle_ = nullptr;
+  std::string path_;
+  int savepoint_depth_ = 0;
+};
+
+// A scope of work that is stored whole or not at all: it rolls back unless Commit ran. Scopes
+// nest (each one is a savepoint), so a function can open one whether or not its caller did.
+class KivDbTransaction {
+ public:
+  explicit KivDbTransaction(KivDb& db);
+  ~KivDbTransaction();
+  KivDbTransaction(const KivDbTransaction&) = delete;
+  KivDbTransaction& operator=(const KivDbTransaction&) = delete;
+
+  void Commit();
+
+ private:
+  KivDb& db_;
+  std::string name_;
+  bool done_ = false;
+};

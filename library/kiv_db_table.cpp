@@ -1,0 +1,322 @@
+#include "library/kiv_db_table.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "kiv/kiv_diagnostics.h"
+
+KivDbColumn::~KivDbColumn() = default;
+KivRowAccumulator::~KivRowAccumulator() = default;
+
+KivDbCriteria& KivDbCriteria::Join(bool any, const char* column, KivDbValue value) {
+  if (terms_.size() > 1 && any != any_) {
+    throw std::logic_error("criteria mix AND and OR");
+  }
+  any_ = any;
+  terms_.push_back(Term{column, std::move(value)});
+  return *this;
+}
+
+// ---- rows
+
+KivDbRow::KivDbRow(KivDbTable* table, int id) : table_(table), id_(id) { table_->CacheRow(this); }
+
+KivDbRow::KivDbRow(KivDbTable* table) : table_(table), id_(0) {}
+
+KivDbRow::~KivDbRow() {
+  if (!table_ || id_ == 0) return;
+  if (table_->FindCachedRow(id_, false) == this) table_->UncacheRow(id_);
+  if (!deleted_) return;
+  // The deletion was deferred while the row was held. A failure has no caller to reach here:
+  // the stored row then stays (nothing is lost) and shows again in later queries.
+  try {
+    table_->DeleteRecord(id_);
+  } catch (const std::exception& e) {
+    kiv_trace(__FILE__, __LINE__, "deferred delete of %s %d failed: %s", table_->GetTableName(),
+              id_, e.what());
+  }
+}
+
+void KivDbRow::MarkDeleted() {
+  deleted_ = true;
+  if (ref_count_ == 0) delete this;
+}
+
+void KivDbRow::ClearDeleted() { deleted_ = false; }
+
+void KivDbRow::Release() {
+  if (--ref_count_ == 0) delete this;
+}
+
+void KivDbRow::UpdateColumn(const char* name) { table_->UpdateColumn(*this, name); }
+
+void KivDbRow::UpdateColumns2(const char* first, const char* second) {
+  table_->UpdateColumns2(*this, first, second);
+}
+
+void KivDbRowPtr::Assign(KivDbRow* row) {
+  if (row) row->AddRef();
+  KivDbRow* old = row_;
+  row_ = row;
+  if (old) old->Release();
+}
+
+// ---- statements
+
+namespace {
+
+constexpr size_t kNoLimit = static_cast<size_t>(-1);
+
+class GetRowsCallback : public KivDbCallback {
+ public:
+  GetRowsCallback(KivDbTable* table, KivRowAccumulator& rows, size_t limit)
+      : table_(table), rows_(rows), limit_(limit) {}
+
+  bool OnRow(int argc, const char* const* values, const char* const* names) override {
+    if (rows_.Count() >= limit_) return false;
+    const int id = table_->FindKeyValue(argc, names, values);
+    KivDbRow* row = table_->FindCachedRow(id, false);
+    if (row && row->IsDeleted() && table_->hide_deleted) return true;
+    rows_.AddRow(table_, id, row);
+    // Every query that returns a live row refreshes it from the database.
+    table_->FillRow(*row, argc, names, values);
+    return true;
+  }
+
+ private:
+  KivDbTable* table_;
+  KivRowAccumulator& rows_;
+  size_t limit_;
+};
+
+class CollectIdsCallback : public KivDbCallback {
+ public:
+  explicit CollectIdsCallback(const KivDbTable* table) : table_(table) {}
+
+  bool OnRow(int argc, const char* const* values, const char* const* names) override {
+    ids.push_back(table_->FindKeyValue(argc, names, values));
+    return true;
+  }
+
+  std::vector<int> ids;
+
+ private:
+  const KivDbTable* table_;
+};
+
+class CountRowsCallback : public KivDbCallback {
+ public:
+  bool OnRow(int argc, const char* const* values, const char* const*) override {
+    count = argc > 0 && values[0] ? std::atoi(values[0]) : 0;
+    return false;
+  }
+  int count = 0;
+};
+
+}  // namespace
+
+bool KivDbTable::NameLess::operator()(const char* a, const char* b) const {
+  return std::strcmp(a, b) < 0;
+}
+
+KivDbTable::KivDbTable(KivDb* db, const char* table_name, const char* key_column)
+    : db_(db), table_name_(table_name), key_column_(key_column) {}
+
+KivDbTable::~KivDbTable() {
+  // Rows should be released before their table; any left over must not reach it later.
+  for (auto& entry : cache_) entry.second->table_ = nullptr;
+  cache_.clear();
+  columns_.clear();
+}
+
+void KivDbTable::AddColumn(KivDbColumn* column) { columns_[column->GetName()] = column; }
+
+bool KivDbTable::Exists() { return db_->TableExists(table_name_); }
+
+const KivDbColumn& KivDbTable::DescribedColumn(const char* name) const {
+  auto found = columns_.find(name);
+  if (found == columns_.end()) {
+    throw KivDbException(SQLITE_MISUSE,
+                         std::string("no column ") + name + " in table " + table_name_);
+  }
+  return *found->second;
+}
+
+std::string KivDbTable::WhereClause(const KivDbCriteria& criteria,
+                                    std::vector<KivDbValue>* params) const {
+  std::string clause;
+  for (const KivDbCriteria::Term& term : criteria.GetTerms()) {
+    // Only the table's own column names ever reach the statement text.
+    const char* column =
+        std::strcmp(term.column, key_column_) == 0 ? key_column_ : DescribedColumn(term.column).GetName();
+    clause += clause.empty() ? " WHERE " : (criteria.IsDisjunction() ? " OR " : " AND ");
+    clause += column;
+    clause += " = ?";
+    params->push_back(term.value);
+  }
+  return clause;
+}
+
+void KivDbTable::Select(const KivDbCriteria& criteria, KivRowAccumulator& rows, size_t limit) {
+  std::vector<KivDbValue> params;
+  std::string sql = std::string("SELECT * FROM ") + table_name_ + WhereClause(criteria, &params) +
+                    " ORDER BY " + key_column_ + ";";
+  GetRowsCallback callback(this, rows, limit);
+  db_->Query(sql, params, callback);
+}
+
+void KivDbTable::SelectWhere(const KivDbCriteria& criteria, KivRowAccumulator& rows) {
+  Select(criteria, rows, kNoLimit);
+}
+
+bool KivDbTable::SelectFirstWhere(const KivDbCriteria& criteria, KivRowAccumulator& rows) {
+  Select(criteria, rows, 1);
+  return rows.Count() > 0;
+}
+
+int KivDbTable::CountWhere(const KivDbCriteria& criteria) {
+  std::vector<KivDbValue> params;
+  std::string sql =
+      std::string("SELECT COUNT(*) FROM ") + table_name_ + WhereClause(criteria, &params) + ";";
+  CountRowsCallback callback;
+  db_->Query(sql, params, callback);
+  return callback.count;
+}
+
+bool KivDbTable::SelectById(int id, KivRowAccumulator& rows) {
+  KivDbRow* row = FindCachedRow(id, true);
+  if (row) {
+    rows.AddRow(this, id, row);
+    return true;
+  }
+  // A marked row is never handed out by id, whatever the hide-deleted flag says.
+  const bool hide = hide_deleted;
+  hide_deleted = true;
+  try {
+    SelectFirstWhere(KivDbCriteria::Equals(key_column_, id), rows);
+  } catch (...) {
+    hide_deleted = hide;
+    throw;
+  }
+  hide_deleted = hide;
+  return rows.Count() > 0;
+}
+
+void KivDbTable::InsertRow(const KivDbRow& row, KivRowAccumulator& rows) {
+  std::string names;
+  std::string marks;
+  std::vector<KivDbValue> params;
+  for (const auto& entry : columns_) {
+    if (!names.empty()) {
+      names += ", ";
+      marks += ", ";
+    }
+    names += entry.first;
+    marks += "?";
+    params.push_back(entry.second->Bind(row));
+  }
+  db_->Execute(std::string("INSERT INTO ") + table_name_ + " (" + names + ") VALUES (" + marks +
+                   ");",
+               params);
+  SelectById(db_->LastInsertRowId(), rows);
+}
+
+void KivDbTable::UpdateColumns(KivDbRow& row, const std::vector<const char*>& names) {
+  std::string sql = std::string("UPDATE ") + table_name_ + " SET ";
+  std::vector<KivDbValue> params;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const KivDbColumn& column = DescribedColumn(names[i]);
+    if (i > 0) sql += ", ";
+    sql += column.GetName();
+    sql += " = ?";
+    params.push_back(column.Bind(row));
+  }
+  sql += std::string(" WHERE ") + key_column_ + " = ?;";
+  params.push_back(KivDbValue::Integer(row.GetId()));
+  db_->Execute(sql, params);
+}
+
+void KivDbTable::UpdateColumn(KivDbRow& row, const char* name) { UpdateColumns(row, {name}); }
+
+void KivDbTable::UpdateColumns2(KivDbRow& row, const char* first, const char* second) {
+  UpdateColumns(row, {first, second});
+}
+
+void KivDbTable::UpdateColumns3(KivDbRow& row, const char* first, const char* second,
+                                const char* third) {
+  UpdateColumns(row, {first, second, third});
+}
+
+void KivDbTable::UpdateColumns4(KivDbRow& row, const char* first, const char* second,
+                                const char* third, const char* fourth) {
+  UpdateColumns(row, {first, second, third, fourth});
+}
+
+void KivDbTable::OnDeleteRecord(int) {}
+
+void KivDbTable::DeleteWhere(const KivDbCriteria& criteria) {
+  std::vector<KivDbValue> params;
+  std::string sql = std::string("SELECT ") + key_column_ + " FROM " + table_name_ +
+                    WhereClause(criteria, &params) + " ORDER BY " + key_column_ + ";";
+  CollectIdsCallback callback(this);
+  db_->Query(sql, params, callback);
+
+  KivDbTransaction transaction(*db_);
+  std::vector<KivDbRow*> held;
+  for (int id : callback.ids) {
+    KivDbRow* row = FindCachedRow(id, false);
+    if (!row) {
+      DeleteRecord(id);
+    } else if (!row->IsDeleted()) {
+      held.push_back(row);
+    }
+    // A row already marked is deleted once, when its last holder lets it go.
+  }
+  transaction.Commit();
+  for (KivDbRow* row : held) row->MarkDeleted();
+}
+
+void KivDbTable::DeleteById(int id) { DeleteWhere(KivDbCriteria::Equals(key_column_, id)); }
+
+void KivDbTable::DeleteAll() { DeleteWhere(KivDbCriteria::All()); }
+
+void KivDbTable::DeleteRecord(int id) {
+  KivDbTransaction transaction(*db_);
+  OnDeleteRecord(id);
+  db_->Execute(std::string("DELETE FROM ") + table_name_ + " WHERE " + key_column_ + " = ?;",
+               {KivDbValue::Integer(id)});
+  transaction.Commit();
+}
+
+KivDbRow* KivDbTable::FindCachedRow(int id, bool skip_deleted) const {
+  auto found = cache_.find(id);
+  if (found == cache_.end()) return nullptr;
+  if (skip_deleted && found->second->IsDeleted()) return nullptr;
+  return found->second;
+}
+
+int KivDbTable::FindKeyValue(int argc, const char* const* names,
+                             const char* const* values) const {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(names[i], key_column_) == 0) return values[i] ? std::atoi(values[i]) : 0;
+  }
+  return 0;
+}
+
+void KivDbTable::FillRow(KivDbRow& row, int argc, const char* const* names,
+                         const char* const* values) const {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(names[i], key_column_) == 0) continue;
+    auto found = columns_.find(names[i]);
+    if (found != columns_.end()) found->second->Parse(row, values[i]);
+  }
+}
+
+void KivDbTable::CacheRow(KivDbRow* row) { cache_[row->GetId()] = row; }
+
+void KivDbTable::UncacheRow(int id) { cache_.erase(id); }

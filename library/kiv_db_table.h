@@ -1,0 +1,97 @@
+#pragma once
+// The base of every library table: it knows its SQL table, its key column and its column
+// descriptors, builds every statement itself (values bound as parameters) and turns result rows
+// into cached row objects.
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "library/kiv_db.h"
+#include "library/kiv_db_column.h"
+#include "library/kiv_db_criteria.h"
+#include "library/kiv_db_row.h"
+
+class KivDbTable;
+
+// Collects the rows of a select.
+class KivRowAccumulator {
+ public:
+  virtual ~KivRowAccumulator();
+  virtual size_t Count() const = 0;
+  // Appends the row; builds (and caches) a new row object from (table, id) when row is null.
+  virtual void AddRow(KivDbTable* table, int id, KivDbRow*& row) = 0;
+};
+
+class KivDbTable {
+ public:
+  // While set, rows marked deleted are left out of every select that runs a statement.
+  bool hide_deleted = true;
+
+  KivDbTable(KivDb* db, const char* table_name, const char* key_column);
+  virtual void DeleteById(int id);
+  virtual void DeleteAll();
+  virtual ~KivDbTable();
+  virtual void UpdateColumn(KivDbRow& row, const char* name);
+  virtual void UpdateColumns2(KivDbRow& row, const char* first, const char* second);
+  virtual void UpdateColumns3(KivDbRow& row, const char* first, const char* second,
+                              const char* third);
+  virtual void UpdateColumns4(KivDbRow& row, const char* first, const char* second,
+                              const char* third, const char* fourth);
+  // Called just before a row's stored form is deleted.
+  virtual void OnDeleteRecord(int id);
+  // The accumulators' factory: a row object of the table's row class read from the database.
+  virtual KivDbRow* NewRow(int id) = 0;
+
+  KivDbTable(const KivDbTable&) = delete;
+  KivDbTable& operator=(const KivDbTable&) = delete;
+
+  void AddColumn(KivDbColumn* column);
+  bool Exists();
+
+  // Rows are returned in the order of their keys (the order in which they were stored).
+  void SelectWhere(const KivDbCriteria& criteria, KivRowAccumulator& rows);
+  bool SelectFirstWhere(const KivDbCriteria& criteria, KivRowAccumulator& rows);
+  // Counts stored rows, including rows marked deleted whose deletion is still pending.
+  int CountWhere(const KivDbCriteria& criteria);
+  // A live cached row answers at once; otherwise the row is read.
+  bool SelectById(int id, KivRowAccumulator& rows);
+  // Stores a new row (the key is assigned by the engine unless it is a described column) and
+  // reads it back into the accumulator.
+  void InsertRow(const KivDbRow& row, KivRowAccumulator& rows);
+  // Deletes the selected rows: rows nobody holds at once, held rows when they are released.
+  void DeleteWhere(const KivDbCriteria& criteria);
+  // Deletes one stored row now (OnDeleteRecord first), as one unit of work.
+  void DeleteRecord(int id);
+
+  KivDbRow* FindCachedRow(int id, bool skip_deleted) const;
+  int FindKeyValue(int argc, const char* const* names, const char* const* values) const;
+  void FillRow(KivDbRow& row, int argc, const char* const* names,
+               const char* const* values) const;
+  void CacheRow(KivDbRow* row);
+  void UncacheRow(int id);
+
+  KivDb* GetDb() const { return db_; }
+  const char* GetTableName() const { return table_name_; }
+  const char* GetKeyColumn() const { return key_column_; }
+  size_t GetCachedRowCount() const { return cache_.size(); }
+
+ protected:
+  void UpdateColumns(KivDbRow& row, const std::vector<const char*>& names);
+
+ private:
+  struct NameLess {
+    bool operator()(const char* a, const char* b) const;
+  };
+
+  std::string WhereClause(const KivDbCriteria& criteria, std::vector<KivDbValue>* params) const;
+  const KivDbColumn& DescribedColumn(const char* name) const;
+  void Select(const KivDbCriteria& criteria, KivRowAccumulator& rows, size_t limit);
+
+  KivDb* db_;
+  const char* table_name_;
+  const char* key_column_;
+  std::map<int, KivDbRow*> cache_;
+  std::map<const char*, KivDbColumn*, NameLess> columns_;
+};

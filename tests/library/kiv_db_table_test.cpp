@@ -1,0 +1,222 @@
+#include "library/kiv_db_typed_table.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/library/library_test_support.h"
+
+namespace {
+
+class Item : public KivDbRow {
+ public:
+  Item(KivDbTable* table, int id) : KivDbRow(table, id) {}
+  Item(KivDbTable* table, std::string item_name, int item_count)
+      : KivDbRow(table), name(std::move(item_name)), count(item_count) {}
+
+  std::string name;
+  int count = 0;
+  bool flag = false;
+};
+
+TKivDbColumn<Item, std::string> item_name("name", &Item::name);
+TKivDbColumn<Item, int> item_count("count", &Item::count);
+TKivDbColumn<Item, bool> item_flag("flag", &Item::flag);
+
+class ItemTable : public TKivDbTable<Item> {
+ public:
+  explicit ItemTable(KivDb* db) : TKivDbTable<Item>(db, "Item", "id") {
+    AddColumn(&item_name);
+    AddColumn(&item_count);
+    AddColumn(&item_flag);
+  }
+  void OnDeleteRecord(int id) override { deleted_records.push_back(id); }
+  std::vector<int> deleted_records;
+};
+
+class Recorder : public KivObserver {
+ public:
+  void OnMessage(const KivMsg& message) override {
+    if (auto add = dynamic_cast<const TKivRowAddMsg<Item>*>(&message)) {
+      log.push_back("add " + std::to_string(add->GetRow()->GetId()));
+    } else if (auto del = dynamic_cast<const TKivRowDeleteMsg<Item>*>(&message)) {
+      log.push_back(del->GetRow() ? "delete " + std::to_string(del->GetRow()->GetId())
+                                  : std::string("delete null"));
+    } else if (auto update = dynamic_cast<const TKivRowUpdateMsg<Item>*>(&message)) {
+      std::string names;
+      for (const std::string& name : update->GetColumns()) names += " " + name;
+      log.push_back("update" + names);
+    }
+  }
+  std::vector<std::string> log;
+};
+
+class KivDbTableTest : public ::testing::Test {
+ protected:
+  KivDbTableTest() {
+    db = std::make_unique<KivDb>(folder.File("items.qdb"));
+    db->Exec(
+        "CREATE TABLE Item (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, count INTEGER, "
+        "flag TEXT);");
+    table = std::make_unique<ItemTable>(db.get());
+    table->Attach(&recorder);
+  }
+
+  KivDbRowPtr Add(const std::string& name, int count = 0) {
+    return table->Insert(Item(table.get(), name, count));
+  }
+  int Count() { return table->CountWhere(KivDbCriteria::All()); }
+
+  TempFolder folder;
+  std::unique_ptr<KivDb> db;
+  std::unique_ptr<ItemTable> table;
+  Recorder recorder;
+};
+
+TEST_F(KivDbTableTest, InsertStoresANewObjectAndAnnouncesIt) {
+  Item fresh(table.get(), "It's", 3);
+  KivDbRowPtr stored = table->Insert(fresh);
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored.Get(), &fresh);
+  EXPECT_EQ(fresh.GetId(), 0);
+  EXPECT_EQ(stored->GetId(), 1);
+  EXPECT_EQ(stored.As<Item>()->name, "It's");
+  EXPECT_EQ(stored.As<Item>()->count, 3);
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"add 1"});
+}
+
+TEST_F(KivDbTableTest, HeldRowsAreSharedAndReleasedRowsRebuilt) {
+  KivDbRowPtr first = Add("a");
+  const int id = first->GetId();
+  KivDbRowPtr again = table->GetById(id);
+  EXPECT_EQ(again.Get(), first.Get());
+  first.Reset();
+  const KivDbRowPtr& alias = again;
+  again = alias;  // self-assignment keeps the only reference
+  ASSERT_TRUE(again);
+  EXPECT_EQ(table->GetCachedRowCount(), 1u);
+  again.Reset();
+  EXPECT_EQ(table->GetCachedRowCount(), 0u);
+  KivDbRowPtr rebuilt = table->GetById(id);
+  ASSERT_TRUE(rebuilt);
+  EXPECT_EQ(rebuilt.As<Item>()->name, "a");
+}
+
+TEST_F(KivDbTableTest, SelectsRefreshHeldRowsAndEmptyTheListFirst) {
+  KivDbRowPtr row = Add("a", 1);
+  Add("b", 2);
+  db->Exec("UPDATE Item SET count = 7 WHERE name = 'a';");
+  EXPECT_EQ(table->GetById(row->GetId()).As<Item>()->count, 1);  // from the cache
+  std::list<KivDbRowPtr> rows{row, row, row};
+  table->SelectWhere(KivDbCriteria::All(), rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.front().Get(), row.Get());
+  EXPECT_EQ(row.As<Item>()->count, 7);
+}
+
+TEST_F(KivDbTableTest, CriteriaBindTheirValuesAndAcceptOnlyTheTablesColumns) {
+  Add("x' OR '1'='1", 1);
+  Add("y", 2);
+  std::list<KivDbRowPtr> rows;
+  table->SelectWhere(KivDbCriteria::Equals("name", std::string("x' OR '1'='1")), rows);
+  ASSERT_EQ(rows.size(), 1u);
+  table->SelectWhere(KivDbCriteria::Equals("count", 1).Or("count", 2), rows);
+  EXPECT_EQ(rows.size(), 2u);
+  table->SelectWhere(KivDbCriteria::Equals("name", std::string("y")).And("count", 1), rows);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_THROW(table->SelectWhere(KivDbCriteria::Equals("1=1 OR name", 1), rows),
+               KivDbException);
+}
+
+TEST_F(KivDbTableTest, ADeletedHeldRowVanishesAtOnceAndIsDeletedOnceOnRelease) {
+  KivDbRowPtr held = Add("a");
+  const int id = held->GetId();
+  recorder.log.clear();
+  table->DeleteById(id);
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"delete " + std::to_string(id)});
+  EXPECT_TRUE(held->IsDeleted());
+  EXPECT_FALSE(table->GetById(id));
+  std::list<KivDbRowPtr> rows;
+  table->SelectWhere(KivDbCriteria::All(), rows);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(Count(), 1);  // still stored until released
+  EXPECT_TRUE(table->deleted_records.empty());
+
+  // A second delete of the marked row does nothing now; the row is deleted once, at release.
+  table->DeleteById(id);
+  table->DeleteAll();
+  EXPECT_TRUE(table->deleted_records.empty());
+  held.Reset();
+  EXPECT_EQ(table->deleted_records, std::vector<int>{id});
+  EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(KivDbTableTest, AFreedIdIsNeverHandedToANewRow) {
+  KivDbRowPtr held = Add("a");
+  const int id = held->GetId();
+  table->DeleteById(id);
+  held.Reset();
+  KivDbRowPtr next = Add("b");
+  ASSERT_TRUE(next);
+  EXPECT_GT(next->GetId(), id);
+  table->DeleteById(id);  // a stale id deletes nothing
+  EXPECT_TRUE(table->GetById(next->GetId()));
+}
+
+TEST_F(KivDbTableTest, DeletingAMissingIdAnnouncesANullRowAndBulkDeletesAreSilent) {
+  table->DeleteById(42);
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"delete null"});
+  Add("a", 1);
+  Add("b", 1);
+  Add("c", 2);
+  recorder.log.clear();
+  table->DeleteWhere(KivDbCriteria::Equals("count", 1));
+  EXPECT_EQ(Count(), 1);
+  table->DeleteAll();
+  EXPECT_EQ(Count(), 0);
+  EXPECT_TRUE(recorder.log.empty());
+}
+
+TEST_F(KivDbTableTest, ClearingHideDeletedShowsMarkedRowsRefreshed) {
+  KivDbRowPtr held = Add("a", 1);
+  table->DeleteById(held->GetId());
+  db->Exec("UPDATE Item SET count = 5;");
+  std::list<KivDbRowPtr> rows;
+  table->hide_deleted = false;
+  table->SelectWhere(KivDbCriteria::Equals("name", std::string("a")), rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front().Get(), held.Get());
+  EXPECT_EQ(held.As<Item>()->count, 5);
+  EXPECT_FALSE(table->GetById(held->GetId()));  // never by id
+  table->hide_deleted = true;
+  table->SelectWhere(KivDbCriteria::All(), rows);
+  EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(KivDbTableTest, UpdatesStoreTheNamedColumnsAndNameThemInTheirMessage) {
+  KivDbRowPtr row = Add("a", 1);
+  recorder.log.clear();
+  row.As<Item>()->count = 9;
+  row.As<Item>()->flag = true;
+  row->UpdateColumns2("flag", "count");
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"update flag count"});
+  EXPECT_EQ(query_column(*db, "SELECT count || flag FROM Item;"), "9T");
+  EXPECT_THROW(row->UpdateColumn("nope"), KivDbException);
+}
+
+TEST_F(KivDbTableTest, AResultRowWithoutTheKeyYieldsIdZero) {
+  const char* names[] = {"name"};
+  const char* values[] = {"a"};
+  EXPECT_EQ(table->FindKeyValue(1, names, values), 0);
+}
+
+TEST_F(KivDbTableTest, ARowOutlivingItsTableIsReleasedSafely) {
+  KivDbRowPtr row = Add("a");
+  table->DeleteById(row->GetId());
+  table.reset();
+  row.Reset();  // no table to reach any more
+  SUCCEED();
+}
+
+}  // namespace

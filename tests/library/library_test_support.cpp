@@ -1,0 +1,88 @@
+#include "tests/library/library_test_support.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <vector>
+
+TempFolder::TempFolder() {
+  std::random_device random;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("lyrant-library-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  // Files made read-only by a test must be removable.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+class CollectColumn : public KivDbCallback {
+ public:
+  bool OnRow(int argc, const char* const* values, const char* const*) override {
+    if (!text.empty()) text += "|";
+    text += argc > 0 && values[0] ? values[0] : "NULL";
+    return true;
+  }
+  std::string text;
+};
+
+class CollectRows : public KivDbCallback {
+ public:
+  bool OnRow(int argc, const char* const* values, const char* const*) override {
+    for (int i = 0; i < argc; ++i) {
+      text += i ? "," : "";
+      text += values[i] ? values[i] : "NULL";
+    }
+    text += "\n";
+    return true;
+  }
+  std::string text;
+};
+
+}  // namespace
+
+std::string query_column(KivDb& db, const std::string& sql) {
+  CollectColumn collect;
+  db.Query(sql, {}, collect);
+  return collect.text;
+}
+
+std::string dump_database(const std::string& path) {
+  KivDb db(path);
+  CollectRows schema;
+  db.Query("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name;", {},
+           schema);
+  std::string dump = schema.text;
+  CollectColumn tables;
+  db.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", {}, tables);
+  std::string names = tables.text + "|";
+  for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos;
+       start = bar + 1) {
+    const std::string table = names.substr(start, bar - start);
+    if (table.empty()) continue;
+    CollectRows rows;
+    db.Query("SELECT * FROM \"" + table + "\" ORDER BY rowid;", {}, rows);
+    dump += "-- " + table + "\n" + rows.text;
+  }
+  return dump;
+}
+
+void use_central_european_time() {
+#ifdef _WIN32
+  _putenv("TZ=CET-1CEST");
+  _tzset();
+#else
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+#endif
+}

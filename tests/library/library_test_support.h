@@ -1,0 +1,34 @@
+#pragma once
+// Helpers of the library tests: a temporary folder removed at the end, and a dump of a
+// database's schema and rows to compare states.
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "library/kiv_db.h"
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // A file path inside the folder, as a narrow string.
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Every schema entry and every row of every table, as text (for before/after comparisons).
+std::string dump_database(const std::string& path);
+
+// Runs one query and answers the first column of its rows joined by "|" ("NULL" for NULL).
+std::string query_column(KivDb& db, const std::string& sql);
+
+// Fixes the process's time zone (Central European Time with summer time) for date tests.
+void use_central_european_time();
