@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "kiv/platform/kiv_platform.h"
+#include "kiv/platform/kiv_platform_services.h"
 
 KivInteraction::~KivInteraction() = default;
 
@@ -10,6 +11,10 @@ KivAnswer KivInteraction::ShowMessageBox(KivWindowHandle owner, const std::strin
                                          const std::string& caption, KivBoxIcon icon,
                                          KivBoxButtons buttons) {
   return kiv_platform_message_box(owner, text.c_str(), caption.c_str(), icon, buttons);
+}
+
+bool KivInteraction::ShowOpenFileDialog(KivOpenFileRequest& request) {
+  return kiv_platform_open_file_dialog(request);
 }
 
 namespace {

@@ -11,6 +11,19 @@ enum class KivBoxIcon { Error, Warning, Question };
 enum class KivBoxButtons { Ok, YesNo, YesNoCancel };
 enum class KivAnswer { Ok, Yes, No, Cancel };
 
+// The open-file dialog's question and answer.
+struct KivOpenFileRequest {
+  KivWindowHandle owner = nullptr;
+  std::string title;
+  std::string filter;          // label and pattern pairs, each zero-terminated, then a zero
+  std::string initial_folder;  // in the ANSI code page
+  bool multiple = false;
+  // The answer: one full path, or with several files chosen the folder followed by the names,
+  // each zero-terminated; and the chosen filter, from 1.
+  std::string files;
+  int filter_index = 1;
+};
+
 class KivInteraction {
  public:
   virtual ~KivInteraction();
@@ -19,6 +32,9 @@ class KivInteraction {
   virtual KivAnswer ShowMessageBox(KivWindowHandle owner, const std::string& text,
                                    const std::string& caption, KivBoxIcon icon,
                                    KivBoxButtons buttons);
+
+  // A modal open-file dialog; false when cancelled or failed.
+  virtual bool ShowOpenFileDialog(KivOpenFileRequest& request);
 };
 
 // The hook in use (the platform's own until one is installed).

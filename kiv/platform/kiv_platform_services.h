@@ -26,3 +26,37 @@ std::string kiv_platform_new_uuid_text();
 // Compares two texts of the ANSI code page for sorting by the user's locale: -1, 0 or 1 (0 also
 // when the comparison fails).
 int kiv_platform_collate_compare(const std::string& a, const std::string& b);
+
+// --- Folders and files -----------------------------------------------------------------------
+
+// Whether paths are Windows paths (drive letters, '\'): the native build uses its own paths.
+#ifdef _WIN32
+constexpr bool kKivPlatformWindowsPaths = true;
+constexpr char kKivPathSeparator = '\\';
+#else
+constexpr bool kKivPlatformWindowsPaths = false;
+constexpr char kKivPathSeparator = '/';
+#endif
+
+// The shell folder of a CSIDL identifier, created when missing if `create`. The native build
+// keeps the standard folders under a temporary home (LYRANT_HOME when set).
+bool kiv_platform_special_folder(int csidl, bool create, std::string* folder);
+bool kiv_platform_temp_folder(std::string* folder);
+bool kiv_platform_current_directory(std::string* folder);
+// The file name of a loaded module (null: the process's executable). False when it does not
+// fit the system's path buffer.
+bool kiv_platform_module_file_name(void* module, std::string* path);
+// The handle of the process's executable module.
+void* kiv_platform_process_module();
+
+// 0 on success, else -1 with errno set.
+int kiv_platform_delete_file(const char* path);
+bool kiv_platform_path_exists(const char* path);
+// Creates an empty file with a unique name in the temporary folder; false when none was made.
+bool kiv_platform_temp_file_name(std::string* path);
+// Opens a file or address with its associated program; true when the shell accepted it.
+bool kiv_platform_shell_open(const char* file, const char* parameters);
+
+// The system's open-file dialog (the native build has none: it answers "cancelled").
+struct KivOpenFileRequest;
+bool kiv_platform_open_file_dialog(KivOpenFileRequest& request);

@@ -1,6 +1,13 @@
-// The native stand-ins of the services seam: code page 1252 as the ANSI code page.
+// The native stand-ins of the services seam: code page 1252 as the ANSI code page, the standard
+// folders under a temporary home, no shell and no dialogs.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "kiv/platform/kiv_platform_services.h"
@@ -69,3 +76,90 @@ int kiv_platform_collate_compare(const std::string& a, const std::string& b) {
   }
   return 0;
 }
+
+// --- Folders and files -----------------------------------------------------------------------
+
+namespace {
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// The home that stands in for the user's profile: LYRANT_HOME, else a folder of this user in
+// the temporary folder.
+std::string Home() {
+  const char* home = std::getenv("LYRANT_HOME");
+  if (home && *home) return home;
+  return TempFolder() + "/lyrant-home-" + std::to_string(getuid());
+}
+}  // namespace
+
+bool kiv_platform_special_folder(int csidl, bool, std::string* folder) {
+  const char* name = nullptr;
+  switch (csidl) {
+    case 0x0000: name = "Desktop"; break;
+    case 0x0005: name = "Documents"; break;
+    case 0x001A: name = "AppData"; break;
+    case 0x0023: name = "CommonAppData"; break;
+    case 0x0026: name = "ProgramFiles"; break;
+    default: return false;
+  }
+  // Standard folders always exist on a real system: make them on first use.
+  const std::string path = Home() + "/" + name;
+  if (!MakeFolders(path)) return false;
+  *folder = path;
+  return true;
+}
+
+bool kiv_platform_temp_folder(std::string* folder) {
+  *folder = TempFolder();
+  return true;
+}
+
+bool kiv_platform_current_directory(std::string* folder) {
+  char path[PATH_MAX];
+  if (!getcwd(path, sizeof path)) return false;
+  *folder = path;
+  return true;
+}
+
+bool kiv_platform_module_file_name(void*, std::string* path) {
+  char name[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", name, sizeof name);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof name)) return false;
+  path->assign(name, static_cast<size_t>(length));
+  return true;
+}
+
+void* kiv_platform_process_module() {
+  static char token;  // the native build loads no modules: any stable non-null handle does
+  return &token;
+}
+
+int kiv_platform_delete_file(const char* path) { return unlink(path) == 0 ? 0 : -1; }
+
+bool kiv_platform_path_exists(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0;
+}
+
+bool kiv_platform_temp_file_name(std::string* path) {
+  std::string name = TempFolder() + "/kivXXXXXX";
+  const int file = mkstemp(&name[0]);
+  if (file < 0) return false;
+  close(file);
+  *path = name;
+  return true;
+}
+
+bool kiv_platform_shell_open(const char*, const char*) { return false; }
+
+bool kiv_platform_open_file_dialog(KivOpenFileRequest&) { return false; }

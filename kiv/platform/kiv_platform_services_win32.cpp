@@ -1,5 +1,13 @@
 #include <windows.h>
+#include <commdlg.h>
 #include <rpc.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cerrno>
+
+#include "kiv/kiv_interaction.h"
 
 #include "kiv/platform/kiv_platform_services.h"
 
@@ -46,4 +54,93 @@ int kiv_platform_collate_compare(const std::string& a, const std::string& b) {
     case CSTR_GREATER_THAN: return 1;
     default: return 0;
   }
+}
+
+// --- Folders and files -----------------------------------------------------------------------
+
+bool kiv_platform_special_folder(int csidl, bool create, std::string* folder) {
+  char path[MAX_PATH + 1] = {};
+  if (!SHGetSpecialFolderPathA(nullptr, path, csidl, create ? TRUE : FALSE)) return false;
+  *folder = path;
+  return true;
+}
+
+bool kiv_platform_temp_folder(std::string* folder) {
+  char path[2048];
+  const DWORD length = GetTempPathA(sizeof path, path);
+  if (length == 0 || length >= sizeof path) return false;  // a longer path does not fit
+  folder->assign(path, length);
+  return true;
+}
+
+bool kiv_platform_current_directory(std::string* folder) {
+  char path[516];
+  const DWORD length = GetCurrentDirectoryA(sizeof path, path);
+  if (length == 0 || length >= sizeof path) return false;
+  folder->assign(path, length);
+  return true;
+}
+
+bool kiv_platform_module_file_name(void* module, std::string* path) {
+  char name[10000];
+  const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), name, sizeof name);
+  if (length == 0 || length >= sizeof name) return false;  // truncated: no usable name
+  path->assign(name, length);
+  return true;
+}
+
+void* kiv_platform_process_module() { return GetModuleHandleA(nullptr); }
+
+int kiv_platform_delete_file(const char* path) {
+  if (DeleteFileA(path)) return 0;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    default: errno = EIO; break;
+  }
+  return -1;
+}
+
+bool kiv_platform_path_exists(const char* path) { return PathFileExistsA(path) != FALSE; }
+
+bool kiv_platform_temp_file_name(std::string* path) {
+  char folder[MAX_PATH];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return false;
+  char name[MAX_PATH];
+  if (GetTempFileNameA(folder, "", 0, name) == 0) return false;
+  *path = name;
+  return true;
+}
+
+bool kiv_platform_shell_open(const char* file, const char* parameters) {
+  const HINSTANCE result =
+      ShellExecuteA(nullptr, "open", file, parameters, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool kiv_platform_open_file_dialog(KivOpenFileRequest& request) {
+  char files[1024] = {};
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = static_cast<HWND>(request.owner);
+  dialog.hInstance = static_cast<HINSTANCE>(GetModuleHandleA(nullptr));
+  dialog.lpstrFilter = request.filter.empty() ? nullptr : request.filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = files;
+  dialog.nMaxFile = sizeof files;
+  dialog.lpstrInitialDir = request.initial_folder.empty() ? nullptr : request.initial_folder.c_str();
+  dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_EXTENSIONDIFFERENT | OFN_HIDEREADONLY;
+  if (request.multiple) dialog.Flags |= OFN_ALLOWMULTISELECT;
+  if (!GetOpenFileNameA(&dialog)) return false;
+  // The answer ends at the first double zero (the buffer was zeroed, so one exists).
+  size_t length = 0;
+  while (length + 1 < sizeof files && (files[length] || files[length + 1])) ++length;
+  request.files.assign(files, length + 1);
+  request.filter_index = static_cast<int>(dialog.nFilterIndex);
+  return true;
 }
