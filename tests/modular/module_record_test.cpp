@@ -253,10 +253,13 @@ TEST(ModuleRecord, DestroyTreeFreesEverything) {
   t_test_tone* source = test_tone_create("44100 1024 0 2 Source");
   t_test_tone* sink = test_tone_create("44100 1024 2 0 Sink");
   t_module* plain = module_create("1 1 Plain");
+  t_module* without_destroy = module_create("0 0 Bare");
   plain->slots.destroy = CountDestroy;
+  without_destroy->slots.destroy = nullptr;  // freed without a call
   module_add_child(root, source);
   module_add_child(root, sink);
   module_add_child(root, plain);
+  module_add_child(root, without_destroy);
   module_connect(source, 1, sink, 1);
   module_connect(source, 1, plain, 1);
   module_connect(plain, 1, sink, 2);
