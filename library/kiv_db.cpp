@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kiv/kiv_diagnostics.h"
+#include "kiv/kiv_utf8_converter.h"
 
 namespace {
 
@@ -36,7 +37,13 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 KivDbCallback::~KivDbCallback() = default;
 
 KivDb::KivDb(const std::string& path) : path_(path) {
-  const int opened = sqlite3_open_v2(path.c_str(), &handle_,
+  // The engine takes file names in UTF-8.
+  std::string utf8_path;
+  KivUTF8Converter::Instance().AnsiToUtf8(path, utf8_path);
+  if (utf8_path.empty() && !path.empty()) {
+    throw KivDbException(SQLITE_CANTOPEN, "\"" + path + "\" is not a valid file name.");
+  }
+  const int opened = sqlite3_open_v2(utf8_path.c_str(), &handle_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string failure;
   if (opened != SQLITE_OK) {

@@ -39,6 +39,7 @@ class KivDbRow {
   int id_;
   int ref_count_ = 0;
   bool deleted_ = false;
+  bool stored_deleted_ = false;  // the stored row is already gone (see KivDbTable::DeleteByIdNow)
 };
 
 // A counted reference to a row (or null). Dropping the last reference destroys the row.

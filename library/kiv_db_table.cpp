@@ -31,7 +31,7 @@ KivDbRow::KivDbRow(KivDbTable* table) : table_(table), id_(0) {}
 KivDbRow::~KivDbRow() {
   if (!table_ || id_ == 0) return;
   if (table_->FindCachedRow(id_, false) == this) table_->UncacheRow(id_);
-  if (!deleted_) return;
+  if (!deleted_ || stored_deleted_) return;
   // The deletion was deferred while the row was held. A failure has no caller to reach here:
   // the stored row then stays (nothing is lost) and shows again in later queries.
   try {
@@ -284,6 +284,15 @@ void KivDbTable::DeleteWhere(const KivDbCriteria& criteria) {
 void KivDbTable::DeleteById(int id) { DeleteWhere(KivDbCriteria::Equals(key_column_, id)); }
 
 void KivDbTable::DeleteAll() { DeleteWhere(KivDbCriteria::All()); }
+
+void KivDbTable::DeleteByIdNow(int id) {
+  DeleteById(id);
+  KivDbRow* row = FindCachedRow(id, false);
+  if (row && row->IsDeleted() && !row->stored_deleted_) {
+    DeleteRecord(id);
+    row->stored_deleted_ = true;
+  }
+}
 
 void KivDbTable::DeleteRecord(int id) {
   KivDbTransaction transaction(*db_);

@@ -62,6 +62,9 @@ class KivDbTable {
   void InsertRow(const KivDbRow& row, KivRowAccumulator& rows);
   // Deletes the selected rows: rows nobody holds at once, held rows when they are released.
   void DeleteWhere(const KivDbCriteria& criteria);
+  // As DeleteById, and the stored row goes at once even while the row is held (the held object
+  // stays marked deleted). Used where a new row is about to take the old one's unique name.
+  void DeleteByIdNow(int id);
   // Deletes one stored row now (OnDeleteRecord first), as one unit of work.
   void DeleteRecord(int id);
 

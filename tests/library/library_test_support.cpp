@@ -86,3 +86,10 @@ void use_central_european_time() {
   tzset();
 #endif
 }
+
+void make_shipped_library(const std::string& path) {
+  KivDb db(path);
+  db.Exec(kVekDbShippedTablesScript);
+  db.Exec("INSERT INTO Arbre (parent, item, type, ouvert, nom, nom_minuscule) "
+          "VALUES (0, 0, 1, 'T', 'Root', 'root');");
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/kiv_db.h"
+#include "library/vek_db_schema.h"
 
 class TempFolder {
  public:
@@ -32,3 +33,7 @@ std::string query_column(KivDb& db, const std::string& sql);
 
 // Fixes the process's time zone (Central European Time with summer time) for date tests.
 void use_central_european_time();
+
+// Creates a library file holding the six shipped tables and the tree's root row (id 1), as an
+// older library that the upgrade has not seen yet.
+void make_shipped_library(const std::string& path);

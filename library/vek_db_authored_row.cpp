@@ -1,0 +1,66 @@
+#include "library/vek_db_authored_row.h"
+
+#include "kiv/kiv_utf8_converter.h"
+
+namespace {
+
+std::string to_utf8(const std::string& text, bool is_utf8) {
+  if (is_utf8) return text;
+  std::string utf8;
+  KivUTF8Converter::Instance().AnsiToUtf8(text, utf8);
+  return utf8;
+}
+
+void to_local(const std::string& utf8, std::string& out) {
+  KivUTF8Converter::Instance().Utf8ToAnsi(utf8, out);
+}
+
+bool copy_date(const std::tm& date, std::tm& out) {
+  out = date;
+  return !kiv_is_no_date(date);
+}
+
+}  // namespace
+
+VekDbAuthoredRow::VekDbAuthoredRow(KivDbTable* table, const std::string& author,
+                                   const std::string& copyright_text, const std::string& comment,
+                                   const std::string& source_text, const std::tm& creation,
+                                   const std::tm& modification, bool texts_are_utf8)
+    : KivDbRow(table),
+      auteur(to_utf8(author, texts_are_utf8)),
+      copyright(to_utf8(copyright_text, texts_are_utf8)),
+      commentaire(to_utf8(comment, texts_are_utf8)),
+      source(to_utf8(source_text, texts_are_utf8)),
+      date_creation(creation),
+      date_modification(modification) {}
+
+void VekDbAuthoredRow::GetAuthor(std::string& out) const { to_local(auteur, out); }
+void VekDbAuthoredRow::GetCopyright(std::string& out) const { to_local(copyright, out); }
+void VekDbAuthoredRow::GetComment(std::string& out) const { to_local(commentaire, out); }
+void VekDbAuthoredRow::GetSource(std::string& out) const { to_local(source, out); }
+
+bool VekDbAuthoredRow::GetCreationDate(std::tm& out) const {
+  return copy_date(date_creation, out);
+}
+
+bool VekDbAuthoredRow::GetModificationDate(std::tm& out) const {
+  return copy_date(date_modification, out);
+}
+
+void VekDbAuthoredRow::Touch() { date_modification = kiv_db_local_time(std::time(nullptr)); }
+
+void VekDbAuthoredRow::SetText(std::string* member, const char* column, const std::string& text) {
+  *member = to_utf8(text, false);
+  Touch();
+  UpdateColumns2(column, "date_modification");
+}
+
+void VekDbAuthoredRow::SetAuthor(const std::string& text) { SetText(&auteur, "auteur", text); }
+
+void VekDbAuthoredRow::SetCopyright(const std::string& text) {
+  SetText(&copyright, "copyright", text);
+}
+
+void VekDbAuthoredRow::SetComment(const std::string& text) {
+  SetText(&commentaire, "commentaire", text);
+}

@@ -1,0 +1,544 @@
+#include "library/vek_db_tree.h"
+
+#include <set>
+#include <vector>
+
+#include "kiv/kiv_diagnostics.h"
+#include "kiv/kiv_names.h"
+#include "kiv/kiv_text_encoding.h"
+#include "kiv/kiv_utf8_converter.h"
+#include "library/vek_db.h"
+#include "library/vek_db_midi_link.h"
+#include "library/vek_db_module.h"
+#include "library/vek_db_patch.h"
+#include "library/vek_db_patch_link.h"
+#include "library/vek_db_preset.h"
+
+namespace {
+
+TKivDbColumn<VekDbTree, int> tree_parent("parent", &VekDbTree::parent);
+TKivDbColumn<VekDbTree, int> tree_item("item", &VekDbTree::item);
+TKivDbColumn<VekDbTree, VekDbTree::EType> tree_type("type", &VekDbTree::type);
+TKivDbColumn<VekDbTree, bool> tree_ouvert("ouvert", &VekDbTree::ouvert);
+TKivDbColumn<VekDbTree, VekDbTree::TreeName> tree_nom("nom", &VekDbTree::nom);
+TKivDbColumn<VekDbTree, std::string> tree_nom_minuscule("nom_minuscule",
+                                                         &VekDbTree::nom_minuscule);
+
+constexpr int kConstraintViolation = 19;
+
+VekDbTree* as_tree(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
+
+// Copies every line of the text, each ended by '\n' (a last line without one gains it); a line
+// for which the rewrite answers true is replaced by what it wrote.
+template <class Rewrite>
+bool rewrite_lines(const std::string& text, std::string& out, Rewrite rewrite) {
+  out.clear();
+  bool changed = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    std::string replaced;
+    if (rewrite(line, replaced)) {
+      out += replaced;
+      changed = true;
+    } else {
+      out += line;
+    }
+    out += '\n';
+    start = end + 1;
+  }
+  return changed;
+}
+
+bool starts_with(const std::string& line, const std::string& prefix) {
+  return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool replace_prefix(const std::string& line, const std::string& prefix,
+                    const std::string& new_prefix, std::string& out) {
+  if (!starts_with(line, prefix)) return false;
+  out = new_prefix + line.substr(prefix.size());
+  return true;
+}
+
+bool replace_whole(const std::string& line, const std::string& pattern,
+                   const std::string& replacement, std::string& out) {
+  if (line != pattern) return false;
+  out = replacement;
+  return true;
+}
+
+}  // namespace
+
+// ---- codecs
+
+void KivDbCodec<VekDbTree::EType>::Parse(const char* text, VekDbTree::EType* value) {
+  int number = 0;
+  KivDbCodec<int>::Parse(text, &number);
+  *value = static_cast<VekDbTree::EType>(number);
+}
+
+void KivDbCodec<VekDbTree::TreeName>::Parse(const char* text, VekDbTree::TreeName* value) {
+  value->utf8.assign(text ? text : "");
+  value->local.clear();
+  value->local_valid = false;
+}
+
+// ---- nodes
+
+VekDbTree::VekDbTree(KivDbTable* table, int id)
+    : KivDbRow(table, id), tree_table(static_cast<VekDbTreeTable*>(table)) {}
+
+VekDbTree::VekDbTree(KivDbTable* table, const std::string& name, EType kind, int item_id,
+                     int parent_id, bool expanded, bool name_is_utf8)
+    : KivDbRow(table),
+      tree_table(static_cast<VekDbTreeTable*>(table)),
+      type(kind),
+      item(item_id),
+      parent(parent_id),
+      ouvert(expanded) {
+  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
+  if (name_is_utf8) {
+    nom.utf8 = name;
+    converter.Utf8ToAnsi(name, nom.local);
+  } else {
+    nom.local = name;
+    converter.AnsiToUtf8(name, nom.utf8);
+  }
+  nom.local_valid = true;
+  converter.AnsiToLowerUtf8(nom.local, nom_minuscule);
+}
+
+void VekDbTree::GetName(std::string& out) const {
+  if (!nom.local_valid) {
+    KivUTF8Converter::Instance().Utf8ToAnsi(nom.utf8, nom.local);
+    nom.local_valid = true;
+  }
+  out = nom.local;
+}
+
+std::string VekDbTree::GetName() const {
+  std::string name;
+  GetName(name);
+  return name;
+}
+
+bool VekDbTree::HasName(const std::string& name) const {
+  std::string folded;
+  KivUTF8Converter::Instance().AnsiToLowerUtf8(GetName(), folded);
+  std::string other;
+  KivUTF8Converter::Instance().AnsiToLowerUtf8(name, other);
+  return folded == other;
+}
+
+bool VekDbTree::IsContainer() const {
+  return (type >= eRoot && type <= eModule) || type == eLibrary || type == eFolder ||
+         type == ePerformanceFolder || type == eHiddenPresetsFolder;
+}
+
+bool VekDbTree::IsInModuleFolder() const {
+  if (type == eModuleFolder) return true;
+  if (type != eFolder) return false;
+  std::set<int> visited{GetId()};
+  KivDbRowPtr node = GetParent();
+  while (node && visited.insert(node->GetId()).second) {
+    const EType kind = as_tree(node)->type;
+    if (kind == eModuleFolder) return true;
+    if (kind != eFolder) return false;
+    node = as_tree(node)->GetParent();
+  }
+  return false;
+}
+
+bool VekDbTree::IsEditable() const {
+  if (locked) return false;
+  switch (type) {
+    case eInstrument:
+    case ePreset:
+    case eLibrary:
+    case eMidiLink:
+    case ePerformance:
+      return true;
+    case eFolder:
+      return !IsInModuleFolder();
+    default:
+      return false;
+  }
+}
+
+KivDbRowPtr VekDbTree::GetParent() const {
+  if (!tree_table || parent == 0) return KivDbRowPtr();
+  return tree_table->GetById(parent);
+}
+
+void VekDbTree::GetChildren(std::list<KivDbRowPtr>& out) const {
+  tree_table->GetChildren(GetId(), out);
+}
+
+void VekDbTree::SetParent(int id) {
+  if (id == parent) return;
+  const int old_parent = parent;
+  parent = id;
+  try {
+    tree_table->UpdateColumn(*this, "parent");
+  } catch (...) {
+    parent = old_parent;
+    throw;
+  }
+  tree_table->Notify(VekDbParentChangedMsg(GetId(), old_parent, id));
+}
+
+void VekDbTree::SetItem(int value) {
+  item = value;
+  tree_table->UpdateColumn(*this, "item");
+}
+
+void VekDbTree::SetType(EType kind) {
+  type = kind;
+  tree_table->UpdateColumn(*this, "type");
+}
+
+void VekDbTree::SetExpanded(bool expanded) {
+  ouvert = expanded;
+  tree_table->UpdateColumn(*this, "ouvert");
+}
+
+void VekDbTree::Rename(const std::string& new_name) {
+  const TreeName old_name = nom;
+  const std::string old_folded = nom_minuscule;
+  const std::string old_local = GetName();
+  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
+  nom.local = new_name;
+  nom.local_valid = true;
+  converter.AnsiToUtf8(new_name, nom.utf8);
+  converter.AnsiToLowerUtf8(new_name, nom_minuscule);
+  try {
+    KivDbTransaction transaction(tree_table->GetVekDb());
+    tree_table->ReplacePendingSibling(parent, nom_minuscule);
+    tree_table->UpdateColumns2(*this, "nom", "nom_minuscule");
+    if (type == eLibrary) RenameSubPatchReferences(old_name.utf8, nom.utf8);
+    transaction.Commit();
+  } catch (...) {
+    nom = old_name;
+    nom_minuscule = old_folded;
+    throw;
+  }
+  tree_table->Notify(VekDbRenameMsg(old_name.utf8, nom.utf8, old_local, new_name, type, GetId(),
+                                    item));
+}
+
+void VekDbTree::RenameSubPatchReferences(const std::string& old_utf8,
+                                         const std::string& new_utf8) {
+  std::string old_name = old_utf8;
+  std::string new_name = new_utf8;
+  kiv_spaces_to_underscores(old_name);
+  kiv_to_lower_ascii(old_name);
+  kiv_spaces_to_underscores(new_name);
+  kiv_to_lower_ascii(new_name);
+
+  VekDb& db = tree_table->GetVekDb();
+  KivDbRowPtr own = db.Patches().GetById(item);
+  if (!own) return;
+  std::string text;
+  if (rewrite_lines(own.As<VekDbPatch>()->source, text,
+                    [&](const std::string& line, std::string& out) {
+                      return replace_prefix(line, "module " + old_name + "(",
+                                            "module " + new_name + "(", out);
+                    })) {
+    own.As<VekDbPatch>()->SetSource(text, true);
+  }
+
+  std::list<KivDbRowPtr> links;
+  db.PatchLinks().GetBySubPatch(item, links);
+  for (const KivDbRowPtr& link : links) {
+    KivDbRowPtr user = db.Patches().GetById(link.As<VekDbPatchLink>()->id_patch);
+    if (!user) continue;
+    const auto rewrite = [&](const std::string& line, std::string& out) {
+      return replace_whole(line, "#include \"" + old_name + "\"", "#include \"" + new_name + "\"",
+                           out) ||
+             replace_prefix(line, "  " + old_name + "\t", "  " + new_name + "\t", out) ||
+             replace_whole(line, "type=" + old_name, "type=" + new_name, out);
+    };
+    if (rewrite_lines(user.As<VekDbPatch>()->source, text, rewrite)) {
+      user.As<VekDbPatch>()->SetSource(text, true);
+    }
+  }
+}
+
+bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool silent) {
+  tree_table->SetPendingReplacement(0);
+  const std::string container = GetName();
+  std::string message;
+  bool valid = true;
+  bool replaced = false;
+  std::list<KivDbRowPtr> children;
+  GetChildren(children);
+  for (const KivDbRowPtr& child : children) {
+    if (!valid || replaced) break;
+    VekDbTree* node = as_tree(child);
+    if (!node->HasName(name)) continue;
+    if (!silent && node->type == kind && (kind == ePreset || kind == eMidiLink)) {
+      std::string question;
+      if (type == eHiddenPresetsFolder) {
+        question = "There is already an effect stage preset named \"" + name + "\".";
+      } else {
+        question = (kind == ePreset ? "There is already a preset named \""
+                                    : "There is already a midi link map named \"") +
+                   name + "\" in \"" + container + "\".";
+      }
+      question += "\nDo you want to replace it?";
+      if (kiv_question_text(nullptr, question.c_str())) {
+        tree_table->SetPendingReplacement(node->GetId());
+        replaced = true;
+      } else {
+        valid = false;
+      }
+    } else {
+      valid = false;
+      message = "There is already an item named \"" + name + "\" in \"" + container +
+                "\".\nPlease choose another name.";
+    }
+  }
+
+  if (valid && (kind == eInstrument || kind == eLibrary)) {
+    std::string identifier = name;
+    kiv_to_lower_ascii(identifier);
+    kiv_make_identifier(identifier);
+    if (tree_table->GetVekDb().Modules().GetByInternalName(identifier) ||
+        kiv_is_reserved_name(name)) {
+      valid = false;
+      message = name + " is a reserved name. Please choose another name for your " +
+                (kind == eLibrary ? "sub-patch." : "instrument.");
+    }
+  }
+
+  if (valid && kind == eLibrary) {
+    std::string identifier = name;
+    kiv_spaces_to_underscores(identifier);
+    if (!kiv_is_identifier(identifier) || name.find('_') != std::string::npos) {
+      valid = false;
+      message =
+          "A sub-patch name must begin with a letter or a space and can only contain "
+          "non-accented letters, numbers and spaces.";
+    } else {
+      std::list<KivDbRowPtr> same;
+      tree_table->FindByTypeAndName(eLibrary, name, same);
+      if (!same.empty()) {
+        valid = false;
+        message = "Another sub-patch is called \"" + name +
+                  "\". Sub-patch names must be unique.\nPlease choose another name.";
+      }
+    }
+  }
+
+  if (!valid) tree_table->SetPendingReplacement(0);
+  if (!message.empty() && !silent) {
+    kiv_warning_text(nullptr, "vek_db_tree", __LINE__, message.c_str());
+  }
+  return valid;
+}
+
+void VekDbTree::WritePath(std::ostream& out) const {
+  KivDbRowPtr root = tree_table->GetRoot();
+  const int root_id = root ? root->GetId() : 0;
+  std::vector<std::string> names;
+  std::set<int> visited;
+  if (GetId() != root_id) {
+    names.push_back(nom.utf8);
+    visited.insert(GetId());
+    KivDbRowPtr node = GetParent();
+    while (node && node->GetId() != root_id && visited.insert(node->GetId()).second) {
+      names.push_back(as_tree(node)->nom.utf8);
+      node = as_tree(node)->GetParent();
+    }
+  }
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    std::string escaped;
+    kiv_xml_escape(*name, escaped);
+    out << escaped << "<separator/>";
+  }
+}
+
+std::string VekDbTree::GetOwnerName(const KivDbRowPtr& start) {
+  std::set<int> visited;
+  KivDbRowPtr node = start;
+  while (node && visited.insert(node->GetId()).second) {
+    VekDbTree* tree = as_tree(node);
+    if (tree->type == eInstrument || tree->type == eModule || tree->type == eLibrary) {
+      return tree->GetName();
+    }
+    node = tree->GetParent();
+  }
+  return "Unknown";
+}
+
+// ---- the table
+
+VekDbTreeTable::VekDbTreeTable(VekDb* db)
+    : TKivDbTable<VekDbTree>(db, "Arbre", "id"), vek_db_(db) {
+  AddColumn(&tree_parent);
+  AddColumn(&tree_item);
+  AddColumn(&tree_type);
+  AddColumn(&tree_ouvert);
+  AddColumn(&tree_nom);
+  AddColumn(&tree_nom_minuscule);
+}
+
+std::string VekDbTreeTable::Fold(const std::string& local_name) {
+  std::string folded;
+  KivUTF8Converter::Instance().AnsiToLowerUtf8(local_name, folded);
+  return folded;
+}
+
+void VekDbTreeTable::GetChildren(int parent_id, std::list<KivDbRowPtr>& out) {
+  SelectWhere(KivDbCriteria::Equals("parent", parent_id), out);
+}
+
+namespace {
+
+void append_descendants(VekDbTreeTable& table, int parent_id, std::set<int>& visited,
+                        std::list<KivDbRowPtr>& out) {
+  std::list<KivDbRowPtr> children;
+  table.GetChildren(parent_id, children);
+  std::vector<int> containers;
+  for (const KivDbRowPtr& child : children) {
+    if (!visited.insert(child->GetId()).second) continue;
+    out.push_back(child);
+    if (as_tree(child)->IsContainer()) containers.push_back(child->GetId());
+  }
+  for (int container : containers) append_descendants(table, container, visited, out);
+}
+
+void delete_subtree(VekDbTreeTable& table, int parent_id, std::set<int>& visited) {
+  std::list<KivDbRowPtr> children;
+  table.GetChildren(parent_id, children);
+  for (const KivDbRowPtr& child : children) {
+    if (as_tree(child)->IsContainer() && visited.insert(child->GetId()).second) {
+      delete_subtree(table, child->GetId(), visited);
+    }
+  }
+  children.clear();
+  table.DeleteChildren(parent_id);
+}
+
+}  // namespace
+
+void VekDbTreeTable::GetDescendants(int parent_id, std::list<KivDbRowPtr>& out) {
+  out.clear();
+  std::set<int> visited{parent_id};
+  append_descendants(*this, parent_id, visited, out);
+}
+
+int VekDbTreeTable::CountChildren(int parent_id) {
+  return CountWhere(KivDbCriteria::Equals("parent", parent_id));
+}
+
+KivDbRowPtr VekDbTreeTable::GetChildByName(int parent_id, const std::string& name) {
+  return GetFirstWhere(KivDbCriteria::Equals("parent", parent_id).And("nom_minuscule", Fold(name)));
+}
+
+void VekDbTreeTable::FindByTypeAndName(VekDbTree::EType kind, const std::string& name,
+                                       std::list<KivDbRowPtr>& out) {
+  SelectWhere(KivDbCriteria::Equals("type", static_cast<int>(kind)).And("nom_minuscule", Fold(name)),
+              out);
+}
+
+KivDbRowPtr VekDbTreeTable::GetByTypeAndItem(VekDbTree::EType kind, int item) {
+  return GetFirstWhere(KivDbCriteria::Equals("type", static_cast<int>(kind)).And("item", item));
+}
+
+KivDbRowPtr VekDbTreeTable::GetFirstOfType(VekDbTree::EType kind) {
+  return GetFirstWhere(KivDbCriteria::Equals("type", static_cast<int>(kind)));
+}
+
+void VekDbTreeTable::DeleteChildren(int parent_id) {
+  DeleteWhere(KivDbCriteria::Equals("parent", parent_id));
+}
+
+void VekDbTreeTable::DeleteSubtree(int parent_id) {
+  KivDbTransaction transaction(*vek_db_);
+  std::set<int> visited{parent_id};
+  delete_subtree(*this, parent_id, visited);
+  transaction.Commit();
+}
+
+void VekDbTreeTable::MakeUniqueName(std::string& name, int parent_id, bool always,
+                                    bool name_is_utf8) {
+  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
+  std::string base = name;
+  if (name_is_utf8) converter.Utf8ToAnsi(name, base);
+  std::set<std::string> taken;
+  std::list<KivDbRowPtr> children;
+  GetChildren(parent_id, children);
+  for (const KivDbRowPtr& child : children) taken.insert(as_tree(child)->GetFoldedName());
+
+  std::string result = base;
+  if (always || taken.count(Fold(base))) {
+    for (int n = 2;; ++n) {
+      result = base + " " + std::to_string(n);
+      if (!taken.count(Fold(result))) break;
+    }
+  }
+  if (name_is_utf8) {
+    converter.AnsiToUtf8(result, name);
+  } else {
+    name = result;
+  }
+}
+
+void VekDbTreeTable::ReplacePendingSibling(int parent_id, const std::string& folded_name) {
+  if (pending_replacement_ == 0) return;
+  KivDbRowPtr node = GetById(pending_replacement_);
+  if (!node || as_tree(node)->parent != parent_id ||
+      as_tree(node)->nom_minuscule != folded_name) {
+    return;
+  }
+  pending_replacement_ = 0;
+  const int item = as_tree(node)->item;
+  if (as_tree(node)->type == VekDbTree::ePreset) {
+    vek_db_->Presets().DeleteByIdNow(item);
+  } else if (as_tree(node)->type == VekDbTree::eMidiLink) {
+    vek_db_->MidiLinks().DeleteByIdNow(item);
+  }
+  const int id = node->GetId();
+  node.Reset();
+  DeleteByIdNow(id);
+}
+
+KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType kind, int item,
+                                       int parent_id, bool expanded, bool name_is_utf8) {
+  const VekDbTree node(this, name, kind, item, parent_id, expanded, name_is_utf8);
+  KivDbTransaction transaction(*vek_db_);
+  ReplacePendingSibling(parent_id, node.nom_minuscule);
+  KivDbRowPtr stored;
+  try {
+    stored = Insert(node);
+  } catch (const KivDbException& e) {
+    // Only a sibling of the same name that is marked deleted may take the new item; anything
+    // else (a live sibling, a busy or full disk) is the caller's failure.
+    if (e.GetCode() != kConstraintViolation) throw;
+    const bool hide = hide_deleted;
+    hide_deleted = false;
+    try {
+      stored = GetFirstWhere(
+          KivDbCriteria::Equals("parent", parent_id).And("nom_minuscule", node.nom_minuscule));
+    } catch (const std::exception&) {
+      stored.Reset();
+    }
+    hide_deleted = hide;
+    if (!stored || !stored->IsDeleted()) throw;
+    stored->ClearDeleted();
+    as_tree(stored)->SetType(kind);
+    as_tree(stored)->SetItem(item);
+    as_tree(stored)->SetExpanded(expanded);
+  }
+  transaction.Commit();
+  return stored;
+}
+
+KivDbRowPtr VekDbTreeTable::CreateCopy(const KivDbRowPtr& source, int parent_id,
+                                       const std::string& name) {
+  return CreateItem(name, as_tree(source)->type, as_tree(source)->item, parent_id, false, false);
+}

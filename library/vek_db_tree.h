@@ -1,0 +1,203 @@
+#pragma once
+// The library tree: one node (a row of "Arbre") for every stored item and every folder, with the
+// item's display name, its kind, the id of its row in the item's own table and its parent node.
+
+#include <list>
+#include <ostream>
+#include <string>
+
+#include "kiv/kiv_msg.h"
+#include "library/kiv_db_typed_table.h"
+
+class VekDb;
+class VekDbTreeTable;
+
+class VekDbTree : public KivDbRow {
+ public:
+  enum EType {
+    eRoot = 1,
+    ePatchFolder = 2,
+    eModuleFolder = 3,
+    eLibraryFolder = 4,
+    eContainer5 = 5,  // counted as a container, no other use
+    eImportsFolder = 6,
+    eInstrument = 7,
+    eModule = 8,
+    ePreset = 9,
+    eLibrary = 10,  // a sub-patch
+    eSoundFile = 11,
+    eMidiLink = 12,
+    eFolder = 13,
+    eUnused14 = 14,
+    ePerformanceFolder = 15,
+    ePerformance = 16,
+    eHiddenPresetsFolder = 17,
+  };
+
+  // The display name: the UTF-8 text as stored and, made on first request, the local text.
+  struct TreeName {
+    std::string utf8;
+    mutable std::string local;
+    mutable bool local_valid = false;
+  };
+
+  VekDbTree(KivDbTable* table, int id);
+  // A new node, not yet stored; the name is in the local code page unless name_is_utf8.
+  VekDbTree(KivDbTable* table, const std::string& name, EType kind, int item, int parent,
+            bool expanded, bool name_is_utf8);
+
+  void GetName(std::string& out) const;
+  std::string GetName() const;
+  const std::string& GetUtf8Name() const { return nom.utf8; }
+  const std::string& GetFoldedName() const { return nom_minuscule; }
+  // Whether the argument (local code page) is this node's name, case folded.
+  bool HasName(const std::string& name) const;
+
+  EType GetType() const { return type; }
+  int GetItem() const { return item; }
+  int GetParentId() const { return parent; }
+  bool IsExpanded() const { return ouvert; }
+  bool IsLocked() const { return locked; }
+  void SetLocked(bool value) { locked = value; }
+
+  bool IsContainer() const;
+  bool IsExpandedContainer() const { return IsContainer() && ouvert; }
+  bool IsInModuleFolder() const;
+  bool IsEditable() const;
+
+  KivDbRowPtr GetParent() const;
+  void GetChildren(std::list<KivDbRowPtr>& out) const;
+
+  // SetParent stores and announces a change only; the others store every time.
+  void SetParent(int id);
+  void SetItem(int value);
+  void SetType(EType kind);
+  void SetExpanded(bool expanded);
+
+  // Renames the node (new name in the local code page); a sub-patch's users are rewritten to
+  // the new name. When the name is that of a sibling whose replacement was confirmed, the
+  // sibling and its item are deleted in the same unit of work.
+  void Rename(const std::string& new_name);
+
+  // Asked on a container before a child of the kind gets the name (local code page). A confirmed
+  // replacement of a same-named preset or MIDI link map is carried out only when the new item is
+  // stored under that name (CreateItem or Rename), so a failed save loses nothing.
+  bool ValidateChildName(const std::string& name, EType kind, bool silent);
+
+  // The names from below the root down to this node, each XML-escaped and followed by
+  // "<separator/>"; nothing for the root.
+  void WritePath(std::ostream& out) const;
+  // The name of the nearest instrument, module or sub-patch at or above the node, else "Unknown".
+  static std::string GetOwnerName(const KivDbRowPtr& node);
+
+  // Stored members.
+  VekDbTreeTable* tree_table;
+  TreeName nom;
+  std::string nom_minuscule;
+  EType type = eRoot;
+  int item = 0;
+  int parent = 0;
+  bool ouvert = false;
+  bool locked = false;  // memory only
+
+ private:
+  void RenameSubPatchReferences(const std::string& old_utf8, const std::string& new_utf8);
+};
+
+template <>
+struct KivDbCodec<VekDbTree::EType> {
+  static void Parse(const char* text, VekDbTree::EType* value);
+  static std::string Literal(VekDbTree::EType value) { return std::to_string(value); }
+  static KivDbValue Bind(VekDbTree::EType value) { return KivDbValue::Integer(value); }
+};
+
+template <>
+struct KivDbCodec<VekDbTree::TreeName> {
+  // Stores the UTF-8 text; the local text is made again on request.
+  static void Parse(const char* text, VekDbTree::TreeName* value);
+  static std::string Literal(const VekDbTree::TreeName& value) {
+    return kiv_db_quote_text(value.utf8);
+  }
+  static KivDbValue Bind(const VekDbTree::TreeName& value) {
+    return KivDbValue::Text(value.utf8);
+  }
+};
+
+// Sent by a node after a rename.
+class VekDbRenameMsg : public KivMsg {
+ public:
+  VekDbRenameMsg(std::string old_utf8, std::string new_utf8, std::string old_local,
+                 std::string new_local, VekDbTree::EType kind, int node_id, int item_id)
+      : old_name_utf8(std::move(old_utf8)),
+        new_name_utf8(std::move(new_utf8)),
+        old_name(std::move(old_local)),
+        new_name(std::move(new_local)),
+        kind(kind),
+        node_id(node_id),
+        item_id(item_id) {}
+
+  std::string old_name_utf8;
+  std::string new_name_utf8;
+  std::string old_name;
+  std::string new_name;
+  VekDbTree::EType kind;
+  int node_id;
+  int item_id;
+};
+
+// Sent by a node after it moved to another parent.
+class VekDbParentChangedMsg : public KivMsg {
+ public:
+  VekDbParentChangedMsg(int node_id, int old_parent, int new_parent)
+      : node_id(node_id), old_parent(old_parent), new_parent(new_parent) {}
+  int node_id;
+  int old_parent;
+  int new_parent;
+};
+
+class VekDbTreeTable : public TKivDbTable<VekDbTree> {
+ public:
+  explicit VekDbTreeTable(VekDb* db);
+
+  VekDb& GetVekDb() const { return *vek_db_; }
+
+  void GetChildren(int parent_id, std::list<KivDbRowPtr>& out);
+  // The children, then the descendants of each container child in turn; a node is listed once
+  // even when the stored parents form a cycle.
+  void GetDescendants(int parent_id, std::list<KivDbRowPtr>& out);
+  int CountChildren(int parent_id);
+  KivDbRowPtr GetChildByName(int parent_id, const std::string& name);
+  void FindByTypeAndName(VekDbTree::EType kind, const std::string& name,
+                         std::list<KivDbRowPtr>& out);
+  KivDbRowPtr GetByTypeAndItem(VekDbTree::EType kind, int item);
+  KivDbRowPtr GetFirstOfType(VekDbTree::EType kind);
+  KivDbRowPtr GetRoot() { return GetFirstOfType(VekDbTree::eRoot); }
+  KivDbRowPtr GetModuleFolderRoot() { return GetFirstOfType(VekDbTree::eModuleFolder); }
+  KivDbRowPtr GetImportsRoot() { return GetFirstOfType(VekDbTree::eImportsFolder); }
+  KivDbRowPtr GetPerformancesRoot() { return GetFirstOfType(VekDbTree::ePerformanceFolder); }
+  KivDbRowPtr GetHiddenPresetsRoot() { return GetFirstOfType(VekDbTree::eHiddenPresetsFolder); }
+
+  void DeleteChildren(int parent_id);
+  // Deletes every node below the parent (the parent stays; item rows are not touched).
+  void DeleteSubtree(int parent_id);
+
+  // Makes the name unique among the parent's children by appending " 2", " 3", ... to it.
+  void MakeUniqueName(std::string& name, int parent_id, bool always, bool name_is_utf8);
+  // Stores a new node. When the name is taken by a sibling that is marked deleted, that sibling
+  // is brought back for the new item instead; a live sibling is never taken over.
+  KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
+                         bool expanded, bool name_is_utf8);
+  KivDbRowPtr CreateCopy(const KivDbRowPtr& source, int parent_id, const std::string& name);
+
+  // The sibling whose replacement the user confirmed, carried out when its name is next stored.
+  void SetPendingReplacement(int node_id) { pending_replacement_ = node_id; }
+  // Deletes the pending replacement (item and node) when it is the parent's child of that
+  // folded name. Part of the caller's unit of work.
+  void ReplacePendingSibling(int parent_id, const std::string& folded_name);
+
+ private:
+  static std::string Fold(const std::string& local_name);
+
+  VekDb* vek_db_;
+  int pending_replacement_ = 0;
+};

@@ -1,0 +1,89 @@
+#include "library/vek_db_user_config.h"
+
+#include "kiv/kiv_utf8_converter.h"
+
+namespace {
+
+TKivDbColumn<VekDbUserConfig, int> user_config_id_type("id_type", &VekDbUserConfig::id_type);
+TKivDbColumn<VekDbUserConfig, int> user_config_id_subtype("id_subtype",
+                                                          &VekDbUserConfig::id_subtype);
+TKivDbColumn<VekDbUserConfig, std::string> user_config_data("data", &VekDbUserConfig::data);
+
+}  // namespace
+
+VekDbUserConfig::VekDbUserConfig(KivDbTable* table, int type, int subtype,
+                                 const std::string& text, bool data_is_utf8)
+    : KivDbRow(table), id_type(type), id_subtype(subtype) {
+  if (data_is_utf8) {
+    data = text;
+  } else {
+    KivUTF8Converter::Instance().AnsiToUtf8(text, data);
+  }
+}
+
+void VekDbUserConfig::GetData(std::string& out) const {
+  KivUTF8Converter::Instance().Utf8ToAnsi(data, out);
+}
+
+void VekDbUserConfig::SetData(const std::string& text) {
+  KivUTF8Converter::Instance().AnsiToUtf8(text, data);
+  UpdateColumn("data");
+}
+
+VekDbUserConfigTable::VekDbUserConfigTable(KivDb* db)
+    : TKivDbTable<VekDbUserConfig>(db, "UserConfig", "id_type") {
+  AddColumn(&user_config_id_type);
+  AddColumn(&user_config_id_subtype);
+  AddColumn(&user_config_data);
+}
+
+KivDbRowPtr VekDbUserConfigTable::Create(int type, int subtype, const std::string& text) {
+  return Insert(VekDbUserConfig(this, type, subtype, text, false));
+}
+
+KivDbRowPtr VekDbUserConfigTable::GetByKey(int type, int subtype) {
+  return GetFirstWhere(KivDbCriteria::Equals("id_type", type).And("id_subtype", subtype));
+}
+
+void VekDbUserConfigTable::Store(int type, int subtype, const std::string& text) {
+  // The row of the type is written anew, so a deletion still pending on it is dropped.
+  if (KivDbRow* pending = FindCachedRow(type, false)) pending->ClearDeleted();
+  KivDbRowPtr row = GetById(type);
+  if (!row) {
+    Create(type, subtype, text);
+    return;
+  }
+  VekDbUserConfig* config = row.As<VekDbUserConfig>();
+  if (config->id_subtype == subtype) {
+    config->SetData(text);
+    return;
+  }
+  config->id_subtype = subtype;
+  KivUTF8Converter::Instance().AnsiToUtf8(text, config->data);
+  UpdateColumns2(*config, "id_subtype", "data");
+}
+
+void VekDbUserConfigTable::Load(int type, int subtype, std::string& out) {
+  KivDbRowPtr row = GetByKey(type, subtype);
+  if (row) {
+    row.As<VekDbUserConfig>()->GetData(out);
+  } else {
+    out.clear();
+  }
+}
+
+void VekDbUserConfigTable::SetLastPresetText(const std::string& text) {
+  Store(kLastPresetType, kLastPresetSubtype, text);
+}
+
+void VekDbUserConfigTable::GetLastPresetText(std::string& out) {
+  Load(kLastPresetType, kLastPresetSubtype, out);
+}
+
+void VekDbUserConfigTable::SetMidiBankText(const std::string& text) {
+  Store(kMidiBankType, kMidiBankSubtype, text);
+}
+
+void VekDbUserConfigTable::GetMidiBankText(std::string& out) {
+  Load(kMidiBankType, kMidiBankSubtype, out);
+}

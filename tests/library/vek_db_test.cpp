@@ -1,0 +1,162 @@
+#include "library/vek_db.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "library/vek_db_midi_program.h"
+#include "library/vek_db_preset.h"
+#include "library/vek_db_tree.h"
+#include "library/vek_db_user_config.h"
+#include "tests/library/library_test_support.h"
+#include "tests/support/scripted_interaction.h"
+
+namespace {
+
+class VekDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { make_shipped_library(path); }
+
+  std::vector<std::string> Upgrade() {
+    ScriptedInteraction boxes;
+    {
+      VekDb db(path);
+      db.Upgrade();
+      EXPECT_FALSE(db.InTransaction());
+    }
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  TempFolder folder;
+  std::string path = folder.File("user.qdb");
+};
+
+TEST_F(VekDbTest, TheUpgradeCreatesExactlyTheListedTablesRowsAndIndexes) {
+  EXPECT_TRUE(Upgrade().empty());
+  KivDb db(path);
+  EXPECT_EQ(query_column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                             "IN ('sqlite_sequence') ORDER BY name;"),
+            "Arbre|BanqueMidi|MidiLink|Module|Patch|PatchLink|Performance|Preset|ProgrammeMidi|"
+            "UserConfig");
+  EXPECT_EQ(query_column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT "
+                             "LIKE 'sqlite_autoindex%' ORDER BY name;"),
+            "BanqueMidi_NumBanque|Performance_IdMidiLink|Performance_IdPatch|"
+            "Performance_IdPreset|ProgrammeMidi_IdBanque|ProgrammeMidi_IdPreset");
+  EXPECT_EQ(query_column(db, "SELECT id_banquemidi || '/' || auteur || '/' || commentaire || '/' "
+                             "|| date_creation || '/' || date_modification || '/' || num_banque "
+                             "FROM BanqueMidi;"),
+            "1/Orvanel/The default bank./2003-05-07T02:00:00Z/2003-05-07T02:00:00Z/0");
+  EXPECT_EQ(query_column(db, "SELECT count(*) FROM ProgrammeMidi;"), "0");
+  EXPECT_EQ(query_column(db, "SELECT parent || ',' || item || ',' || type || ',' || "
+                             "ifnull(ouvert, 'NULL') || ',' || nom || ',' || nom_minuscule "
+                             "FROM Arbre WHERE id > 1 ORDER BY id;"),
+            "1,0,15,NULL,Performances,performances|1,0,17,NULL,HiddenPresets,hiddenpresets");
+}
+
+TEST_F(VekDbTest, ASecondUpgradeChangesNothing) {
+  Upgrade();
+  const std::string after_first = dump_database(path);
+  EXPECT_TRUE(Upgrade().empty());
+  EXPECT_EQ(dump_database(path), after_first);
+}
+
+TEST_F(VekDbTest, OnlyTheMissingPartsAreAdded) {
+  Upgrade();
+  const std::string complete = dump_database(path);
+  { KivDb db(path); db.Exec("DROP TABLE UserConfig;"); }
+  EXPECT_TRUE(Upgrade().empty());
+  EXPECT_EQ(dump_database(path), complete);
+}
+
+// A failure in the middle of a step leaves the library as it was; the later steps and writes
+// go on and survive a reopen.
+TEST_F(VekDbTest, AFailedUpgradeStepRollsBackAndTheRestRuns) {
+  { KivDb db(path); db.Exec("CREATE INDEX BanqueMidi_NumBanque ON Arbre (nom);"); }
+  EXPECT_EQ(Upgrade(), std::vector<std::string>{
+                           "Data error 1003 was encountered. Please contact Orvanel for "
+                           "assistance."});
+  {
+    VekDb db(path);
+    EXPECT_FALSE(db.TableExists("BanqueMidi"));
+    EXPECT_TRUE(db.TableExists("ProgrammeMidi"));
+    EXPECT_TRUE(db.TableExists("UserConfig"));
+    EXPECT_TRUE(db.Tree().GetHiddenPresetsRoot());
+    db.UserConfigs().SetLastPresetText("after the failure");
+  }
+  VekDb reopened(path);
+  std::string text;
+  reopened.UserConfigs().GetLastPresetText(text);
+  EXPECT_EQ(text, "after the failure");
+}
+
+TEST_F(VekDbTest, AFreshLibraryHasTheDefaultBankAndNoPrograms) {
+  Upgrade();
+  VekDb db(path);
+  KivDbRowPtr bank = db.MidiBanks().GetByNumber(0);
+  ASSERT_TRUE(bank);
+  EXPECT_EQ(bank->GetId(), 1);
+  EXPECT_EQ(bank.As<VekDbMidiBank>()->commentaire, "The default bank.");
+  std::list<KivDbRowPtr> programs;
+  db.MidiPrograms().GetByBank(bank->GetId(), programs);
+  EXPECT_TRUE(programs.empty());
+  EXPECT_FALSE(db.MidiBanks().GetByNumber(5));
+}
+
+TEST_F(VekDbTest, ALibraryWithoutTheShippedTablesIsRefusedAndKept) {
+  const std::string empty = folder.File("empty.qdb");
+  { KivDb db(empty); db.Exec("CREATE TABLE Other (v INTEGER);"); }
+  const std::string before = dump_database(empty);
+  try {
+    VekDb db(empty);
+    FAIL() << "opened";
+  } catch (const KivDbException& e) {
+    EXPECT_EQ(e.GetCode(), 14);
+    EXPECT_NE(std::string(e.what()).find("table Arbre is missing"), std::string::npos);
+  }
+  EXPECT_EQ(dump_database(empty), before);
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(installation / "Database");
+    make_shipped_library((installation / "Database" / "OriginalDatabase.qdb").string());
+  }
+
+  TempFolder folder;
+  std::filesystem::path installation = folder.Path() / "Program";
+};
+
+TEST_F(InstallTest, InstallsIntoAMissingFolderChainAWritableCopy) {
+  const std::filesystem::path shipped = installation / "Database" / "OriginalDatabase.qdb";
+  std::filesystem::permissions(shipped, std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_write |
+                                            std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  const std::filesystem::path target = folder.Path() / "a" / "b" / "c" / "Lyrant.qdb";
+  // An installation folder given with its final separator gets no second one.
+  std::string with_separator = installation.string();
+  with_separator += static_cast<char>(std::filesystem::path::preferred_separator);
+  ASSERT_TRUE(kiv_install_database_from(with_separator, target.string()));
+  EXPECT_EQ(dump_database(target.string()), dump_database(shipped.string()));
+  VekDb db(target.string());
+  db.Upgrade();
+  EXPECT_TRUE(db.Tree().GetPerformancesRoot());
+}
+
+TEST_F(InstallTest, NeverOverwritesAndFailsWithoutASource) {
+  const std::string target = folder.File("Lyrant.qdb");
+  { std::ofstream(target) << "mine"; }
+  EXPECT_FALSE(kiv_install_database_from(installation.string(), target));
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+
+  const std::string other = folder.File("Other.qdb");
+  EXPECT_FALSE(kiv_install_database_from("", other));
+  EXPECT_FALSE(kiv_install_database_from(folder.File("nowhere"), other));
+  EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+}  // namespace
