@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "kiv/kiv_clock.h"
 #include "kiv/kiv_cursor.h"
 
 namespace {
@@ -26,7 +27,10 @@ bool KivCursor::Load(int number) {
   const LPCSTR name = CursorName(number);
   HANDLE cursor = LoadImageA(nullptr, name, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
   if (!cursor) {
-    cursor = LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
+    // The toolkit's module holds its own cursors; the process's module until one is set.
+    HMODULE module = static_cast<HMODULE>(kiv_get_instance());
+    if (!module) module = GetModuleHandleA(nullptr);
+    cursor = LoadImageA(module, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
     owned_ = cursor != nullptr;
   }
   handle_ = cursor;

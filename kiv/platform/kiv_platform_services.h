@@ -60,3 +60,17 @@ bool kiv_platform_shell_open(const char* file, const char* parameters);
 // The system's open-file dialog (the native build has none: it answers "cancelled").
 struct KivOpenFileRequest;
 bool kiv_platform_open_file_dialog(KivOpenFileRequest& request);
+
+// --- Clock and timers ------------------------------------------------------------------------
+
+// The high-resolution counter and its ticks per second; false when the machine has none.
+bool kiv_platform_performance_frequency(uint64_t* frequency);
+uint64_t kiv_platform_performance_counter();
+// Milliseconds of the multimedia timer (wraps around).
+uint32_t kiv_platform_milliseconds();
+
+// Starts a thread timer of the calling thread that runs kiv_timer_proc every `period`
+// milliseconds; returns its id (0 on failure). The native build has no message loop: its timers
+// only get an id, and tests tick them by calling kiv_timer_proc.
+uintptr_t kiv_platform_set_timer(unsigned period);
+void kiv_platform_kill_timer(uintptr_t id);

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <random>
 
 #include "kiv/platform/kiv_platform_services.h"
@@ -163,3 +165,29 @@ bool kiv_platform_temp_file_name(std::string* path) {
 bool kiv_platform_shell_open(const char*, const char*) { return false; }
 
 bool kiv_platform_open_file_dialog(KivOpenFileRequest&) { return false; }
+
+// --- Clock and timers ------------------------------------------------------------------------
+
+namespace {
+uint64_t SteadyNanoseconds() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+}  // namespace
+
+bool kiv_platform_performance_frequency(uint64_t* frequency) {
+  *frequency = 1000000000u;
+  return true;
+}
+
+uint64_t kiv_platform_performance_counter() { return SteadyNanoseconds(); }
+
+uint32_t kiv_platform_milliseconds() { return static_cast<uint32_t>(SteadyNanoseconds() / 1000000u); }
+
+uintptr_t kiv_platform_set_timer(unsigned) {
+  static std::atomic<uintptr_t> next_id{1};
+  return next_id.fetch_add(1);
+}
+
+void kiv_platform_kill_timer(uintptr_t) {}

@@ -144,3 +144,36 @@ bool kiv_platform_open_file_dialog(KivOpenFileRequest& request) {
   request.filter_index = static_cast<int>(dialog.nFilterIndex);
   return true;
 }
+
+// --- Clock and timers ------------------------------------------------------------------------
+
+#include <mmsystem.h>
+
+#include "kiv/kiv_timer.h"
+
+bool kiv_platform_performance_frequency(uint64_t* frequency) {
+  LARGE_INTEGER value;
+  if (!QueryPerformanceFrequency(&value) || value.QuadPart <= 0) return false;
+  *frequency = static_cast<uint64_t>(value.QuadPart);
+  return true;
+}
+
+uint64_t kiv_platform_performance_counter() {
+  LARGE_INTEGER value;
+  QueryPerformanceCounter(&value);
+  return static_cast<uint64_t>(value.QuadPart);
+}
+
+uint32_t kiv_platform_milliseconds() { return timeGetTime(); }
+
+namespace {
+void CALLBACK TimerProcedure(HWND window, UINT message, UINT_PTR id, DWORD time) {
+  kiv_timer_proc(window, message, id, time);
+}
+}  // namespace
+
+uintptr_t kiv_platform_set_timer(unsigned period) {
+  return SetTimer(nullptr, 0, period, TimerProcedure);
+}
+
+void kiv_platform_kill_timer(uintptr_t id) { KillTimer(nullptr, id); }
