@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "library/vek_db.h"
+
 TempFolder::TempFolder() {
   std::random_device random;
   const std::filesystem::path base = std::filesystem::temp_directory_path();
@@ -92,4 +94,17 @@ void make_shipped_library(const std::string& path) {
   db.Exec(kVekDbShippedTablesScript);
   db.Exec("INSERT INTO Arbre (parent, item, type, ouvert, nom, nom_minuscule) "
           "VALUES (0, 0, 1, 'T', 'Root', 'root');");
+}
+
+TestLibrary::TestLibrary() : path_(folder_.File("library.qdb")) {
+  make_shipped_library(path_);
+  db_ = std::make_unique<VekDb>(path_);
+  db_->Upgrade();
+}
+
+TestLibrary::~TestLibrary() = default;
+
+void TestLibrary::Reopen() {
+  db_.reset();
+  db_ = std::make_unique<VekDb>(path_);
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "library/kiv_db.h"
@@ -37,3 +38,22 @@ void use_central_european_time();
 // Creates a library file holding the six shipped tables and the tree's root row (id 1), as an
 // older library that the upgrade has not seen yet.
 void make_shipped_library(const std::string& path);
+
+class VekDb;
+
+// An upgraded library in a temporary folder, open, with the shipped root (id 1).
+class TestLibrary {
+ public:
+  TestLibrary();
+  ~TestLibrary();
+
+  VekDb& Db() { return *db_; }
+  // Closes and opens the library again (every row must have been released).
+  void Reopen();
+  const std::string& GetPath() const { return path_; }
+
+ private:
+  TempFolder folder_;
+  std::string path_;
+  std::unique_ptr<VekDb> db_;
+};
