@@ -74,3 +74,21 @@ uint32_t kiv_platform_milliseconds();
 // only get an id, and tests tick them by calling kiv_timer_proc.
 uintptr_t kiv_platform_set_timer(unsigned period);
 void kiv_platform_kill_timer(uintptr_t id);
+
+// --- Registry --------------------------------------------------------------------------------
+// Keys of the 32-bit registry view under HKEY_CURRENT_USER (hive 0) or HKEY_LOCAL_MACHINE
+// (hive 1). The native build keeps an in-memory registry for the life of the process.
+
+struct KivRegistryKey;
+enum class KivRegistryAccess { Read, Write, CreateAll };
+
+// Opens a key (CreateAll creates it when missing); null on failure.
+KivRegistryKey* kiv_platform_registry_open(int hive, const std::string& path,
+                                           KivRegistryAccess access);
+void kiv_platform_registry_close(KivRegistryKey* key);
+// A text value (REG_SZ) of at most 1023 bytes; false when missing, of another type or longer.
+bool kiv_platform_registry_read_text(KivRegistryKey* key, const std::string& name,
+                                     std::string* text);
+// Writes a text value (REG_SZ, its terminating zero included).
+bool kiv_platform_registry_write_text(KivRegistryKey* key, const std::string& name,
+                                      const std::string& text);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <random>
 
 #include "kiv/platform/kiv_platform_services.h"
@@ -191,3 +193,66 @@ uintptr_t kiv_platform_set_timer(unsigned) {
 }
 
 void kiv_platform_kill_timer(uintptr_t) {}
+
+// --- Registry --------------------------------------------------------------------------------
+
+namespace {
+// Key and value names compare without regard to case, as in the Windows registry.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+struct NativeRegistry {
+  std::mutex lock;
+  // "<hive>\<folded key path>" -> folded value name -> text
+  std::map<std::string, std::map<std::string, std::string>> keys;
+};
+
+NativeRegistry& Registry() {
+  static NativeRegistry registry;
+  return registry;
+}
+}  // namespace
+
+struct KivRegistryKey {
+  std::string path;
+  bool writable;
+};
+
+KivRegistryKey* kiv_platform_registry_open(int hive, const std::string& path,
+                                           KivRegistryAccess access) {
+  NativeRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.lock);
+  const std::string key = std::to_string(hive) + "\\" + Folded(path);
+  if (!registry.keys.count(key)) {
+    if (access != KivRegistryAccess::CreateAll) return nullptr;
+    registry.keys[key];
+  }
+  return new KivRegistryKey{key, access != KivRegistryAccess::Read};
+}
+
+void kiv_platform_registry_close(KivRegistryKey* key) { delete key; }
+
+bool kiv_platform_registry_read_text(KivRegistryKey* key, const std::string& name,
+                                     std::string* text) {
+  NativeRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.lock);
+  const auto& values = registry.keys[key->path];
+  auto found = values.find(Folded(name));
+  if (found == values.end() || found->second.size() > 1023) return false;
+  *text = found->second.c_str();
+  return true;
+}
+
+bool kiv_platform_registry_write_text(KivRegistryKey* key, const std::string& name,
+                                      const std::string& text) {
+  if (!key->writable) return false;
+  NativeRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.lock);
+  registry.keys[key->path][Folded(name)] = text;
+  return true;
+}

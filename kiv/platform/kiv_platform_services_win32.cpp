@@ -177,3 +177,58 @@ uintptr_t kiv_platform_set_timer(unsigned period) {
 }
 
 void kiv_platform_kill_timer(uintptr_t id) { KillTimer(nullptr, id); }
+
+// --- Registry --------------------------------------------------------------------------------
+
+struct KivRegistryKey {
+  HKEY handle;
+};
+
+KivRegistryKey* kiv_platform_registry_open(int hive, const std::string& path,
+                                           KivRegistryAccess access) {
+  const HKEY root = hive == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+  HKEY handle = nullptr;
+  LONG status;
+  switch (access) {
+    case KivRegistryAccess::CreateAll:
+      status = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0,
+                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &handle, nullptr);
+      break;
+    case KivRegistryAccess::Write:
+      status = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &handle);
+      break;
+    default:
+      status = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &handle);
+      break;
+  }
+  if (status != ERROR_SUCCESS) return nullptr;
+  return new KivRegistryKey{handle};
+}
+
+void kiv_platform_registry_close(KivRegistryKey* key) {
+  if (!key) return;
+  RegCloseKey(key->handle);
+  delete key;
+}
+
+bool kiv_platform_registry_read_text(KivRegistryKey* key, const std::string& name,
+                                     std::string* text) {
+  BYTE buffer[1024 + 1];
+  DWORD size = 1024;
+  DWORD type = 0;
+  if (RegQueryValueExA(key->handle, name.c_str(), nullptr, &type, buffer, &size) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  // Another program may have stored the text without its terminator.
+  buffer[size] = 0;
+  *text = reinterpret_cast<const char*>(buffer);
+  return true;
+}
+
+bool kiv_platform_registry_write_text(KivRegistryKey* key, const std::string& name,
+                                      const std::string& text) {
+  return RegSetValueExA(key->handle, name.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
