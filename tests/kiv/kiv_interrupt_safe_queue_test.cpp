@@ -97,8 +97,12 @@ TEST(KivInterruptSafeQueue, ManyProducersOneConsumer) {
   Record record;
   while (received < kProducers * kPerProducer) {
     if (!queue.Pop(&record)) {
-      if (producers_done.load() == kProducers && !queue.Pop(&record)) break;
-      continue;
+      // Everything pushed before the last producer finished is visible by now.
+      const bool finished = producers_done.load() == kProducers;
+      if (!queue.Pop(&record)) {
+        if (finished) break;
+        continue;
+      }
     }
     in_order = in_order && record.producer >= 0 && record.producer < kProducers &&
                record.sequence == next[record.producer];
