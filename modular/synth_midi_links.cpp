@@ -1,0 +1,171 @@
+// The synth's MIDI links: learn, forget, the link edits of the application, and the block's
+// controller changes driving the linked parameters.
+
+#include "kiv/kiv_gui_queue.h"
+#include "modular/midi_context.h"
+#include "modular/modular.h"
+#include "modular/synth.h"
+#include "modular/truncate.h"
+
+namespace {
+
+constexpr float kOneOver127 = 0.007874016f;
+constexpr int kMidiChannelCount = 16;
+
+}  // namespace
+
+void Synth::SetCurrentParameter(int module_id, int parameter_id) {
+  current_module_id_ = module_id;
+  current_parameter_id_ = parameter_id;
+}
+
+t_module* Synth::GetCurrentModule() const {
+  return current_module_id_ != 0 ? GetModule(current_module_id_) : nullptr;
+}
+
+bool Synth::IsCurrentParameterLinked() const {
+  return midi_link_exists(tables_, GetCurrentModule(), current_parameter_id_);
+}
+
+void Synth::SetLinkMinimumFromCurrent() {
+  const float x = GetParameter(current_module_id_, current_parameter_id_) * kOneOver127;
+  midi_link_set_minimum(tables_, GetCurrentModule(), current_parameter_id_, x);
+}
+
+void Synth::SetLinkMaximumFromCurrent() {
+  const float x = GetParameter(current_module_id_, current_parameter_id_) * kOneOver127;
+  midi_link_set_maximum(tables_, GetCurrentModule(), current_parameter_id_, x);
+}
+
+namespace {
+
+// Listens to MIDI channels 1..16 and remembers which slots were acquired, so that disarming
+// releases exactly those.
+uint32_t ListenToAllChannels(MidiContext* context) {
+  uint32_t slots = 0;
+  for (int slot = 0; slot < kMidiChannelCount; ++slot) {
+    if (midi_context_acquire_channel(context, slot)) slots |= 1u << slot;
+  }
+  return slots;
+}
+
+void StopListening(MidiContext* context, uint32_t slots) {
+  for (int slot = 0; slot < kMidiChannelCount; ++slot) {
+    if (slots & (1u << slot)) midi_context_release_channel(context, slot);
+  }
+}
+
+}  // namespace
+
+void Synth::StartMidiLearn(MidiContext* context) {
+  CancelMidiForget();
+  CancelMidiLearn();
+  learn_listening_ = Listening{context, ListenToAllChannels(context)};
+  learn_armed_ = true;
+}
+
+void Synth::StartMidiForget(MidiContext* context) {
+  CancelMidiLearn();
+  CancelMidiForget();
+  forget_listening_ = Listening{context, ListenToAllChannels(context)};
+  forget_armed_ = true;
+}
+
+// Only an armed learn or forget holds channels, so only then is anything released.
+void Synth::CancelMidiLearn() {
+  if (!learn_armed_) return;
+  StopListening(learn_listening_.context, learn_listening_.slots);
+  learn_listening_ = Listening{};
+  learn_armed_ = false;
+}
+
+void Synth::CancelMidiForget() {
+  if (!forget_armed_) return;
+  StopListening(forget_listening_.context, forget_listening_.slots);
+  forget_listening_ = Listening{};
+  forget_armed_ = false;
+}
+
+MidiChannelState* Synth::AddMidiLink(MidiContext* context, const std::vector<std::string>& path,
+                                     int parameter_id, int controller, int channel,
+                                     float minimum, float maximum) {
+  t_module* module = FindModuleByPath(path);
+  if (!module) return nullptr;
+  if (!midi_link_add(tables_, module, parameter_id, channel, controller, minimum, maximum)) {
+    return nullptr;
+  }
+  return midi_context_acquire_channel(context, channel - 1);
+}
+
+bool Synth::RemoveMidiLink(MidiContext* context, const std::vector<std::string>& path,
+                           int parameter_id, int channel, int controller) {
+  t_module* module = FindModuleByPath(path);
+  if (!module || !midi_link_remove(tables_, module, parameter_id, channel, controller)) {
+    return false;
+  }
+  midi_context_release_channel(context, channel - 1);
+  return true;
+}
+
+bool Synth::ChangeMidiLink(MidiContext* context, const std::vector<std::string>& path,
+                           int old_parameter_id, int old_channel, int old_controller,
+                           int new_parameter_id, int new_channel, int new_controller,
+                           float minimum, float maximum) {
+  t_module* module = FindModuleByPath(path);
+  return module && midi_link_change(context, tables_, module, old_parameter_id, old_channel,
+                                    old_controller, new_parameter_id, new_channel,
+                                    new_controller, minimum, maximum);
+}
+
+void Synth::ClearMidiLinks() { indirection_tables_clear_links(tables_); }
+
+void Synth::ExportMidiLinks(std::vector<t_midi_link_export>* links) const {
+  midi_link_export(tables_, links);
+}
+
+bool Synth::ApplyMidiLinks(int channel_list, int controller, int value) {
+  bool applied = false;
+  for (t_midi_link* link = midi_link_first(tables_, channel_list + 1, controller); link;
+       link = link->next) {
+    const float position = midi_link_map_value(link, value);
+    SetParameterFloat(link->module_id, link->parameter_id, position);
+    if (link->module->is_public && notifier_) {
+      notifier_->PostInt(link->module, link->parameter_id, truncate_to_int(position));
+    }
+    applied = true;
+  }
+  return applied;
+}
+
+void Synth::LearnFromChange(MidiContext* context, int slot, int entry) {
+  if (midi_link_add(tables_, GetCurrentModule(), current_parameter_id_, slot + 1, entry, 0.0f,
+                    1.0f)) {
+    midi_context_acquire_channel(context, slot);
+  }
+  CancelMidiLearn();
+}
+
+int Synth::ProcessMidiLinks(MidiContext* context) {
+  if (forget_armed_) {
+    if (t_module* module = GetCurrentModule()) {
+      midi_link_remove_all_of_parameter(context, tables_, module, current_parameter_id_);
+    }
+    CancelMidiForget();
+  }
+  int slot = 0, entry = 0, value = 0;
+  while (midi_context_next_controller_change(context, &slot, &entry, &value)) {
+    if (midi_context_get_omni(context)) {
+      for (int list = 0; list < kMidiChannelSlots; ++list) ApplyMidiLinks(list, entry, value);
+    } else {
+      ApplyMidiLinks(slot, entry, value);
+      // Links made for the omni channel follow the selected channel.
+      if (slot == midi_context_get_selected_channel(context)) {
+        ApplyMidiLinks(kMidiOmniSlot, entry, value);
+      }
+    }
+    if (learn_armed_ && current_module_id_ != 0 && slot != kMidiOmniSlot) {
+      LearnFromChange(context, slot, entry);
+    }
+  }
+  return 0;
+}
