@@ -28,24 +28,9 @@ bool KivFileType::Set(const char* new_description, const char* new_prefix,
 
 int kiv_delete_file(const char* path) { return kiv_platform_delete_file(path); }
 
-namespace {
-bool IsSeparator(char c) { return c == '\\' || c == '/' || (kKivPlatformWindowsPaths && c == ':'); }
-}  // namespace
+const char* kiv_path_file_name(const char* path) { return kiv_platform_path_file_name(path); }
 
-const char* kiv_path_file_name(const char* path) {
-  // The part after the last separator that is not the path's final character.
-  const char* name = path;
-  for (const char* p = path; *p; ++p) {
-    if (IsSeparator(*p) && p[1] && !(IsSeparator(p[1]) && !p[2])) name = p + 1;
-  }
-  return name;
-}
-
-void kiv_path_remove_extension(char* path) {
-  char* name = const_cast<char*>(kiv_path_file_name(path));
-  char* dot = std::strrchr(name, '.');
-  if (dot && !std::strchr(dot, '\\') && !std::strchr(dot, '/') && !std::strchr(dot, ' ')) *dot = 0;
-}
+void kiv_path_remove_extension(char* path) { kiv_platform_path_remove_extension(path); }
 
 void kiv_path_remove_extension(std::string& path) {
   std::string copy = path;

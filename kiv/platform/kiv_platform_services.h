@@ -49,6 +49,11 @@ bool kiv_platform_module_file_name(void* module, std::string* path);
 // The handle of the process's executable module.
 void* kiv_platform_process_module();
 
+// The file name part of a path (PathFindFileNameA), and removing its extension in place
+// (PathRemoveExtensionA).
+const char* kiv_platform_path_file_name(const char* path);
+void kiv_platform_path_remove_extension(char* path);
+
 // 0 on success, else -1 with errno set.
 int kiv_platform_delete_file(const char* path);
 bool kiv_platform_path_exists(const char* path);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -146,6 +147,21 @@ bool kiv_platform_module_file_name(void*, std::string* path) {
 void* kiv_platform_process_module() {
   static char token;  // the native build loads no modules: any stable non-null handle does
   return &token;
+}
+
+const char* kiv_platform_path_file_name(const char* path) {
+  // The part after the last '/' that is not the path's final character.
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' && p[1] && !(p[1] == '/' && !p[2])) name = p + 1;
+  }
+  return name;
+}
+
+void kiv_platform_path_remove_extension(char* path) {
+  char* name = const_cast<char*>(kiv_platform_path_file_name(path));
+  char* dot = std::strrchr(name, '.');
+  if (dot && !std::strchr(dot, '/') && !std::strchr(dot, ' ')) *dot = 0;
 }
 
 int kiv_platform_delete_file(const char* path) { return unlink(path) == 0 ? 0 : -1; }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "kiv/kiv_interaction.h"
+#include "kiv/kiv_resources_win32.h"
 
 #include "kiv/platform/kiv_platform_services.h"
 
@@ -90,6 +91,10 @@ bool kiv_platform_module_file_name(void* module, std::string* path) {
 }
 
 void* kiv_platform_process_module() { return GetModuleHandleA(nullptr); }
+
+const char* kiv_platform_path_file_name(const char* path) { return PathFindFileNameA(path); }
+
+void kiv_platform_path_remove_extension(char* path) { PathRemoveExtensionA(path); }
 
 int kiv_platform_delete_file(const char* path) {
   if (DeleteFileA(path)) return 0;
@@ -232,3 +237,18 @@ bool kiv_platform_registry_write_text(KivRegistryKey* key, const std::string& na
                         reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
+
+// --- Resources -------------------------------------------------------------------------------
+
+namespace {
+std::string g_first_resource_name;
+}  // namespace
+
+BOOL CALLBACK kiv_enum_first_resource_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR) {
+  // A resource named by a number has no text: keep it in its "#<number>" form.
+  g_first_resource_name =
+      IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+  return FALSE;  // the first name is enough
+}
+
+const std::string& kiv_first_resource_name() { return g_first_resource_name; }

@@ -9,6 +9,10 @@
 
 #include "tests/support/scripted_interaction.h"
 
+#ifdef _WIN32
+#include "kiv/kiv_resources_win32.h"
+#endif
+
 namespace {
 
 // A literal with its embedded zeros.
@@ -121,6 +125,16 @@ TEST(KivPathParts, FileNameExtensionAndFolder) {
 #endif
   EXPECT_EQ(kiv_path_folder("scale.scl"), "scale.scl");
 }
+
+#ifdef _WIN32
+TEST(KivResources, FirstResourceNameEndsTheEnumeration) {
+  char name[] = "JACK.CUR";
+  EXPECT_FALSE(kiv_enum_first_resource_name(nullptr, RT_CURSOR, name, 0));
+  EXPECT_EQ(kiv_first_resource_name(), "JACK.CUR");
+  EXPECT_FALSE(kiv_enum_first_resource_name(nullptr, RT_CURSOR, MAKEINTRESOURCEA(7), 0));
+  EXPECT_EQ(kiv_first_resource_name(), "#7");
+}
+#endif
 
 // Answers the open-file dialog from a script and records what it was asked.
 class ScriptedFileDialog : public ScriptedInteraction {
