@@ -62,44 +62,29 @@ bool KivRegistry::ReadValue(int hive, const std::string& name, std::string& text
   return key.key && kiv_platform_registry_read_text(key.key, name, &text);
 }
 
-bool KivRegistry::GetString(int hive, const std::string& name, std::string& out) {
-  auto& cache = CachesOf(hive).strings;
+template <class T, class Parse>
+bool KivRegistry::GetCached(std::map<std::string, T>& cache, int hive, const std::string& name,
+                            T& out, Parse parse) {
   auto found = cache.find(name);
   if (found != cache.end()) {
     out = found->second;
     return true;
   }
   std::string text;
-  if (!ReadValue(hive, name, text)) return false;
-  cache[name] = text;
-  out = text;
+  T value;
+  if (!ReadValue(hive, name, text) || !parse(text, value)) return false;
+  cache[name] = value;
+  out = value;
   return true;
 }
 
-bool KivRegistry::GetPath(int hive, const std::string& name, std::string& out) {
-  auto& cache = CachesOf(hive).paths;
-  auto found = cache.find(name);
-  if (found != cache.end()) {
-    out = found->second;
-    return true;
-  }
-  std::string text;
-  if (!ReadValue(hive, name, text)) return false;
-  cache[name] = text;
-  out = text;
+namespace {
+bool ParseText(const std::string& text, std::string& value) {
+  value = text;
   return true;
 }
 
-bool KivRegistry::GetBool(int hive, const std::string& name, bool& out) {
-  auto& cache = CachesOf(hive).bools;
-  auto found = cache.find(name);
-  if (found != cache.end()) {
-    out = found->second;
-    return true;
-  }
-  std::string text;
-  if (!ReadValue(hive, name, text)) return false;
-  bool value;
+bool ParseBool(const std::string& text, bool& value) {
   if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "yes") || text == "1") {
     value = true;
   } else if (EqualsIgnoringCase(text, "false") || EqualsIgnoringCase(text, "no") || text == "0") {
@@ -107,24 +92,29 @@ bool KivRegistry::GetBool(int hive, const std::string& name, bool& out) {
   } else {
     return false;  // not a boolean: nothing cached
   }
-  cache[name] = value;
-  out = value;
   return true;
 }
 
-bool KivRegistry::GetInt(int hive, const std::string& name, int& out) {
-  auto& cache = CachesOf(hive).ints;
-  auto found = cache.find(name);
-  if (found != cache.end()) {
-    out = found->second;
-    return true;
-  }
-  std::string text;
-  if (!ReadValue(hive, name, text)) return false;
-  const int value = kiv_atoi(text.c_str());
-  cache[name] = value;
-  out = value;
+bool ParseInt(const std::string& text, int& value) {
+  value = kiv_atoi(text.c_str());
   return true;
+}
+}  // namespace
+
+bool KivRegistry::GetString(int hive, const std::string& name, std::string& out) {
+  return GetCached(CachesOf(hive).strings, hive, name, out, ParseText);
+}
+
+bool KivRegistry::GetPath(int hive, const std::string& name, std::string& out) {
+  return GetCached(CachesOf(hive).paths, hive, name, out, ParseText);
+}
+
+bool KivRegistry::GetBool(int hive, const std::string& name, bool& out) {
+  return GetCached(CachesOf(hive).bools, hive, name, out, ParseBool);
+}
+
+bool KivRegistry::GetInt(int hive, const std::string& name, int& out) {
+  return GetCached(CachesOf(hive).ints, hive, name, out, ParseInt);
 }
 
 bool KivRegistry::SetString(int hive, const std::string& name, const std::string& value) {

@@ -68,6 +68,10 @@ class KivRegistry {
     std::map<std::string, int> ints;
   };
   Caches& CachesOf(int hive) { return caches_[hive == kKivHiveLocalMachine ? 1 : 0]; }
+  // The cached value, else the registry's text parsed (and cached) when parse accepts it.
+  template <class T, class Parse>
+  bool GetCached(std::map<std::string, T>& cache, int hive, const std::string& name, T& out,
+                 Parse parse);
 
   Caches caches_[2];
   std::string app_name_;
