@@ -113,8 +113,8 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
         result = sqlite3_bind_int64(raw, index, value.GetInteger());
         break;
       case KivDbValue::Kind::Text:
-        result = sqlite3_bind_text(raw, index, value.GetText().data(),
-                                   static_cast<int>(value.GetText().size()), SQLITE_TRANSIENT);
+        // Texts are C strings to the rows that read them back: store what they will read.
+        result = sqlite3_bind_text(raw, index, value.GetText().c_str(), -1, SQLITE_TRANSIENT);
         break;
     }
     if (result != SQLITE_OK) ThrowLastError(result);

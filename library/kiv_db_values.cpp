@@ -46,11 +46,6 @@ std::tm kiv_no_date() {
 
 bool kiv_is_no_date(const std::tm& date) { return date.tm_year == 0; }
 
-std::tm kiv_db_local_time(time_t seconds) {
-  std::tm local{};
-  return seconds_to_local(seconds, &local) ? local : kiv_no_date();
-}
-
 std::tm kiv_parse_iso_date(const char* text) {
   if (!text) return kiv_no_date();
   unsigned year, month, day, hour, minute, second;

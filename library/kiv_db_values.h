@@ -33,9 +33,6 @@ class KivDbValue {
 std::tm kiv_no_date();
 bool kiv_is_no_date(const std::tm& date);
 
-// The local broken-down time of a moment (the no-date record when it does not convert).
-std::tm kiv_db_local_time(time_t seconds);
-
 // Reads "YYYY-MM-DDTHH:MM:SSZ" as UTC and answers it as local time; null, a text without the six
 // numbers or a time that does not convert gives the no-date record.
 std::tm kiv_parse_iso_date(const char* text);

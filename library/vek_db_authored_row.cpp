@@ -1,5 +1,6 @@
 #include "library/vek_db_authored_row.h"
 
+#include "kiv/kiv_clock.h"
 #include "kiv/kiv_utf8_converter.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool VekDbAuthoredRow::GetModificationDate(std::tm& out) const {
   return copy_date(date_modification, out);
 }
 
-void VekDbAuthoredRow::Touch() { date_modification = kiv_db_local_time(std::time(nullptr)); }
+void VekDbAuthoredRow::Touch() { date_modification = kiv_local_time(); }
 
 void VekDbAuthoredRow::SetText(std::string* member, const char* column, const std::string& text) {
   *member = to_utf8(text, false);
