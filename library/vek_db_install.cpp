@@ -1,3 +1,4 @@
+#include "kiv/kiv_registry.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"
 
@@ -37,6 +38,12 @@ bool kiv_install_database_from(const std::string& installation_folder, const std
     return false;
   }
   return true;
+}
+
+bool kiv_install_database(const std::string& target) {
+  std::string installation_folder;
+  if (!kiv_installation_path(installation_folder)) installation_folder.clear();
+  return kiv_install_database_from(installation_folder, target);
 }
 
 const char* const kVekShippedLibraryPath = "Database\\OriginalDatabase.qdb";

@@ -6,6 +6,13 @@
 #include <set>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "kiv/kiv_names.h"
+#include "kiv/kiv_registry.h"
+#include "kiv/platform/kiv_platform_services.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_preset.h"
@@ -118,6 +125,50 @@ TEST_F(FactoryLibraryTest, EveryPresetIsAWellFormedStateOfTheInstrument) {
         "Volume",      "Stereo_Out", "Recorder",   "Left_Level", "Right_Level"};
     EXPECT_EQ(instances, expected) << node.As<VekDbTree>()->GetName();
   }
+}
+
+// The first run of a product whose installation folder the registry names.
+class FirstRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    product_ = "LyrantLibraryTest" + kiv_make_uuid_prefix().substr(1, 8);
+    ASSERT_TRUE(registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "lyrant-exchange-file"));
+  }
+
+  void TearDown() override {
+#ifdef _WIN32
+    HKEY parent;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Orvanel", 0,
+                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) == ERROR_SUCCESS) {
+      RegDeleteTreeA(parent, product_.c_str());
+      RegCloseKey(parent);
+    }
+#endif
+  }
+
+  void SetInstallationPath(const std::string& folder) {
+    KivRegistryKey* key = kiv_platform_registry_open(
+        kKivHiveLocalMachine, registry_.ProductKeyPath(), KivRegistryAccess::CreateAll);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(kiv_platform_registry_write_text(key, "InstallationPath", folder));
+    kiv_platform_registry_close(key);
+  }
+
+  std::string product_;
+  KivRegistry registry_;
+  TempFolder folder;
+};
+
+TEST_F(FirstRunTest, InstallsTheShippedLibraryFromTheInstallationFolder) {
+  SetInstallationPath(LYRANT_FACTORY_INSTALLATION);
+  const std::string target = folder.File("Orvanel") + "/Lyrant.qdb";
+  ASSERT_TRUE(kiv_install_database(target));
+  EXPECT_FALSE(kiv_install_database(target));  // never over the user's library
+  ScriptedInteraction boxes;
+  VekDb db(target);
+  db.Upgrade();
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(db.Patches().GetById(1));
 }
 
 }  // namespace
