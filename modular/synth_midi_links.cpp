@@ -1,6 +1,7 @@
 // The synth's MIDI links: learn, forget, the link edits of the application, and the block's
 // controller changes driving the linked parameters.
 
+#include "kiv/kiv_diagnostics.h"
 #include "kiv/kiv_gui_queue.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
@@ -146,6 +147,8 @@ void Synth::LearnFromChange(MidiContext* context, int slot, int entry) {
 }
 
 int Synth::ProcessMidiLinks(MidiContext* context) {
+  // Runs on the audio thread, also from a subclass's own block: a refused link is only logged.
+  KivRealtimeThreadScope realtime;
   if (forget_armed_) {
     if (t_module* module = GetCurrentModule()) {
       midi_link_remove_all_of_parameter(context, tables_, module, current_parameter_id_);

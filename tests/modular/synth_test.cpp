@@ -302,6 +302,12 @@ TEST_F(SynthTest, LearnAndForgetOnTheAudioThreadShowNoBox) {
   Controller(2, 7, 1);
   Block(16);
   EXPECT_FALSE(synth_.IsMidiLearnArmed());
+  // Also when a subclass runs the links from its own block on an unmarked thread.
+  synth_.StartMidiLearn(context_);
+  Controller(2, 7, 2);
+  synth_.ProcessMidiLinks(context_);
+  midi_context_clear(context_);
+  EXPECT_FALSE(synth_.IsMidiLearnArmed());
   EXPECT_FALSE(synth_.IsCurrentParameterLinked());
   synth_.StartMidiForget(context_);
   Block(16);
