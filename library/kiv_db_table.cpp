@@ -194,17 +194,8 @@ bool KivDbTable::SelectById(int id, KivRowAccumulator& rows) {
     rows.AddRow(this, id, row);
     return true;
   }
-  // A marked row is never handed out by id, whatever the hide-deleted flag says.
-  const bool hide = hide_deleted;
-  hide_deleted = true;
-  try {
-    SelectFirstWhere(KivDbCriteria::Equals(key_column_, id), rows);
-  } catch (...) {
-    hide_deleted = hide;
-    throw;
-  }
-  hide_deleted = hide;
-  return rows.Count() > 0;
+  // The cache never answers with a marked row; the statement follows the hide-deleted flag.
+  return SelectFirstWhere(KivDbCriteria::Equals(key_column_, id), rows);
 }
 
 void KivDbTable::InsertRow(const KivDbRow& row, KivRowAccumulator& rows) {

@@ -216,7 +216,7 @@ void VekDbTree::Rename(const std::string& new_name) {
   converter.AnsiToLowerUtf8(new_name, nom_minuscule);
   try {
     KivDbTransaction transaction(tree_table->GetVekDb());
-    tree_table->ReplacePendingSibling(parent, nom_minuscule);
+    tree_table->ReplacePendingSibling(parent, nom_minuscule, GetId());
     tree_table->UpdateColumns2(*this, "nom", "nom_minuscule");
     if (type == eLibrary) RenameSubPatchReferences(old_name.utf8, nom.utf8);
     transaction.Commit();
@@ -488,8 +488,9 @@ void VekDbTreeTable::MakeUniqueName(std::string& name, int parent_id, bool alway
   }
 }
 
-void VekDbTreeTable::ReplacePendingSibling(int parent_id, const std::string& folded_name) {
-  if (pending_replacement_ == 0) return;
+void VekDbTreeTable::ReplacePendingSibling(int parent_id, const std::string& folded_name,
+                                           int stored_id) {
+  if (pending_replacement_ == 0 || pending_replacement_ == stored_id) return;
   KivDbRowPtr node = GetById(pending_replacement_);
   if (!node || as_tree(node)->parent != parent_id ||
       as_tree(node)->nom_minuscule != folded_name) {
@@ -511,7 +512,7 @@ KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType
                                        int parent_id, bool expanded, bool name_is_utf8) {
   const VekDbTree node(this, name, kind, item, parent_id, expanded, name_is_utf8);
   KivDbTransaction transaction(*vek_db_);
-  ReplacePendingSibling(parent_id, node.nom_minuscule);
+  ReplacePendingSibling(parent_id, node.nom_minuscule, 0);
   KivDbRowPtr stored;
   try {
     stored = Insert(node);

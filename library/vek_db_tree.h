@@ -192,8 +192,8 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   // The sibling whose replacement the user confirmed, carried out when its name is next stored.
   void SetPendingReplacement(int node_id) { pending_replacement_ = node_id; }
   // Deletes the pending replacement (item and node) when it is the parent's child of that
-  // folded name. Part of the caller's unit of work.
-  void ReplacePendingSibling(int parent_id, const std::string& folded_name);
+  // folded name and not the node being stored. Part of the caller's unit of work.
+  void ReplacePendingSibling(int parent_id, const std::string& folded_name, int stored_id);
 
  private:
   static std::string Fold(const std::string& local_name);

@@ -188,8 +188,9 @@ TEST_F(KivDbTableTest, ClearingHideDeletedShowsMarkedRowsRefreshed) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front().Get(), held.Get());
   EXPECT_EQ(held.As<Item>()->count, 5);
-  EXPECT_FALSE(table->GetById(held->GetId()));  // never by id
+  EXPECT_EQ(table->GetById(held->GetId()).Get(), held.Get());
   table->hide_deleted = true;
+  EXPECT_FALSE(table->GetById(held->GetId()));
   table->SelectWhere(KivDbCriteria::All(), rows);
   EXPECT_TRUE(rows.empty());
 }

@@ -219,6 +219,28 @@ TEST_F(TreeTest, AReplacedPresetGoesOnlyWhenTheNewOneIsStored) {
   EXPECT_EQ(query_column(db(), "SELECT source FROM Preset;"), "new");
 }
 
+TEST_F(TreeTest, RenamingOntoAReplacedPresetTakesItsPlace) {
+  KivDbRowPtr cello = Patch("Cello", false, 1);
+  KivDbRowPtr node = NodeOf(cello, VekDbTree::eInstrument);
+  const auto preset = [&](const char* name) {
+    return db().Presets().Create(node->GetId(), name, "", "", "", name, kiv_no_date(),
+                                 kiv_no_date(), cello->GetId(), false);
+  };
+  const int a = preset("A")->GetId();
+  KivDbRowPtr b_node = NodeOf(preset("B"), VekDbTree::ePreset);
+  ScriptedInteraction boxes;
+  boxes.Answer(KivAnswer::Yes);
+  boxes.Answer(KivAnswer::Yes);
+  // Renaming a preset to another case of its own name replaces nothing.
+  ASSERT_TRUE(node.As<VekDbTree>()->ValidateChildName("b", VekDbTree::ePreset, false));
+  b_node.As<VekDbTree>()->Rename("b");
+  ASSERT_TRUE(node.As<VekDbTree>()->ValidateChildName("a", VekDbTree::ePreset, false));
+  b_node.As<VekDbTree>()->Rename("a");
+  EXPECT_FALSE(db().Presets().GetById(a));
+  EXPECT_EQ(query_column(db(), "SELECT source FROM Preset;"), "B");
+  EXPECT_EQ(query_column(db(), "SELECT nom FROM Arbre WHERE type = 9;"), "a");
+}
+
 TEST_F(TreeTest, AHiddenPresetsReplacementAsksAboutAnEffectStagePreset) {
   KivDbRowPtr hidden = tree().GetHiddenPresetsRoot();
   db().Presets().Create(hidden->GetId(), "Hall", "", "", "", "", kiv_no_date(), kiv_no_date(), 0,
