@@ -152,8 +152,9 @@ std::string KivDbTable::WhereClause(const KivDbCriteria& criteria,
   std::string clause;
   for (const KivDbCriteria::Term& term : criteria.GetTerms()) {
     // Only the table's own column names ever reach the statement text.
-    const char* column =
-        std::strcmp(term.column, key_column_) == 0 ? key_column_ : DescribedColumn(term.column).GetName();
+    const char* column = std::strcmp(term.column, key_column_) == 0
+                             ? key_column_
+                             : DescribedColumn(term.column).GetName();
     clause += clause.empty() ? " WHERE " : (criteria.IsDisjunction() ? " OR " : " AND ");
     clause += column;
     clause += " = ?";

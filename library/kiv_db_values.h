@@ -13,7 +13,9 @@ class KivDbValue {
   enum class Kind { Null, Integer, Text };
 
   static KivDbValue Null() { return KivDbValue(Kind::Null, 0, std::string()); }
-  static KivDbValue Integer(long long value) { return KivDbValue(Kind::Integer, value, std::string()); }
+  static KivDbValue Integer(long long value) {
+    return KivDbValue(Kind::Integer, value, std::string());
+  }
   static KivDbValue Text(std::string text) { return KivDbValue(Kind::Text, 0, std::move(text)); }
 
   Kind GetKind() const { return kind_; }

@@ -441,8 +441,8 @@ KivDbRowPtr VekDbTreeTable::GetChildByName(int parent_id, const std::string& nam
 
 void VekDbTreeTable::FindByTypeAndName(VekDbTree::EType kind, const std::string& name,
                                        std::list<KivDbRowPtr>& out) {
-  SelectWhere(KivDbCriteria::Equals("type", static_cast<int>(kind)).And("nom_minuscule", Fold(name)),
-              out);
+  SelectWhere(
+      KivDbCriteria::Equals("type", static_cast<int>(kind)).And("nom_minuscule", Fold(name)), out);
 }
 
 KivDbRowPtr VekDbTreeTable::GetByTypeAndItem(VekDbTree::EType kind, int item) {

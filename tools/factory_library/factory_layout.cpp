@@ -32,7 +32,8 @@ bool read_factory_layout(const std::string& text, std::vector<FactoryNode>& node
     node.line = static_cast<int>(i + 1);
     if (fields.size() < 2 || fields.size() > 4 || !known_kind(fields[0]) || fields[1].empty() ||
         (fields.size() == 4 && fields[3] != "default")) {
-      error = "layout line " + std::to_string(node.line) + ": expected kind | path [| file [| default]]";
+      error = "layout line " + std::to_string(node.line) +
+              ": expected kind | path [| file [| default]]";
       return false;
     }
     node.kind = fields[0];
