@@ -45,7 +45,8 @@ KivWString::Block* KivWString::EmptyBlock() {
     char16_t units[2];
   };
   static Storage storage;
-  storage.block.refs.store(kEmptyBlockRefs);
+  static const bool counted = (storage.block.refs.store(kEmptyBlockRefs), true);
+  static_cast<void>(counted);
   return &storage.block;
 }
 
@@ -113,35 +114,33 @@ KivWString KivWString::Concat(const KivWString& a, const KivWString& b) {
 int KivWString::Length() const { return block_->length; }
 const char16_t* KivWString::Data() const { return block_->Units(); }
 
-void KivWString::MakeUnique(int capacity) {
-  const bool shared = block_ == EmptyBlock() || block_->refs.load() > 1;
-  if (!shared && capacity <= block_->capacity) {
-    return;
-  }
+bool KivWString::OwnsBlockWithRoom(int capacity) const {
+  return block_ != EmptyBlock() && block_->refs.load() == 1 && capacity <= block_->capacity;
+}
+
+KivWString::Block* KivWString::MoveToNewBlock(int capacity, int utf8_room) {
   if (capacity < block_->length) capacity = block_->length;
-  Block* copy = Block::New(capacity);
+  Block* copy = Block::New(capacity, utf8_room);
   std::memcpy(copy->Units(), block_->Units(), (size_t(block_->length) + 1) * sizeof(char16_t));
   copy->length = block_->length;
-  Release(block_);
+  Block* left = block_;
   block_ = copy;
+  return left;
+}
+
+void KivWString::MakeUnique(int capacity) {
+  if (!OwnsBlockWithRoom(capacity)) Release(MoveToNewBlock(capacity, 0));
 }
 
 void KivWString::Append(const char16_t* units, int count) {
   if (!units || count <= 0) return;
   const int length = Length();
-  if (block_ != EmptyBlock() && block_->refs.load() == 1 && length + count > block_->capacity) {
-    // Unshared: grow the block to exactly the new length.
-    Block* grown = Block::New(length + count);
-    std::memcpy(grown->Units(), block_->Units(), size_t(length) * sizeof(char16_t));
-    grown->length = length;
-    Release(block_);
-    block_ = grown;
-  } else {
-    MakeUnique(length + count);
-  }
+  // The units may lie in the block this string leaves: it is released only after the copy.
+  Block* left = OwnsBlockWithRoom(length + count) ? nullptr : MoveToNewBlock(length + count, 0);
   std::memcpy(block_->Units() + length, units, size_t(count) * sizeof(char16_t));
   block_->length = length + count;
   block_->Units()[block_->length] = 0;
+  if (left) Release(left);
 }
 
 int KivWString::Find(char16_t unit) const {
@@ -220,13 +219,7 @@ const char* KivWString::ToUtf8() {
   if (IsEmpty()) return "";
   const int bytes = EncodeUtf8(nullptr);
   MakeUnique(Length());
-  if (block_->utf8_room < bytes) {
-    Block* grown = Block::New(block_->capacity, bytes);
-    std::memcpy(grown->Units(), block_->Units(), (size_t(block_->length) + 1) * sizeof(char16_t));
-    grown->length = block_->length;
-    Release(block_);
-    block_ = grown;
-  }
+  if (block_->utf8_room < bytes) Release(MoveToNewBlock(block_->capacity, bytes));
   EncodeUtf8(block_->Utf8());
   return block_->Utf8();
 }

@@ -69,6 +69,11 @@ class KivWString {
   explicit KivWString(Block* block) : block_(block) {}
   static Block* EmptyBlock();
   static void Release(Block* block);
+  // True when this string alone holds its block and the block has room for `capacity` units.
+  bool OwnsBlockWithRoom(int capacity) const;
+  // Moves the text into a new block of its own with room for `capacity` units (at least the
+  // length) and `utf8_room` bytes; returns the block it left, still counted, for Release.
+  Block* MoveToNewBlock(int capacity, int utf8_room);
   void MakeUnique(int capacity);
 
   Block* block_;

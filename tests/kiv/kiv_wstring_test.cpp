@@ -45,6 +45,16 @@ TEST(KivWString, CopiesShareUntilOneChanges) {
   EXPECT_EQ(a, W(u"abc"));
 }
 
+// The appended units may lie in the block the string leaves as it grows.
+TEST(KivWString, AppendsItsOwnText) {
+  KivWString text = W(u"abc");
+  text.Append(text.Data(), text.Length());
+  EXPECT_EQ(text, W(u"abcabc"));
+  text.ToUtf8();  // a block with room for the UTF-8 form
+  text.Append(text.Data() + 1, 2);
+  EXPECT_EQ(text, W(u"abcabcbc"));
+}
+
 TEST(KivWString, BuildsFromAnsiAndCountedText) {
   EXPECT_EQ(KivWString::FromAnsi("caf\xE9"), W(u"caf\u00E9"));
   EXPECT_EQ(KivWString::FromWideCount(u"abcdef", 3), W(u"abc"));
