@@ -1,19 +1,9 @@
 #include "kiv/kiv_gui_queue.h"
 
 #include <cstdlib>
-#include <cstring>
 
+#include "kiv/kiv_text_encoding.h"
 #include "kiv/platform/kiv_platform.h"
-
-namespace {
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
-  if (copy) std::memcpy(copy, text, size);
-  return copy;
-}
-}  // namespace
 
 void message_free_text(t_message* message) {
   if (message->kind != message_heap_text) return;
@@ -38,7 +28,7 @@ void KivGuiQueueWriter::PostFloat(t_module* source, int parameter_id, float valu
 
 void KivGuiQueueWriter::PostString(t_module* source, int parameter_id, const char* text) {
   Post(message_make(message_heap_text, parameter_id, kiv_module_id(source),
-                    reinterpret_cast<intptr_t>(CopyText(text))));
+                    reinterpret_cast<intptr_t>(kiv_strdup(text))));
 }
 
 void KivSplitGuiQueueWriter::Post(const t_message& message) {
@@ -74,7 +64,7 @@ void KivSplitGuiQueueReader::OnMessage(const KivMsg& message) {
   if (!gui) return;
   t_message copy = *gui->GetMessage();
   if (copy.kind == message_heap_text) {
-    copy.value = reinterpret_cast<intptr_t>(CopyText(message_get_text(copy)));
+    copy.value = reinterpret_cast<intptr_t>(kiv_strdup(message_get_text(copy)));
   }
   if (!queue_.Push(copy)) message_free_text(&copy);
 }

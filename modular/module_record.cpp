@@ -3,10 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "kiv/kiv_diagnostics.h"
+#include "kiv/kiv_text_encoding.h"
 #include "modular/modular.h"
 
 namespace {
@@ -14,14 +13,6 @@ namespace {
 // Allocation failures are reported as warnings: an engine failure returns null and never ends
 // a message loop (in a plug-in it would be the host's).
 constexpr const char* kSourceFile = "modular";
-
-char* CopyName(const char* name) {
-  if (!name) return nullptr;
-  const size_t size = std::strlen(name) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
-  if (copy) std::memcpy(copy, name, size);
-  return copy;
-}
 
 void DoNothing(t_module*) {}
 void DoNothingWithRate(t_module*, int) {}
@@ -171,7 +162,7 @@ t_module* module_create(const char* text) {
   auto* module = module_new_record<t_plain_module>(text);
   if (!module) return nullptr;
   const bool initialised = module_init(module, input_count, output_count);
-  module->instance_name = CopyName(name);
+  module->instance_name = kiv_strdup(name);
   if (!initialised || !module->instance_name) {
     if (initialised) {
       kiv_warning(nullptr, kSourceFile, __LINE__, "can't alloacate memory for module %s\n",
@@ -197,7 +188,7 @@ t_module* module_create_from_header(const char* header) {
   std::snprintf(text, sizeof text, "%d %d %s", input_count, output_count, name);
   t_module* module = module_create(text);
   if (!module) return nullptr;
-  module->type_name = CopyName(type);
+  module->type_name = kiv_strdup(type);
   if (!module->type_name) {
     kiv_warning(nullptr, kSourceFile, __LINE__, "can't alloacate memory for module %s\n", text);
     module_destroy_tree(module);
@@ -207,11 +198,21 @@ t_module* module_create_from_header(const char* header) {
 }
 
 void module_destroy_tree(t_module* module) {
-  // The following siblings go first, the last one first; a loop keeps the stack flat however
-  // many modules a graph has.
-  std::vector<t_module*> chain;
-  for (t_module* m = module; m; m = m->next_sibling) chain.push_back(m);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) DestroyOne(*it);
+  // The following siblings go first, the last one first. The chain is turned round in place,
+  // so freeing a graph allocates nothing (it runs in destructors) and keeps the stack flat
+  // however many modules a graph has.
+  t_module* reversed = nullptr;
+  while (module) {
+    t_module* next = module->next_sibling;
+    module->next_sibling = reversed;
+    reversed = module;
+    module = next;
+  }
+  while (reversed) {
+    t_module* next = reversed->next_sibling;
+    DestroyOne(reversed);
+    reversed = next;
+  }
 }
 
 void module_set_sample_rate(t_module* module, int sample_rate) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "kiv/kiv_text_encoding.h"
+
 namespace {
 
 template <class T>
@@ -35,11 +37,7 @@ OwnedText::~OwnedText() { std::free(text_); }
 void OwnedText::Set(const char* text) {
   if (text == text_) return;
   std::free(text_);
-  text_ = nullptr;
-  if (!text) return;
-  const size_t size = std::strlen(text) + 1;
-  text_ = static_cast<char*>(std::malloc(size));
-  if (text_) std::memcpy(text_, text, size);
+  text_ = kiv_strdup(text);
 }
 
 // --- Descriptors ----------------------------------------------------------------------------

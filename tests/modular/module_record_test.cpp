@@ -271,6 +271,30 @@ TEST(ModuleRecord, DestroyTreeFreesEverything) {
   EXPECT_EQ(g_destroyed, 1);
 }
 
+// The destroy slot runs after the names are freed: the record's id tells the modules apart.
+std::vector<int> g_destroy_order;
+void RecordDestroy(t_module* module) { g_destroy_order.push_back(module->id); }
+
+TEST(ModuleRecord, DestroyTreeFreesChildrenBeforeTheirContainerAndTheLastSiblingFirst) {
+  t_module* root = module_create("0 0 Root");
+  t_module* a = module_create("0 0 A");
+  t_module* inner = module_create("0 0 Inner");
+  t_module* b = module_create("0 0 B");
+  t_module* c = module_create("0 0 C");
+  module_add_child(root, a);
+  module_add_child(root, inner);
+  module_add_child(inner, b);
+  module_add_child(root, c);
+  int id = 0;
+  for (t_module* m : {root, a, inner, b, c}) {
+    m->id = ++id;
+    m->slots.destroy = RecordDestroy;
+  }
+  g_destroy_order.clear();
+  module_destroy_tree(root);
+  EXPECT_EQ(g_destroy_order, (std::vector<int>{5, 4, 3, 2, 1}));  // C, B, Inner, A, Root
+}
+
 TEST(ModuleRecord, SampleRateSlotAndToolkitBridge) {
   t_test_tone* tone = test_tone_create("22050 1024 0 0 Tone");
   tone->slots.set_sample_rate(tone, 48000);
