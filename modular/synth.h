@@ -68,7 +68,9 @@ class Synth {
   virtual int WriteModuleStateEx(int module_id, std::ostream& stream, intptr_t extra);
   // Silences the buffers and every module.
   virtual void Reset();
-  // Forget, then the block's controller changes through the links, then learn.
+  // Forget, then the block's controller changes through the links, then learn. Learn and
+  // forget are the block's only allocations (a link made, links and channel states freed): each
+  // acts once and disarms itself.
   virtual int ProcessMidiLinks(MidiContext* context);
   virtual void SetLinkMinimumFromCurrent();
   virtual void SetLinkMaximumFromCurrent();
