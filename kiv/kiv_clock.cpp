@@ -1,7 +1,6 @@
 #include "kiv/kiv_clock.h"
 
 #include <atomic>
-#include <chrono>
 #include <new>
 
 #include "kiv/platform/kiv_platform_services.h"
