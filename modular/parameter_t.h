@@ -54,7 +54,9 @@ class Parameter_T : public Parameter {
       const int limited = std::clamp(rounded, 0, IntegerSpan());
       value_.SetFromNormalized(driver_.SetFromPosition(limited));
     } else {
-      if (position == driver_.position) return;
+      // Host automation and links hand positions in from outside: a non-finite one would
+      // poison the value for good, so it is ignored.
+      if (!std::isfinite(position) || position == driver_.position) return;
       value_.SetFromNormalized(driver_.SetFromPosition(position));
     }
   }

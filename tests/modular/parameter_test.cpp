@@ -201,6 +201,16 @@ TEST(Parameter, SetFromTextReadsAsAtofAndRefusesNonFinite) {
   }
 }
 
+TEST(Parameter, NonFiniteFloatPositionsAreIgnored) {
+  LinearFloatParameter p;
+  p.Init(1, 0, 1, 0.5f, "x", display_plain);
+  for (float position : {NAN, INFINITY, -INFINITY}) {
+    p.SetPositionFloat(position);
+    EXPECT_EQ(p.GetPositionFloat(), 64.0f);
+    EXPECT_EQ(p.GetValue(), 0.5f);
+  }
+}
+
 // A locale that writes numbers the way many hosts set it: comma decimals and grouping.
 struct CommaNumpunct : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
