@@ -530,13 +530,30 @@ KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType
     }
     hide_deleted = hide;
     if (!stored || !stored->IsDeleted()) throw;
-    stored->ClearDeleted();
-    as_tree(stored)->SetType(kind);
-    as_tree(stored)->SetItem(item);
-    as_tree(stored)->SetExpanded(expanded);
+    Revive(*as_tree(stored), kind, item, expanded);
   }
   transaction.Commit();
   return stored;
+}
+
+void VekDbTreeTable::Revive(VekDbTree& node, VekDbTree::EType kind, int item, bool expanded) {
+  const VekDbTree::EType old_kind = node.type;
+  const int old_item = node.item;
+  const bool old_expanded = node.ouvert;
+  node.ClearDeleted();
+  try {
+    node.SetType(kind);
+    node.SetItem(item);
+    node.SetExpanded(expanded);
+  } catch (...) {
+    // The caller's unit of work rolls the stored row back: the node stays as it was, deleted
+    // when its last holder lets it go.
+    node.type = old_kind;
+    node.item = old_item;
+    node.ouvert = old_expanded;
+    node.MarkDeleted();
+    throw;
+  }
 }
 
 KivDbRowPtr VekDbTreeTable::CreateCopy(const KivDbRowPtr& source, int parent_id,

@@ -197,6 +197,8 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
 
  private:
   static std::string Fold(const std::string& local_name);
+  // Brings a node marked deleted back for a new item; on failure it stays marked, unchanged.
+  void Revive(VekDbTree& node, VekDbTree::EType kind, int item, bool expanded);
 
   VekDb* vek_db_;
   int pending_replacement_ = 0;

@@ -301,6 +301,23 @@ TEST_F(TreeTest, ADeletedSiblingIsBroughtBackForANewItemOfItsName) {
   EXPECT_TRUE(tree().GetById(id));  // its deletion was called off
 }
 
+TEST_F(TreeTest, AFailedRevivalLeavesTheDeletedSiblingAsItWas) {
+  KivDbRowPtr held = Folder("Old");
+  const int id = held->GetId();
+  tree().DeleteById(id);
+  db().Exec("CREATE TRIGGER refuse_items BEFORE UPDATE OF item ON Arbre BEGIN "
+            "SELECT RAISE(ABORT, 'injected failure'); END;");
+  EXPECT_THROW(tree().CreateItem("old", VekDbTree::ePreset, 42, 1, true, false),
+               KivDbException);
+  db().Exec("DROP TRIGGER refuse_items;");
+  EXPECT_FALSE(db().InTransaction());
+  EXPECT_TRUE(held->IsDeleted());
+  EXPECT_EQ(held.As<VekDbTree>()->GetType(), VekDbTree::eFolder);
+  EXPECT_EQ(held.As<VekDbTree>()->GetItem(), 0);
+  held.Reset();
+  EXPECT_FALSE(tree().GetById(id));  // its deletion still runs when it is let go
+}
+
 TEST_F(TreeTest, DescendantsComeInOrderAndWalksSurviveParentCycles) {
   KivDbRowPtr a = Folder("A");
   KivDbRowPtr b = Folder("B");
