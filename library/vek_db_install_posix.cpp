@@ -16,7 +16,8 @@ bool vek_copy_new_file(const std::string& from, const std::string& to) {
   if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error)) {
     return true;
   }
-  std::filesystem::remove(to, error);
+  // A failed copy may leave a partial file, unless it failed because the target existed.
+  if (error != std::errc::file_exists) std::filesystem::remove(to, error);
   return false;
 }
 

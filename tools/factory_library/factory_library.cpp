@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -139,11 +140,11 @@ int build(const std::string& layout_path, const std::string& output) {
   }
 
   const std::string partial = output + ".partial";
-  std::filesystem::remove(partial);
-  std::filesystem::create_directories(std::filesystem::path(output).parent_path());
   RecordBoxes boxes;
   KivInteraction* previous = kiv_set_interaction(&boxes);
   try {
+    std::filesystem::remove(partial);
+    std::filesystem::create_directories(std::filesystem::path(output).parent_path());
     { KivDb(partial).Exec(kVekDbShippedTablesScript); }
     VekDb db(partial);
     {
@@ -162,7 +163,13 @@ int build(const std::string& layout_path, const std::string& output) {
     std::fprintf(stderr, "factory_library: %s\n", boxes.texts.front().c_str());
     return 1;
   }
-  std::filesystem::rename(partial, output);
+  std::error_code renamed;
+  std::filesystem::rename(partial, output, renamed);
+  if (renamed) {
+    std::fprintf(stderr, "factory_library: cannot write %s: %s\n", output.c_str(),
+                 renamed.message().c_str());
+    return 1;
+  }
   return 0;
 }
 
