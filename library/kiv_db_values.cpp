@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kiv/kiv_utf8_converter.h"
+
 namespace {
 
 // The C library's UTC and local conversions differ in name between the Windows runtime and
@@ -80,6 +82,13 @@ std::string kiv_format_iso_date(const std::tm& local_time) {
                 static_cast<unsigned>(utc.tm_mday), static_cast<unsigned>(utc.tm_hour),
                 static_cast<unsigned>(utc.tm_min), static_cast<unsigned>(utc.tm_sec));
   return text;
+}
+
+std::string kiv_db_utf8_text(const std::string& text, bool is_utf8) {
+  if (is_utf8) return text;
+  std::string utf8;
+  KivUTF8Converter::Instance().AnsiToUtf8(text, utf8);
+  return utf8;
 }
 
 std::string kiv_db_quote_text(const std::string& text) {

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::string to_utf8(const std::string& text, bool is_utf8) {
-  if (is_utf8) return text;
-  std::string utf8;
-  KivUTF8Converter::Instance().AnsiToUtf8(text, utf8);
-  return utf8;
-}
-
 void to_local(const std::string& utf8, std::string& out) {
   KivUTF8Converter::Instance().Utf8ToAnsi(utf8, out);
 }
@@ -28,10 +21,10 @@ VekDbAuthoredRow::VekDbAuthoredRow(KivDbTable* table, const std::string& author,
                                    const std::string& source_text, const std::tm& creation,
                                    const std::tm& modification, bool texts_are_utf8)
     : KivDbRow(table),
-      auteur(to_utf8(author, texts_are_utf8)),
-      copyright(to_utf8(copyright_text, texts_are_utf8)),
-      commentaire(to_utf8(comment, texts_are_utf8)),
-      source(to_utf8(source_text, texts_are_utf8)),
+      auteur(kiv_db_utf8_text(author, texts_are_utf8)),
+      copyright(kiv_db_utf8_text(copyright_text, texts_are_utf8)),
+      commentaire(kiv_db_utf8_text(comment, texts_are_utf8)),
+      source(kiv_db_utf8_text(source_text, texts_are_utf8)),
       date_creation(creation),
       date_modification(modification) {}
 
@@ -50,8 +43,9 @@ bool VekDbAuthoredRow::GetModificationDate(std::tm& out) const {
 
 void VekDbAuthoredRow::Touch() { date_modification = kiv_local_time(); }
 
-void VekDbAuthoredRow::SetText(std::string* member, const char* column, const std::string& text) {
-  *member = to_utf8(text, false);
+void VekDbAuthoredRow::SetText(std::string* member, const char* column, const std::string& text,
+                               bool is_utf8) {
+  *member = kiv_db_utf8_text(text, is_utf8);
   Touch();
   UpdateColumns2(column, "date_modification");
 }

@@ -42,5 +42,7 @@ class VekDbAuthoredRow : public KivDbRow {
   std::tm date_modification = kiv_no_date();
 
  protected:
-  void SetText(std::string* member, const char* column, const std::string& text);
+  // Stores the text (local code page unless is_utf8) with a new modification date.
+  void SetText(std::string* member, const char* column, const std::string& text,
+               bool is_utf8 = false);
 };

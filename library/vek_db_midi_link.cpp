@@ -31,8 +31,7 @@ VekDbMidiLink::VekDbMidiLink(KivDbTable* table, const std::string& author,
       id_patch(patch_id) {}
 
 void VekDbMidiLink::GetName(std::string& out) const {
-  KivDbRowPtr node = midi_link_table->Tree().GetByTypeAndItem(VekDbTree::eMidiLink, GetId());
-  out = node ? node.As<VekDbTree>()->GetName() : std::string();
+  out = midi_link_table->Tree().GetItemName(VekDbTree::eMidiLink, GetId());
 }
 
 VekDbMidiLinkTable::VekDbMidiLinkTable(KivDb* db, VekDbTreeTable* tree)
@@ -51,24 +50,18 @@ KivDbRowPtr VekDbMidiLinkTable::Create(int parent_id, const std::string& name,
                                        const std::string& comment, const std::string& source,
                                        const std::tm& creation, const std::tm& modification,
                                        int patch_id, bool texts_are_utf8) {
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr map = Insert(VekDbMidiLink(this, author, copyright, comment, source, creation,
-                                         modification, patch_id, texts_are_utf8));
-  if (!map) throw KivDbException(1, "the new MIDI link map could not be read back");
-  tree_->CreateItem(name, VekDbTree::eMidiLink, map->GetId(), parent_id, false, texts_are_utf8);
-  transaction.Commit();
-  return map;
+  return tree_->CreateItemRow(*this,
+                              VekDbMidiLink(this, author, copyright, comment, source, creation,
+                                            modification, patch_id, texts_are_utf8),
+                              name, VekDbTree::eMidiLink, parent_id, false, texts_are_utf8);
 }
 
 KivDbRowPtr VekDbMidiLinkTable::Copy(int parent_id, const KivDbRowPtr& source,
                                      const std::string& name, int patch_id) {
   const VekDbMidiLink* from = source.As<VekDbMidiLink>();
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr map =
-      Insert(VekDbMidiLink(this, from->auteur, from->copyright, from->commentaire, from->source,
-                           from->date_creation, from->date_modification, patch_id, true));
-  if (!map) throw KivDbException(1, "the MIDI link map copy could not be read back");
-  tree_->CreateItem(name, VekDbTree::eMidiLink, map->GetId(), parent_id, false, false);
-  transaction.Commit();
-  return map;
+  return tree_->CreateItemRow(
+      *this,
+      VekDbMidiLink(this, from->auteur, from->copyright, from->commentaire, from->source,
+                    from->date_creation, from->date_modification, patch_id, true),
+      name, VekDbTree::eMidiLink, parent_id, false, false);
 }

@@ -1,6 +1,5 @@
 #include "library/vek_db_module.h"
 
-#include "kiv/kiv_utf8_converter.h"
 #include "library/vek_db_tree.h"
 
 namespace {
@@ -15,13 +14,9 @@ VekDbModule::VekDbModule(KivDbTable* table, int id) : KivDbRow(table, id) {}
 
 VekDbModule::VekDbModule(KivDbTable* table, const std::string& internal_name,
                          const std::string& category, bool category_is_utf8)
-    : KivDbRow(table), nom_interne(internal_name) {
-  if (category_is_utf8) {
-    categorie = category;
-  } else {
-    KivUTF8Converter::Instance().AnsiToUtf8(category, categorie);
-  }
-}
+    : KivDbRow(table),
+      nom_interne(internal_name),
+      categorie(kiv_db_utf8_text(category, category_is_utf8)) {}
 
 VekDbModuleTable::VekDbModuleTable(KivDb* db, VekDbTreeTable* tree)
     : TKivDbTable<VekDbModule>(db, "Module", "id_module"), tree_(tree) {
@@ -32,12 +27,8 @@ VekDbModuleTable::VekDbModuleTable(KivDb* db, VekDbTreeTable* tree)
 KivDbRowPtr VekDbModuleTable::Create(int parent_id, const std::string& name,
                                      const std::string& internal_name,
                                      const std::string& category, bool category_is_utf8) {
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr module = Insert(VekDbModule(this, internal_name, category, category_is_utf8));
-  if (!module) throw KivDbException(1, "the new module could not be read back");
-  tree_->CreateItem(name, VekDbTree::eModule, module->GetId(), parent_id, false, false);
-  transaction.Commit();
-  return module;
+  return tree_->CreateItemRow(*this, VekDbModule(this, internal_name, category, category_is_utf8),
+                              name, VekDbTree::eModule, parent_id, false, false);
 }
 
 KivDbRowPtr VekDbModuleTable::GetByInternalName(const std::string& internal_name) {

@@ -1,6 +1,5 @@
 #include "library/vek_db_patch.h"
 
-#include "kiv/kiv_utf8_converter.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_patch_link.h"
 #include "library/vek_db_preset.h"
@@ -63,19 +62,12 @@ VekDbPatch::VekDbPatch(KivDbTable* table, const std::string& author,
       id_midi_link_defaut(default_midi_link_id) {}
 
 void VekDbPatch::GetName(std::string& out) const {
-  KivDbRowPtr node = patch_table->Tree().GetByTypeAndItem(
-      subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument, GetId());
-  out = node ? node.As<VekDbTree>()->GetName() : std::string();
+  out = patch_table->Tree().GetItemName(subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument,
+                                        GetId());
 }
 
 void VekDbPatch::SetSource(const std::string& text, bool is_utf8) {
-  if (is_utf8) {
-    source = text;
-  } else {
-    KivUTF8Converter::Instance().AnsiToUtf8(text, source);
-  }
-  Touch();
-  UpdateColumns2("source", "date_modification");
+  SetText(&source, "source", text, is_utf8);
 }
 
 KivDbRowPtr VekDbPatch::GetDefaultPreset() const {
@@ -161,15 +153,11 @@ KivDbRowPtr VekDbPatchTable::Create(int parent_id, const std::string& name,
                                     bool is_subpatch, int inputs, int outputs,
                                     int default_preset_id, int default_midi_link_id,
                                     bool texts_are_utf8) {
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr patch = Insert(VekDbPatch(this, author, copyright, comment, source, creation,
-                                        modification, is_subpatch, inputs, outputs,
-                                        default_preset_id, default_midi_link_id, texts_are_utf8));
-  if (!patch) throw KivDbException(1, "the new patch could not be read back");
-  tree_->CreateItem(name, is_subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument,
-                    patch->GetId(), parent_id, false, false);
-  transaction.Commit();
-  return patch;
+  return tree_->CreateItemRow(
+      *this,
+      VekDbPatch(this, author, copyright, comment, source, creation, modification, is_subpatch,
+                 inputs, outputs, default_preset_id, default_midi_link_id, texts_are_utf8),
+      name, is_subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument, parent_id, false, false);
 }
 
 KivDbRowPtr VekDbPatchTable::Copy(int parent_id, const KivDbRowPtr& source,

@@ -20,13 +20,6 @@ TKivDbColumn<Row, int> performance_polyphony("polyphony", &Row::polyphony);
 TKivDbColumn<Row, int> performance_pitch_wheel_range("pitch_wheel_range",
                                                      &Row::pitch_wheel_range);
 
-std::string to_utf8(const std::string& text, bool is_utf8) {
-  if (is_utf8) return text;
-  std::string utf8;
-  KivUTF8Converter::Instance().AnsiToUtf8(text, utf8);
-  return utf8;
-}
-
 }  // namespace
 
 VekDbPerformance::VekDbPerformance(KivDbTable* table, int id)
@@ -42,10 +35,10 @@ VekDbPerformance::VekDbPerformance(KivDbTable* table, int patch_id, int preset_i
       id_patch(patch_id),
       id_preset(preset_id),
       id_midilink(midi_link_id),
-      fx_preset_name(to_utf8(preset_name, texts_are_utf8)),
-      fx_preset_source(to_utf8(preset_source, texts_are_utf8)),
-      fx_midi_name(to_utf8(midi_name, texts_are_utf8)),
-      fx_midi_source(to_utf8(midi_source, texts_are_utf8)),
+      fx_preset_name(kiv_db_utf8_text(preset_name, texts_are_utf8)),
+      fx_preset_source(kiv_db_utf8_text(preset_source, texts_are_utf8)),
+      fx_midi_name(kiv_db_utf8_text(midi_name, texts_are_utf8)),
+      fx_midi_source(kiv_db_utf8_text(midi_source, texts_are_utf8)),
       polyphony(voices),
       pitch_wheel_range(bend_range) {}
 
@@ -97,27 +90,21 @@ KivDbRowPtr VekDbPerformanceTable::Create(int parent_id, const std::string& name
                                           const std::string& fx_midi_name,
                                           const std::string& fx_midi_source, int polyphony,
                                           int pitch_wheel_range, bool texts_are_utf8) {
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr performance = Insert(VekDbPerformance(
-      this, patch_id, preset_id, midi_link_id, fx_preset_name, fx_preset_source, fx_midi_name,
-      fx_midi_source, polyphony, pitch_wheel_range, texts_are_utf8));
-  if (!performance) throw KivDbException(1, "the new performance could not be read back");
-  tree_->CreateItem(name, VekDbTree::ePerformance, performance->GetId(), parent_id, false,
-                    texts_are_utf8);
-  transaction.Commit();
-  return performance;
+  return tree_->CreateItemRow(
+      *this,
+      VekDbPerformance(this, patch_id, preset_id, midi_link_id, fx_preset_name, fx_preset_source,
+                       fx_midi_name, fx_midi_source, polyphony, pitch_wheel_range,
+                       texts_are_utf8),
+      name, VekDbTree::ePerformance, parent_id, false, texts_are_utf8);
 }
 
 KivDbRowPtr VekDbPerformanceTable::Copy(int parent_id, const KivDbRowPtr& source,
                                         const std::string& name) {
   const VekDbPerformance* from = source.As<VekDbPerformance>();
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr performance = Insert(VekDbPerformance(
-      this, from->id_patch, from->id_preset, from->id_midilink, from->fx_preset_name,
-      from->fx_preset_source, from->fx_midi_name, from->fx_midi_source, from->polyphony,
-      from->pitch_wheel_range, true));
-  if (!performance) throw KivDbException(1, "the performance copy could not be read back");
-  tree_->CreateItem(name, VekDbTree::ePerformance, performance->GetId(), parent_id, false, false);
-  transaction.Commit();
-  return performance;
+  return tree_->CreateItemRow(
+      *this,
+      VekDbPerformance(this, from->id_patch, from->id_preset, from->id_midilink,
+                       from->fx_preset_name, from->fx_preset_source, from->fx_midi_name,
+                       from->fx_midi_source, from->polyphony, from->pitch_wheel_range, true),
+      name, VekDbTree::ePerformance, parent_id, false, false);
 }

@@ -30,8 +30,7 @@ VekDbPreset::VekDbPreset(KivDbTable* table, const std::string& author,
       id_patch(patch_id) {}
 
 void VekDbPreset::GetName(std::string& out) const {
-  KivDbRowPtr node = preset_table->Tree().GetByTypeAndItem(VekDbTree::ePreset, GetId());
-  out = node ? node.As<VekDbTree>()->GetName() : std::string();
+  out = preset_table->Tree().GetItemName(VekDbTree::ePreset, GetId());
 }
 
 VekDbPresetTable::VekDbPresetTable(KivDb* db, VekDbTreeTable* tree)
@@ -50,24 +49,18 @@ KivDbRowPtr VekDbPresetTable::Create(int parent_id, const std::string& name,
                                      const std::string& comment, const std::string& source,
                                      const std::tm& creation, const std::tm& modification,
                                      int patch_id, bool texts_are_utf8) {
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr preset = Insert(VekDbPreset(this, author, copyright, comment, source, creation,
-                                          modification, patch_id, texts_are_utf8));
-  if (!preset) throw KivDbException(1, "the new preset could not be read back");
-  tree_->CreateItem(name, VekDbTree::ePreset, preset->GetId(), parent_id, false, false);
-  transaction.Commit();
-  return preset;
+  return tree_->CreateItemRow(*this,
+                              VekDbPreset(this, author, copyright, comment, source, creation,
+                                          modification, patch_id, texts_are_utf8),
+                              name, VekDbTree::ePreset, parent_id, false, false);
 }
 
 KivDbRowPtr VekDbPresetTable::Copy(int parent_id, const KivDbRowPtr& source,
                                    const std::string& name, int patch_id) {
   const VekDbPreset* from = source.As<VekDbPreset>();
-  KivDbTransaction transaction(*GetDb());
-  KivDbRowPtr preset =
-      Insert(VekDbPreset(this, from->auteur, from->copyright, from->commentaire, from->source,
-                         from->date_creation, from->date_modification, patch_id, true));
-  if (!preset) throw KivDbException(1, "the preset copy could not be read back");
-  tree_->CreateItem(name, VekDbTree::ePreset, preset->GetId(), parent_id, true, false);
-  transaction.Commit();
-  return preset;
+  return tree_->CreateItemRow(
+      *this,
+      VekDbPreset(this, from->auteur, from->copyright, from->commentaire, from->source,
+                  from->date_creation, from->date_modification, patch_id, true),
+      name, VekDbTree::ePreset, parent_id, true, false);
 }

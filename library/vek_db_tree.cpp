@@ -449,6 +449,11 @@ KivDbRowPtr VekDbTreeTable::GetByTypeAndItem(VekDbTree::EType kind, int item) {
   return GetFirstWhere(KivDbCriteria::Equals("type", static_cast<int>(kind)).And("item", item));
 }
 
+std::string VekDbTreeTable::GetItemName(VekDbTree::EType kind, int item) {
+  KivDbRowPtr node = GetByTypeAndItem(kind, item);
+  return node ? as_tree(node)->GetName() : std::string();
+}
+
 KivDbRowPtr VekDbTreeTable::GetFirstOfType(VekDbTree::EType kind) {
   return GetFirstWhere(KivDbCriteria::Equals("type", static_cast<int>(kind)));
 }

@@ -170,6 +170,8 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   void FindByTypeAndName(VekDbTree::EType kind, const std::string& name,
                          std::list<KivDbRowPtr>& out);
   KivDbRowPtr GetByTypeAndItem(VekDbTree::EType kind, int item);
+  // The local name of an item's node (empty when it has none).
+  std::string GetItemName(VekDbTree::EType kind, int item);
   KivDbRowPtr GetFirstOfType(VekDbTree::EType kind);
   KivDbRowPtr GetRoot() { return GetFirstOfType(VekDbTree::eRoot); }
   KivDbRowPtr GetModuleFolderRoot() { return GetFirstOfType(VekDbTree::eModuleFolder); }
@@ -188,6 +190,11 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
                          bool expanded, bool name_is_utf8);
   KivDbRowPtr CreateCopy(const KivDbRowPtr& source, int parent_id, const std::string& name);
+  // Stores a new item row of the table and its node as one unit of work; answers the stored row.
+  template <class Row>
+  KivDbRowPtr CreateItemRow(TKivDbTable<Row>& table, const Row& row, const std::string& name,
+                            VekDbTree::EType kind, int parent_id, bool expanded,
+                            bool name_is_utf8);
 
   // The sibling whose replacement the user confirmed, carried out when its name is next stored.
   void SetPendingReplacement(int node_id) { pending_replacement_ = node_id; }
@@ -203,3 +210,18 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   VekDb* vek_db_;
   int pending_replacement_ = 0;
 };
+
+template <class Row>
+KivDbRowPtr VekDbTreeTable::CreateItemRow(TKivDbTable<Row>& table, const Row& row,
+                                          const std::string& name, VekDbTree::EType kind,
+                                          int parent_id, bool expanded, bool name_is_utf8) {
+  KivDbTransaction transaction(*GetDb());
+  KivDbRowPtr stored = table.Insert(row);
+  if (!stored) {
+    throw KivDbException(1, std::string("a new row of ") + table.GetTableName() +
+                                " could not be read back");
+  }
+  CreateItem(name, kind, stored->GetId(), parent_id, expanded, name_is_utf8);
+  transaction.Commit();
+  return stored;
+}

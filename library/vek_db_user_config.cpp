@@ -13,13 +13,10 @@ TKivDbColumn<VekDbUserConfig, std::string> user_config_data("data", &VekDbUserCo
 
 VekDbUserConfig::VekDbUserConfig(KivDbTable* table, int type, int subtype,
                                  const std::string& text, bool data_is_utf8)
-    : KivDbRow(table), id_type(type), id_subtype(subtype) {
-  if (data_is_utf8) {
-    data = text;
-  } else {
-    KivUTF8Converter::Instance().AnsiToUtf8(text, data);
-  }
-}
+    : KivDbRow(table),
+      id_type(type),
+      id_subtype(subtype),
+      data(kiv_db_utf8_text(text, data_is_utf8)) {}
 
 void VekDbUserConfig::GetData(std::string& out) const {
   KivUTF8Converter::Instance().Utf8ToAnsi(data, out);
