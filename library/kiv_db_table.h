@@ -3,7 +3,6 @@
 // descriptors, builds every statement itself (values bound as parameters) and turns result rows
 // into cached row objects.
 
-#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,7 +76,6 @@ class KivDbTable {
 
   KivDb* GetDb() const { return db_; }
   const char* GetTableName() const { return table_name_; }
-  const char* GetKeyColumn() const { return key_column_; }
   size_t GetCachedRowCount() const { return cache_.size(); }
 
  protected:
