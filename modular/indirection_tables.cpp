@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kiv/kiv_diagnostics.h"
+#include "modular/engine_memory.h"
 #include "modular/midi_links.h"
 #include "modular/modular.h"
 
@@ -23,14 +24,14 @@ void FreeList(t_midi_link* link) {
 }  // namespace
 
 t_indirection_tables* indirection_tables_create() {
-  auto* tables = static_cast<t_indirection_tables*>(std::calloc(1, sizeof(t_indirection_tables)));
+  auto* tables = static_cast<t_indirection_tables*>(engine_calloc(1, sizeof(t_indirection_tables)));
   if (!tables) {
     kiv_warning(nullptr, kSourceFile, __LINE__, "can't allocate memory for indirection_tables\n");
     return nullptr;
   }
-  tables->link_table = static_cast<t_module**>(std::calloc(kModuleIdCount, sizeof(t_module*)));
+  tables->link_table = static_cast<t_module**>(engine_calloc(kModuleIdCount, sizeof(t_module*)));
   tables->link_fset = static_cast<t_midi_link**>(
-      std::calloc(kMidiLinkChannels * kMidiLinkControllers, sizeof(t_midi_link*)));
+      engine_calloc(kMidiLinkChannels * kMidiLinkControllers, sizeof(t_midi_link*)));
   if (!tables->link_table || !tables->link_fset) {
     kiv_warning(nullptr, kSourceFile, __LINE__,
                 "can't allocate memory for link_fset and/or link_table\n");

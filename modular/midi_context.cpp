@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "modular/engine_memory.h"
+
 namespace {
 
 bool IsSlot(int slot) { return slot >= 0 && slot < kMidiChannelSlots; }
@@ -48,7 +50,7 @@ void AddNote(MidiChannelState* state, int offset, int note, int velocity) {
 }  // namespace
 
 MidiChannelState* midi_channel_state_create(int slot_index) {
-  auto* state = static_cast<MidiChannelState*>(std::calloc(1, sizeof(MidiChannelState)));
+  auto* state = static_cast<MidiChannelState*>(engine_calloc(1, sizeof(MidiChannelState)));
   if (!state) return nullptr;
   state->slot_index = slot_index;
   state->pitch_bend = 8192;
@@ -118,7 +120,7 @@ void midi_channel_state_reset(MidiChannelState* state) {
 }
 
 MidiContext* midi_context_create() {
-  auto* context = static_cast<MidiContext*>(std::calloc(1, sizeof(MidiContext)));
+  auto* context = static_cast<MidiContext*>(engine_calloc(1, sizeof(MidiContext)));
   if (!context) return nullptr;
   if (!midi_context_acquire_channel(context, 0) ||
       !midi_context_acquire_channel(context, kMidiOmniSlot)) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "kiv/kiv_diagnostics.h"
+#include "modular/engine_memory.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
 
@@ -48,7 +49,7 @@ bool AcceptsLink(const t_indirection_tables* tables, const t_module* module, int
 }
 
 t_midi_link* NewLink(t_module* module, int parameter_id, float minimum, float maximum) {
-  auto* link = static_cast<t_midi_link*>(std::malloc(sizeof(t_midi_link)));
+  auto* link = static_cast<t_midi_link*>(engine_malloc(sizeof(t_midi_link)));
   if (!link) {
     kiv_warning(nullptr, kSourceFile, __LINE__, "can't allocate memory for new_midi_link\n");
     return nullptr;

@@ -1,19 +1,117 @@
 #pragma once
 // The engine's module record. Every module instance is one t_module header followed by its
-// type's own fields (a record type derives from t_module); the engine drives it only through
-// the header's function slots and fields. A module type is a creator function that allocates
-// the record (module_new_record), fills the header with module_init, puts its own functions in
-// the slots it implements and attaches its parameters.
+// type's own fields; the engine drives it only through the header's function slots and fields.
+//
+// Writing a module type means writing a record, a creator and the slot functions it fills. This
+// one scales its input and adds an offset drawn at random at each note of its MIDI channel
+// (tests/modular/reference_module.h holds it as code; reference_module_test.cpp runs it).
+// Includes: modular/modular.h, module_header.h, module_state.h, parameter_t.h, midi_context.h
+// and kiv/kiv_text_encoding.h.
+//
+//   struct t_wobble : t_module_with_rate {  // the header (here with the rate field), then own
+//     LinearFloatParameter level;           // fields. No virtual functions: refused at compile
+//     MidiContext* midi;                    // time. C++ members die with the record; the
+//     int channel;                          // destroy slot is only for what the type allocated
+//     float offset;                         // by hand.
+//   };
+//
+//   // Code 0 (control_midi_input): which MIDI channel to listen to (1..16, 0 for none) ...
+//   int wobble_query(t_module* module, int code) {
+//     return code == control_midi_input ? static_cast<t_wobble*>(module)->channel : 0;
+//   }
+//   // ... and, once per block before its sub-blocks, the MIDI context with the block's events.
+//   int wobble_control(t_module* module, int code, const t_control_args* args) {
+//     auto* m = static_cast<t_wobble*>(module);
+//     if (code != control_midi_input) return 0;
+//     m->midi = static_cast<MidiContext*>(args->object);
+//     const MidiChannelState* state = midi_context_get_channel(m->midi, m->channel - 1);
+//     for (int i = 0; state && i < state->note_count; ++i) {  // notes in time order
+//       if (state->notes[i].velocity > 0) m->offset = module_rand(m) / 32768.0f;  // 0..32767
+//     }
+//     return 0;
+//   }
+//   // One sub-block (at most 1024 frames) on the audio thread: no allocation, lock or wait.
+//   void wobble_process(t_module* module, int frame_count) {
+//     auto* m = static_cast<t_wobble*>(module);
+//     const float* in = m->io_table[0].samples;           // the inputs first,
+//     float* out = m->io_table[m->input_count].samples;   // then the outputs
+//     const float level = m->level.GetValue();
+//     for (int i = 0; i < frame_count; ++i) out[i] = in[i] * level + m->offset + module_noise(m);
+//   }
+//   // Own state lines (without these two slots, one line per parameter is written and read).
+//   int wobble_write_state(t_module* module, std::ostream& stream, const char* indent) {
+//     auto* m = static_cast<t_wobble*>(module);
+//     module_write_state_line(stream, indent, "level", m->level.GetValue(), 9);  // " level   0.5"
+//     module_write_state_line(stream, indent, "offset", m->offset, 9);
+//     return 0;
+//   }
+//   int wobble_read_state(t_module* module, std::istream& stream) {
+//     auto* m = static_cast<t_wobble*>(module);
+//     std::string name, value;
+//     double x;
+//     while (module_read_state_line(stream, &name, &value)) {  // up to the block's "}"
+//       if (!parameter_parse_number(value, &x)) continue;     // inf and nan are skipped
+//       if (name == "level") m->level.SetValue(static_cast<float>(x));
+//       if (name == "offset") m->offset = std::clamp(static_cast<float>(x), 0.0f, 1.0f);
+//     }
+//     module_notify(m, 1);  // the panel shows the level read (public modules only)
+//     return 0;
+//   }
+//   void wobble_reset(t_module* module) { static_cast<t_wobble*>(module)->offset = 0; }
+//
+//   // The graph builder passes "<rate> <block size> <channel> <instance name>".
+//   t_module* wobble_create(const char* header) {
+//     float rate;
+//     int block_size, channel;
+//     char name[64];
+//     if (module_read_header(header, &rate, &block_size, &channel, name) != 4) return nullptr;
+//     auto* m = module_new_record<t_wobble>(header);
+//     if (!m) return nullptr;
+//     const bool made = module_init(m, 1, 1);  // 1 input, 1 output, every slot at its default
+//     m->slots.process = wobble_process;       // then the slots the type implements
+//     m->slots.query = wobble_query;
+//     m->slots.control = wobble_control;
+//     m->slots.write_state = wobble_write_state;
+//     m->slots.read_state = wobble_read_state;
+//     m->slots.reset = wobble_reset;
+//     m->slots.set_sample_rate = module_set_sample_rate;  // stores it in m->sample_rate
+//     m->type_name = kiv_strdup("wobble");
+//     m->instance_name = kiv_strdup(name);
+//     m->sample_rate = rate;
+//     m->channel = std::clamp(channel, 0, 16);
+//     m->level.Init(1, 0, 1, 0.5f, "level", display_plain);  // id, min, max, default, name
+//     if (!made || !m->type_name || !m->instance_name ||
+//         !module_attach_parameter(m, &m->level, 0)) {
+//       module_destroy_tree(m);  // frees whatever was made
+//       return nullptr;
+//     }
+//     return m;
+//   }
+//
+// Around it: the graph builder registers the record under an id, gives it the notifier and the
+// public flag, wires it (module_connect(source, 1, m, 1): output 1 of source to input 1; an
+// input left open reads zeros) and ends with module_build_io_tables. Messages for a parameter
+// (panel, host, MIDI links) reach the default receive_message between sub-blocks and move it;
+// fill parameter_changed to hear of every change (reason 0 attached, 1 state text, 2 message).
+// A type with its own receive_message that keeps a kind-3 text sets message->value to 0;
+// otherwise the synth frees the text after delivery. Report values to the panel with
+// module_notify, module_notify_int and module_notify_text. Creators, destroy and state reads
+// and writes run on the GUI thread while processing is held off; query and control at Init on
+// the GUI thread, then control, receive_message and process on the audio thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iosfwd>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kiv/kiv_message.h"
 #include "modular/module_control.h"
 #include "modular/parameter.h"
+#include "modular/synth_random.h"
 #include "modular/wires.h"
 
 class KivGuiQueueWriter;
@@ -99,6 +197,8 @@ struct t_module {
   t_module* master;      // for a clone: the module it copies
   t_parameter_list* parameters;  // owned
   KivGuiQueueWriter* notifier;   // not owned
+  t_synth_random* random;  // the synth's noise and 15-bit generator (module_noise, module_rand)
+  void (*release_record)(t_module* module);  // destroys and frees the record (module_new_record)
 };
 
 // A record whose first own field is the sample rate (module_set_sample_rate stores it there).
@@ -117,23 +217,45 @@ int kiv_module_get_parameter(t_module* module, int parameter_id, t_message* mess
 
 // --- Record construction --------------------------------------------------------------------
 
-// Allocates a zeroed record of a type derived from t_module and constructs its own fields (the
-// parameters among them). module_destroy_tree frees it with free(); a type with own fields that
-// need destruction puts module_destroy_record<Record> (or its own function calling it) in the
-// destroy slot. Reports and returns null when out of memory.
-void* module_allocate_record(size_t size, const char* text);
+namespace module_record_detail {
+void* allocate(size_t size, const char* text);
+void report_construction_failure(const char* text);
+template <class Record>
+void release(t_module* module) {
+  Record* record = static_cast<Record*>(module);
+  record->~Record();
+  std::free(record);
+}
+}  // namespace module_record_detail
+
+// Allocates a zeroed record of the type and constructs its own fields (the parameters among
+// them). The record remembers its type, so module_destroy_tree runs its destructor and frees it:
+// nothing else is needed for members such as std::string or std::vector (the destroy slot is
+// for what the type allocated itself). Reports and returns null when out of memory.
 template <class Record>
 Record* module_new_record(const char* text) {
-  void* memory = module_allocate_record(sizeof(Record), text);
-  return memory ? new (memory) Record() : nullptr;
-}
-template <class Record>
-void module_destroy_record(t_module* module) {
-  static_cast<Record*>(module)->~Record();
+  static_assert(std::is_base_of_v<t_module, Record>, "a module record derives from t_module");
+  static_assert(!std::is_polymorphic_v<Record>,
+                "a module record has no virtual functions: the engine drives it through slots");
+  static_assert(alignof(Record) <= alignof(std::max_align_t),
+                "a module record needs no more than the allocator's alignment");
+  void* memory = module_record_detail::allocate(sizeof(Record), text);
+  if (!memory) return nullptr;
+  Record* record;
+  try {
+    record = new (memory) Record();
+  } catch (...) {
+    std::free(memory);
+    module_record_detail::report_construction_failure(text);
+    return nullptr;
+  }
+  record->release_record = module_record_detail::release<Record>;
+  return record;
 }
 
-// Fills the header with its defaults and makes the slot arrays and the parameter list. Returns
-// false (reported) when an allocation failed; the record can still be destroyed.
+// Fills the header with its defaults, points it at the noise and generator of the synth whose
+// graph is being built (synth_random.h) and makes the slot arrays and the parameter list.
+// Returns false (reported) when an allocation failed; the record can still be destroyed.
 bool module_init(t_module* module, int input_count, int output_count);
 // A plain record from "<inputs> <outputs> <instance name>".
 t_module* module_create(const char* text);
@@ -202,3 +324,18 @@ t_parameter_node* module_find_parameter_by_name(const t_module* module, const ch
 
 // Delivers the message to every clone (each to its own clones first), then to the module.
 int module_send_message(t_module* module, t_message* message);
+
+// --- Reports to the GUI ---------------------------------------------------------------------
+
+// Only a public module with a notifier posts (voice copies and modules outside a synth stay
+// silent). module_notify posts the module's own report of the parameter (its get_parameter).
+void module_notify(t_module* module, int parameter_id);
+void module_notify_int(t_module* module, int parameter_id, int value);
+void module_notify_text(t_module* module, int parameter_id, const char* text);
+
+// --- Noise and random numbers ---------------------------------------------------------------
+
+// The next anti-denormal noise value of the module's synth: never 0, magnitude below 5.0001e-21.
+inline float module_noise(t_module* module) { return denormal_noise_next(&module->random->noise); }
+// The next number of the synth's 15-bit generator, 0..32767 (the range of the classic rand()).
+inline int module_rand(t_module* module) { return module->random->generator.Next(); }

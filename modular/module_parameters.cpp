@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "kiv/kiv_diagnostics.h"
+#include "kiv/kiv_gui_queue.h"
+#include "modular/engine_memory.h"
 #include "modular/modular.h"
 
 namespace {
@@ -19,6 +21,10 @@ t_parameter_node* FindNode(const t_module* module, Match match) {
   return nullptr;
 }
 
+KivGuiQueueWriter* NotifierOf(const t_module* module) {
+  return module && module->is_public ? module->notifier : nullptr;
+}
+
 }  // namespace
 
 bool module_attach_parameter(t_module* module, Parameter* parameter, int flags) {
@@ -27,7 +33,7 @@ bool module_attach_parameter(t_module* module, Parameter* parameter, int flags) 
   if (t_parameter_node* node = module_find_parameter(module, id)) {
     node->parameter = parameter;
   } else {
-    auto* added = static_cast<t_parameter_node*>(std::malloc(sizeof(t_parameter_node)));
+    auto* added = static_cast<t_parameter_node*>(engine_malloc(sizeof(t_parameter_node)));
     if (!added) {
       kiv_warning(nullptr, "modular", __LINE__, "can't alloacate memory for module %s\n",
                   module->instance_name ? module->instance_name : "");
@@ -97,4 +103,22 @@ int module_send_message(t_module* module, t_message* message) {
     module_send_message(node->clone, message);
   }
   return module->slots.receive_message(module, message);
+}
+
+void module_notify(t_module* module, int parameter_id) {
+  if (KivGuiQueueWriter* notifier = NotifierOf(module)) {
+    notifier->PostFromSource(module, parameter_id);
+  }
+}
+
+void module_notify_int(t_module* module, int parameter_id, int value) {
+  if (KivGuiQueueWriter* notifier = NotifierOf(module)) {
+    notifier->PostInt(module, parameter_id, value);
+  }
+}
+
+void module_notify_text(t_module* module, int parameter_id, const char* text) {
+  if (KivGuiQueueWriter* notifier = NotifierOf(module)) {
+    notifier->PostString(module, parameter_id, text);
+  }
 }

@@ -6,7 +6,9 @@
 
 #include "kiv/kiv_diagnostics.h"
 #include "kiv/kiv_text_encoding.h"
+#include "modular/engine_memory.h"
 #include "modular/modular.h"
+#include "modular/module_header.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ void NoParameterChange(t_module*, int, int) {}
 template <class MakeSlot>
 t_slot** CreateSlotArray(t_module* module, int count, MakeSlot make_slot, bool* complete) {
   if (count <= 0) return nullptr;
-  auto** slots = static_cast<t_slot**>(std::calloc(static_cast<size_t>(count), sizeof(t_slot*)));
+  auto** slots = static_cast<t_slot**>(engine_calloc(static_cast<size_t>(count), sizeof(t_slot*)));
   if (!slots) {
     *complete = false;
     return nullptr;
@@ -64,7 +66,11 @@ void DestroyOne(t_module* module) {
   FreeParameterList(module->parameters);
   FreeCloneList(module->clones);
   if (module->slots.destroy) module->slots.destroy(module);
-  std::free(module);
+  if (module->release_record) {
+    module->release_record(module);
+  } else {
+    std::free(module);
+  }
 }
 
 }  // namespace
@@ -76,13 +82,15 @@ int kiv_module_get_parameter(t_module* module, int parameter_id, t_message* mess
   return module->slots.get_parameter(module, parameter_id, message);
 }
 
-void* module_allocate_record(size_t size, const char* text) {
-  void* memory = std::calloc(1, size);
-  if (!memory) {
-    kiv_warning(nullptr, kSourceFile, __LINE__, "can't alloacate memory for module %s\n",
-                text ? text : "");
-  }
+void* module_record_detail::allocate(size_t size, const char* text) {
+  void* memory = engine_calloc(1, size);
+  if (!memory) report_construction_failure(text);
   return memory;
+}
+
+void module_record_detail::report_construction_failure(const char* text) {
+  kiv_warning(nullptr, kSourceFile, __LINE__, "can't alloacate memory for module %s\n",
+              text ? text : "");
 }
 
 bool module_init(t_module* module, int input_count, int output_count) {
@@ -124,6 +132,7 @@ bool module_init(t_module* module, int input_count, int output_count) {
   module->clones = nullptr;
   module->master = nullptr;
   module->notifier = nullptr;
+  module->random = synth_random_for_new_modules();
 
   // The instance name is not known yet: the texts say so.
   bool inputs_complete = true;
@@ -140,7 +149,7 @@ bool module_init(t_module* module, int input_count, int output_count) {
     kiv_warning(nullptr, kSourceFile, __LINE__,
                 "can't allocate memory for the module %s output slots\n", "(unnamed)");
   }
-  module->parameters = static_cast<t_parameter_list*>(std::calloc(1, sizeof(t_parameter_list)));
+  module->parameters = static_cast<t_parameter_list*>(engine_calloc(1, sizeof(t_parameter_list)));
   if (!module->parameters) {
     kiv_warning(nullptr, kSourceFile, __LINE__, "can't alloacate memory for module %s\n",
                 "parameter list");
@@ -155,7 +164,7 @@ t_module* module_create(const char* text) {
   int input_count = 0;
   int output_count = 0;
   char name[64] = "";
-  if (!text || std::sscanf(text, "%d %d %63s", &input_count, &output_count, name) < 2) {
+  if (module_read_header(text, &input_count, &output_count, name) < 2) {
     input_count = 0;
     output_count = 0;
   }
@@ -177,10 +186,12 @@ t_module* module_create(const char* text) {
 t_module* module_create_from_header(const char* header) {
   int input_count = 0;
   int output_count = 0;
+  float sample_rate = 0;
+  int block_size = 0;
   char type[64] = "";
   char name[64] = "";
-  if (!header || std::sscanf(header, "%*f %*d %d %d %63s %63s", &input_count, &output_count, type,
-                             name) != 4) {
+  if (module_read_header(header, &sample_rate, &block_size, &input_count, &output_count, type,
+                         name) != 6) {
     kiv_trace(kSourceFile, __LINE__, "bad module header %s\n", header ? header : "");
     return nullptr;
   }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kiv/kiv_fpu_guard.h"
-#include "kiv/kiv_gui_queue.h"
 #include "modular/modular.h"
+#include "modular/parameter_text.h"
 
 namespace {
 
@@ -82,14 +82,13 @@ void ReadForModuleAndClones(t_module* module, std::istream& stream, Read read) {
 }
 
 void ReportParameters(t_module* module) {
-  if (!module->is_public || !module->notifier || !module->parameters) return;
+  if (!module->parameters) return;
   for (t_parameter_node* node = module->parameters->first; node; node = node->next) {
     Parameter* parameter = node->parameter;
     if (node->flags & param_report_as_text) {
-      module->notifier->PostString(module, parameter->GetId(),
-                                   parameter->GetDisplayText().c_str());
+      module_notify_text(module, parameter->GetId(), parameter->GetDisplayText().c_str());
     } else {
-      module->notifier->PostFromSource(module, parameter->GetId());
+      module_notify(module, parameter->GetId());
     }
   }
 }
@@ -98,8 +97,7 @@ void ReportParameters(t_module* module) {
 void ReadParameterLines(t_module* module, std::istream& stream) {
   std::string name;
   std::string value;
-  while (!state_text_at_block_end(stream)) {
-    if (!(stream >> name) || !(stream >> value)) break;
+  while (module_read_state_line(stream, &name, &value)) {
     t_parameter_node* node = module_find_parameter_by_name(module, name.c_str());
     if (!node || (node->flags & param_no_state_read)) continue;
     if (module->flagged_load && !module->locked) continue;
@@ -161,12 +159,43 @@ void module_apply_state_version(const char* block_type, int block_version, t_mod
 
 // --- Writing -------------------------------------------------------------------------------
 
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             const std::string& value, int width) {
+  std::string field = " ";
+  field += name ? name : "";
+  // Padded to the width, and the value always stands apart from the name: joined, the reader
+  // would take both as one token and the line would be lost.
+  const size_t wanted = width > 0 ? static_cast<size_t>(width) : 0;
+  field.append(field.size() < wanted ? wanted - field.size() : 1, ' ');
+  WriteLine(stream, (indent ? indent : "") + field + value);
+}
+
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             const char* value, int width) {
+  module_write_state_line(stream, indent, name, std::string(value ? value : ""), width);
+}
+
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             double value, int width) {
+  module_write_state_line(stream, indent, name, format_general(value, 6), width);
+}
+
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             int value, int width) {
+  module_write_state_line(stream, indent, name, std::to_string(value), width);
+}
+
+bool module_read_state_line(std::istream& stream, std::string* name, std::string* value) {
+  if (state_text_at_block_end(stream)) return false;
+  return static_cast<bool>(stream >> *name) && static_cast<bool>(stream >> *value);
+}
+
 int module_default_write_state(t_module* module, std::ostream& stream, const char* indent) {
   if (!module || !module->parameters) return 0;
   for (t_parameter_node* node = module->parameters->first; node; node = node->next) {
     const char* name = node->parameter->GetName();
     if (!name || !*name || (node->flags & param_no_state_write)) continue;
-    WriteLine(stream, std::string(indent) + ' ' + name + ' ' + node->parameter->GetValueText());
+    module_write_state_line(stream, indent, name, node->parameter->GetValueText());
   }
   return 0;
 }

@@ -13,8 +13,32 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 struct t_module;
+
+// --- A module's own lines (for write_state and read_state slots of a type's own) -------------
+
+// Writes one line of the block: the indent, a blank and the name padded with blanks to `width`
+// characters (the blank before the name counted; at least one blank always follows the name),
+// the value, a line end; the stream is flushed. Numbers are written in the "C" rules whatever
+// the stream's locale: floating values with at most six significant digits (as %g), integers
+// in full. A width of 0 gives the default lines, " <name> <value>".
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             double value, int width = 0);
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             int value, int width = 0);
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             const char* value, int width = 0);
+void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                             const std::string& value, int width = 0);
+
+// Reads the block's next line as a name and a value text; false at the block's closing "}"
+// (consumed) or at the end of the text. Read numbers from the value with parameter_parse_number
+// (parameter_text.h), which refuses what is not finite.
+bool module_read_state_line(std::istream& stream, std::string* name, std::string* value);
+
+// --- Walks ------------------------------------------------------------------------------------
 
 // Writes the module's block (its children inside); returns 0.
 int module_write_state_text(t_module* module, std::ostream& stream);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kiv/kiv_diagnostics.h"
+#include "modular/engine_memory.h"
 #include "modular/modular.h"
 
 namespace {
@@ -54,7 +55,7 @@ void module_set_public(t_module* module, int flag) {
 
 int module_add_clone(t_module* master, t_module* clone) {
   if (!master || !clone) return 0;
-  auto* node = static_cast<t_clone_node*>(std::malloc(sizeof(t_clone_node)));
+  auto* node = static_cast<t_clone_node*>(engine_malloc(sizeof(t_clone_node)));
   if (!node) {
     kiv_warning(nullptr, "modular", __LINE__, "can't alloacate memory for module %s\n",
                 clone->instance_name ? clone->instance_name : "");

@@ -8,7 +8,8 @@ class Random15 {
  public:
   static constexpr int kMax = 32767;
 
-  explicit Random15(uint32_t seed = 1) : state_(seed) {}
+  Random15() = default;
+  explicit Random15(uint32_t seed) : state_(seed) {}
 
   void Seed(uint32_t seed) { state_ = seed; }
 
@@ -18,5 +19,5 @@ class Random15 {
   }
 
  private:
-  uint32_t state_;
+  uint32_t state_ = 1;
 };

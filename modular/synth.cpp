@@ -11,7 +11,6 @@
 #include "kiv/kiv_diagnostics.h"
 #include "kiv/kiv_fpu_guard.h"
 #include "kiv/kiv_synth_queue.h"
-#include "modular/denormal_noise.h"
 #include "modular/indirection_tables.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
@@ -49,10 +48,10 @@ Synth::~Synth() { FreeGraph(); }
 
 bool Synth::Init(intptr_t caller_value_1, intptr_t caller_value_2, KivGuiQueueWriter* notifier,
                  KivSynthQueue* queue, int sample_rate, MidiContext* context,
-                 CSyncInputPort* sync, int voice_count, int keyboard_value) {
+                 CSyncInputPort* sync, int voice_count, int keyboard_value, uint32_t seed) {
   KivFpuGuard guard;
   FreeGraph();
-  denormal_noise_init();
+  synth_random_seed(&random_, seed);
   tables_ = indirection_tables_create();
   if (!tables_) return false;
   notifier_ = notifier;
@@ -75,10 +74,28 @@ bool Synth::Init(intptr_t caller_value_1, intptr_t caller_value_2, KivGuiQueueWr
   }
   text_message_ = message_make(message_string_object, 0, 0,
                                reinterpret_cast<intptr_t>(text_object_.get()));
-  const bool built = BuildGraph() && (!module_list_.empty() || BuildModuleList());
-  if (!built || !CollectPorts(context, sync)) {
+  if (!BuildGraphDrawingFromThisSynth() || !CollectPorts(context, sync)) {
     FreeGraph();
     return false;
+  }
+  return true;
+}
+
+// Records made while the graph is built take this synth's noise and generator (their creators
+// and the builder's state texts may draw already); afterwards every module of the list is
+// pointed at them, whichever thread made it. A module whose inputs or outputs lack samples
+// (memory ran out while the builder made them) fails the build, whether the builder noticed or
+// not.
+bool Synth::BuildGraphDrawingFromThisSynth() {
+  try {
+    SynthRandomScope scope(&random_);
+    if (!BuildGraph() || (module_list_.empty() && !BuildModuleList())) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (t_module* module : module_list_) {
+    if (!module_io_complete(module)) return false;
+    module->random = &random_;
   }
   return true;
 }

@@ -16,7 +16,7 @@
 
 #include "kiv/kiv_message.h"
 #include "modular/midi_links.h"
-#include "modular/random15.h"
+#include "modular/synth_random.h"
 
 class CSyncInputPort;
 class KivGuiQueueWriter;
@@ -41,12 +41,14 @@ class Synth {
 
   // Builds the graph and collects the port modules, under the floating-point guard. The caller
   // values are kept for the caller; the voice count is the subclass's; the keyboard value is read
-  // by the graph builder. False when the graph cannot be built or out of memory; nothing made is
-  // then left behind.
+  // by the graph builder. The seed starts the synth's noise and random numbers (from the graph's
+  // creation on): the same seed and the same input render the same samples. Pass
+  // synth_random_clock_seed() unless a render must repeat (tests, the render tool). False when
+  // the graph cannot be built or out of memory; nothing made is then left behind.
   virtual bool Init(intptr_t caller_value_1, intptr_t caller_value_2,
                     KivGuiQueueWriter* notifier, KivSynthQueue* queue, int sample_rate,
                     MidiContext* context, CSyncInputPort* sync, int voice_count,
-                    int keyboard_value);
+                    int keyboard_value, uint32_t seed);
   // Frees the graph, the tables, the buffers and the port lists.
   virtual void Release();
   // One audio block, on the audio thread. Returns 1.
@@ -97,8 +99,10 @@ class Synth {
   intptr_t GetCallerValue1() const { return caller_value_1_; }
   intptr_t GetCallerValue2() const { return caller_value_2_; }
   int GetKeyboardValue() const { return keyboard_value_; }
-  // The synth's own 15-bit generator (0..32767), so renders are reproducible.
-  Random15& GetRandom() { return random_; }
+  // The synth's own 15-bit generator (0..32767), the one its modules draw from (module_rand).
+  Random15& GetRandom() { return random_.generator; }
+  // The noise and generator of every module of this synth.
+  t_synth_random* GetModuleRandom() { return &random_; }
 
   // The module and each following sibling, public ones as a header line with " {", their
   // children, then "}": module state without parameter lines.
@@ -160,6 +164,7 @@ class Synth {
   void RunLeaves(int frame_count);
 
  private:
+  bool BuildGraphDrawingFromThisSynth();
   bool CollectPorts(MidiContext* context, CSyncInputPort* sync);
   void FreeGraph();
   void DeliverMarked(int module_id, t_message* message);
@@ -194,5 +199,5 @@ class Synth {
   bool locks_enforced_ = true;
   t_message text_message_{};
   std::unique_ptr<std::string> text_object_;
-  Random15 random_;
+  t_synth_random random_{};
 };

@@ -3,13 +3,14 @@
 #include <cstdlib>
 
 #include "kiv/kiv_diagnostics.h"
+#include "modular/engine_memory.h"
 #include "modular/modular.h"
 
 namespace {
 
 t_slot* CreateSlot(t_module* module, int number, t_slot_state state) {
-  auto* slot = static_cast<t_slot*>(std::malloc(sizeof(t_slot)));
-  auto* node = static_cast<t_net_node*>(std::malloc(sizeof(t_net_node)));
+  auto* slot = static_cast<t_slot*>(engine_malloc(sizeof(t_slot)));
+  auto* node = static_cast<t_net_node*>(engine_malloc(sizeof(t_net_node)));
   if (!slot || !node) {
     std::free(slot);
     std::free(node);
@@ -21,8 +22,8 @@ t_slot* CreateSlot(t_module* module, int number, t_slot_state state) {
 }
 
 t_x_buffer* CreateBuffer(int length) {
-  auto* buffer = static_cast<t_x_buffer*>(std::malloc(sizeof(t_x_buffer)));
-  float* samples = static_cast<float*>(std::calloc(static_cast<size_t>(length), sizeof(float)));
+  auto* buffer = static_cast<t_x_buffer*>(engine_malloc(sizeof(t_x_buffer)));
+  float* samples = static_cast<float*>(engine_calloc(static_cast<size_t>(length), sizeof(float)));
   if (!buffer || !samples) {
     std::free(buffer);
     std::free(samples);
@@ -112,7 +113,7 @@ float* wires_get_samples(const t_slot* slot) {
 }
 
 t_wire_shop* wire_shop_create(int length) {
-  auto* shop = static_cast<t_wire_shop*>(std::calloc(1, sizeof(t_wire_shop)));
+  auto* shop = static_cast<t_wire_shop*>(engine_calloc(1, sizeof(t_wire_shop)));
   if (!shop) {
     kiv_warning(nullptr, "wires", __LINE__, "can't allocate memory for wire_shop\n");
     return nullptr;
@@ -191,27 +192,41 @@ int module_connect(t_module* source, int output_number, t_module* destination, i
   return 1;
 }
 
-void module_build_io_tables(t_wire_shop* shop, t_module* module) {
+bool module_build_io_tables(t_wire_shop* shop, t_module* module) {
   for (t_module* m = module; m; m = m->next_sibling) {
     std::free(m->io_table);
     m->io_table = nullptr;
-    if (m->first_child) module_build_io_tables(shop, m->first_child);
+    if (m->first_child && !module_build_io_tables(shop, m->first_child)) return false;
     const int count = m->input_count + m->output_count;
     if (count == 0) continue;
-    auto* table = static_cast<t_module_io*>(std::calloc(static_cast<size_t>(count),
-                                                        sizeof(t_module_io)));
+    auto* table = static_cast<t_module_io*>(engine_calloc(static_cast<size_t>(count),
+                                                          sizeof(t_module_io)));
     if (!table) {
       kiv_warning(nullptr, "modular", __LINE__, "can't allocate memory\n");
-      continue;
-    }
-    for (int i = 0; i < m->input_count; ++i) {
-      wire_shop_assign_buffer(shop, m->inputs[i]);
-      table[i].samples = wires_get_samples(m->inputs[i]);
-    }
-    for (int i = 0; i < m->output_count; ++i) {
-      wire_shop_assign_buffer(shop, m->outputs[i]);
-      table[m->input_count + i].samples = wires_get_samples(m->outputs[i]);
+      return false;
     }
     m->io_table = table;
+    t_slot* const* slots[2] = {m->inputs, m->outputs};
+    const int counts[2] = {m->input_count, m->output_count};
+    int index = 0;
+    for (int side = 0; side < 2; ++side) {
+      for (int i = 0; i < counts[side]; ++i, ++index) {
+        wire_shop_assign_buffer(shop, slots[side][i]);
+        table[index].samples = wires_get_samples(slots[side][i]);
+        // A buffer that could not be made (reported) would be dereferenced by the first process.
+        if (!table[index].samples) return false;
+      }
+    }
   }
+  return true;
+}
+
+bool module_io_complete(const t_module* module) {
+  const int count = module->input_count + module->output_count;
+  if (count == 0) return true;
+  if (!module->io_table) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!module->io_table[i].samples) return false;
+  }
+  return true;
 }

@@ -71,5 +71,8 @@ void wire_shop_clear(t_wire_shop* shop);
 int module_connect(t_module* source, int output_number, t_module* destination, int input_number);
 
 // Builds the io tables of the module, its children and its following siblings, once all wires
-// are made.
-void module_build_io_tables(t_wire_shop* shop, t_module* module);
+// are made. False (reported) when a table or a net's buffer cannot be made: the graph cannot run.
+[[nodiscard]] bool module_build_io_tables(t_wire_shop* shop, t_module* module);
+// True when every input and output of the module has its samples (a module without any has no
+// table).
+bool module_io_complete(const t_module* module);

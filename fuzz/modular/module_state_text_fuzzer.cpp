@@ -27,7 +27,6 @@ t_fuzz_module* CreateModule(const char* type, const char* name, int version) {
   auto* module = module_new_record<t_fuzz_module>(name);
   if (!module) std::abort();
   module_init(module, 1, 1);
-  module->slots.destroy = module_destroy_record<t_fuzz_module>;
   module->type_name = strdup(type);
   module->instance_name = strdup(name);
   module_set_version(module, version);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "modular/modular.h"
+#include "modular/module_header.h"
 #include "test_modules.h"
 #include "tests/support/scripted_interaction.h"
 
@@ -264,11 +266,90 @@ TEST(ModuleRecord, DestroyTreeFreesEverything) {
   module_connect(source, 1, plain, 1);
   module_connect(plain, 1, sink, 2);
   t_wire_shop* shop = wire_shop_create(16);
-  module_build_io_tables(shop, root);
+  ASSERT_TRUE(module_build_io_tables(shop, root));
   g_destroyed = 0;
   module_destroy_tree(root);
   wire_shop_destroy(shop);
   EXPECT_EQ(g_destroyed, 1);
+}
+
+// A record's own C++ members: a text beyond the small-string buffer, a vector, and a member that
+// counts its destructions.
+int g_members_destroyed = 0;
+struct CountsDestruction {
+  ~CountsDestruction() { ++g_members_destroyed; }
+};
+struct t_record_with_members : t_module {
+  std::string long_text;
+  std::vector<float> table;
+  CountsDestruction counted;
+};
+// t_module is not the first base: the record starts before its header.
+struct OtherBase {
+  double weight = 1.5;
+};
+struct t_record_behind_another_base : OtherBase, t_module {
+  std::string text;
+  CountsDestruction counted;
+};
+struct ThrowsWhenMade {
+  ThrowsWhenMade() { throw std::bad_alloc(); }
+};
+struct t_record_failing_to_construct : t_module {
+  ThrowsWhenMade member;
+};
+
+TEST(ModuleRecord, RecordsAreDestroyedAsTheTypeTheyWereMadeAs) {
+  ScriptedInteraction interaction;
+  auto* outer = module_new_record<t_record_with_members>("outer");
+  ASSERT_TRUE(module_init(outer, 1, 1));
+  outer->long_text.assign(100, 'x');
+  outer->table.assign(64, 0.5f);
+  outer->slots.destroy = CountDestroy;  // the type's own frees still run
+  auto* inner = module_new_record<t_record_behind_another_base>("inner");
+  ASSERT_TRUE(module_init(inner, 0, 0));
+  inner->text.assign(100, 'y');
+  module_add_child(outer, inner);
+  g_members_destroyed = 0;
+  g_destroyed = 0;
+  module_destroy_tree(outer);
+  EXPECT_EQ(g_members_destroyed, 2);
+  EXPECT_EQ(g_destroyed, 1);
+
+  // A member that throws while the record is made: no record, reported, nothing left behind.
+  EXPECT_EQ(module_new_record<t_record_failing_to_construct>("failing"), nullptr);
+  ASSERT_EQ(interaction.boxes.size(), 1u);
+  EXPECT_EQ(interaction.boxes[0].text, "can't alloacate memory for module failing\n");
+}
+
+TEST(ModuleRecord, HeaderFieldsAreReadInOrder) {
+  float rate = 0;
+  int block = 0, count = 0;
+  char name[64] = "";
+  EXPECT_EQ(module_read_header("44100.5 1024 -3 Filter extra", &rate, &block, &count, name), 4);
+  EXPECT_EQ(rate, 44100.5f);
+  EXPECT_EQ(block, 1024);
+  EXPECT_EQ(count, -3);
+  EXPECT_STREQ(name, "Filter");
+  struct Case {
+    const char* text;
+    int fields;
+  };
+  // Reading stops at the first field that is missing or not a whole finite number.
+  for (const Case& c : {Case{"", 0}, Case{nullptr, 0}, Case{"48000", 1}, Case{"x 1 2 N", 0},
+                        Case{"48000 1.5 2 N", 1}, Case{"48000 1024 2x N", 2},
+                        Case{"inf 1 2 N", 0}, Case{"1e999 1 2 N", 0}, Case{"+8 +2 -0 N", 4},
+                        Case{"8 99999999999 2 N", 1}, Case{"\t8\n 1  2\r\nN ", 4}}) {
+    EXPECT_EQ(module_read_header(c.text, &rate, &block, &count, name), c.fields)
+        << (c.text ? c.text : "null");
+  }
+  // Names keep 63 characters; a std::string keeps the whole field.
+  const std::string long_name(80, 'n');
+  EXPECT_EQ(module_read_header(long_name.c_str(), name), 1);
+  EXPECT_EQ(std::string(name), long_name.substr(0, 63));
+  std::string whole;
+  EXPECT_EQ(module_read_header(("1 " + long_name).c_str(), &count, &whole), 2);
+  EXPECT_EQ(whole, long_name);
 }
 
 // The destroy slot runs after the names are freed: the record's id tells the modules apart.

@@ -18,7 +18,6 @@ struct t_test_clock : t_module {
 t_module* test_clock_create(const char* name, int version) {
   auto* clock = module_new_record<t_test_clock>(name);
   module_init(clock, 0, 1);
-  clock->slots.destroy = module_destroy_record<t_test_clock>;
   clock->instance_name = strdup(name);
   clock->type_name = strdup("transport");
   module_set_version(clock, version);

@@ -59,7 +59,6 @@ void CounterReset(t_module* module) { ++static_cast<t_test_counter*>(module)->re
 t_test_counter* CounterCreate(const char* name, int midi_channel) {
   auto* counter = module_new_record<t_test_counter>(name);
   module_init(counter, 0, 1);
-  counter->slots.destroy = module_destroy_record<t_test_counter>;
   counter->slots.process = CounterProcess;
   counter->slots.receive_message = CounterReceive;
   counter->slots.query = CounterQuery;
@@ -86,7 +85,6 @@ int OutputControl(t_module* module, int code, const t_control_args* args) {
 t_test_output* OutputCreate() {
   auto* output = module_new_record<t_test_output>("Out");
   module_init(output, 1, 0);
-  output->slots.destroy = module_destroy_record<t_test_output>;
   output->slots.query = OutputQuery;
   output->slots.control = OutputControl;
   output->type_name = strdup("test_output");
@@ -124,8 +122,7 @@ class TestSynth : public Synth {
     module_add_clone(counter, voice);
     output = OutputCreate();
     Add(root, output, kOutputId, true);
-    module_build_io_tables(GetWireShop(), root);
-    return BuildModuleList();
+    return module_build_io_tables(GetWireShop(), root) && BuildModuleList();
   }
 
  private:
@@ -160,7 +157,7 @@ class SynthTest : public ::testing::Test {
     g_synth = &synth_;
     context_ = midi_context_create();
     ASSERT_TRUE(synth_.Init(0, reinterpret_cast<intptr_t>(this), &notifier_, &queue_, 44100,
-                            context_, nullptr, 4, 2));
+                            context_, nullptr, 4, 2, 1));
   }
   void TearDown() override {
     synth_.Release();
@@ -472,7 +469,7 @@ TEST(Synth, FailedInitFreesWhatItMade) {
   FailingSynth synth;
   KivSimpleSynthQueue queue;
   CollectingWriter notifier;
-  EXPECT_FALSE(synth.Init(0, 0, &notifier, &queue, 48000, nullptr, nullptr, 1, 0));
+  EXPECT_FALSE(synth.Init(0, 0, &notifier, &queue, 48000, nullptr, nullptr, 1, 0, 1));
   EXPECT_EQ(synth.GetRootModule(), nullptr);
   EXPECT_EQ(synth.GetModule(1), nullptr);
   synth.Release();

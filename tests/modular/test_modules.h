@@ -2,12 +2,12 @@
 // A small module type for the engine's tests: a record with its own parameters, built the way
 // every module type's creator builds one, and a writer that keeps what modules post.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "kiv/kiv_gui_queue.h"
 #include "modular/modular.h"
+#include "modular/module_header.h"
 #include "modular/parameter_t.h"
 
 struct t_test_tone : t_module_with_rate {
@@ -27,11 +27,10 @@ inline t_test_tone* test_tone_create(const char* header) {
   float rate = 0;
   int block = 0, inputs = 0, outputs = 0;
   char name[64] = "";
-  std::sscanf(header, "%f %d %d %d %63s", &rate, &block, &inputs, &outputs, name);
+  if (module_read_header(header, &rate, &block, &inputs, &outputs, name) != 5) return nullptr;
   auto* tone = module_new_record<t_test_tone>(header);
   if (!tone) return nullptr;
   module_init(tone, inputs, outputs);
-  tone->slots.destroy = module_destroy_record<t_test_tone>;
   tone->slots.set_sample_rate = module_set_sample_rate;
   tone->slots.parameter_changed = test_tone_parameter_changed;
   tone->instance_name = strdup(name);

@@ -44,7 +44,7 @@ TEST_F(WiresTest, OneOutputFeedsAnyNumberOfInputsThroughOneBuffer) {
   }
   EXPECT_EQ(net_size, 4);
 
-  module_build_io_tables(shop, root);
+  ASSERT_TRUE(module_build_io_tables(shop, root));
   float* written = source->io_table[0].samples;  // output 1 of a module without inputs
   for (int i = 0; i < 32; ++i) written[i] = static_cast<float>(i);
   for (t_module* sink : sinks) {
@@ -85,7 +85,7 @@ TEST_F(WiresTest, SlotNumbersOutOfRangeChangeNothing) {
 
 TEST_F(WiresTest, UnconnectedInputsReadZerosAndModulesWithoutSlotsGetNoTable) {
   module_connect(source, 1, sinks[0], 1);
-  module_build_io_tables(shop, root);
+  ASSERT_TRUE(module_build_io_tables(shop, root));
   // Everyone writes to their unconnected outputs; unconnected inputs still read zeros.
   for (t_module* sink : sinks) {
     float* out = sink->io_table[sink->input_count].samples;
@@ -99,17 +99,18 @@ TEST_F(WiresTest, UnconnectedInputsReadZerosAndModulesWithoutSlotsGetNoTable) {
 }
 
 TEST(DenormalNoise, EntriesAreTinyAndNeverZero) {
-  denormal_noise_init();
-  const float* table = denormal_noise_table();
-  for (int i = 0; i < kDenormalNoiseSize; ++i) {
-    EXPECT_NE(table[i], 0.0f);
-    EXPECT_GE(std::fabs(table[i]), 1e-30f);
-    EXPECT_LE(std::fabs(table[i]), 5.0000001e-21f);
+  Random15 random(12345);
+  t_denormal_noise noise;
+  denormal_noise_fill(&noise, &random);
+  for (float entry : noise.table) {
+    EXPECT_NE(entry, 0.0f);
+    EXPECT_GE(std::fabs(entry), 1e-30f);
+    EXPECT_LE(std::fabs(entry), 5.0000001e-21f);
   }
-  // The index walks the whole table in turn.
-  float round[kDenormalNoiseSize];
-  for (float& value : round) value = denormal_noise_next();
-  for (float value : round) EXPECT_EQ(denormal_noise_next(), value);
+  // The position walks the whole table in turn, starting after entry 0.
+  for (int i = 1; i <= 2 * kDenormalNoiseSize; ++i) {
+    EXPECT_EQ(denormal_noise_next(&noise), noise.table[i % kDenormalNoiseSize]) << i;
+  }
 }
 
 }  // namespace
