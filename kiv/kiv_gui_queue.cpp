@@ -1,13 +1,18 @@
 #include "kiv/kiv_gui_queue.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "kiv/kiv_text_encoding.h"
 #include "kiv/platform/kiv_platform.h"
 
 void message_free_text(t_message* message) {
-  if (message->kind != message_heap_text) return;
-  std::free(reinterpret_cast<char*>(message->value));
+  if (!message_passes_text(*message)) return;
+  if (message->kind == message_heap_text) {
+    std::free(reinterpret_cast<char*>(message->value));
+  } else {
+    delete reinterpret_cast<std::string*>(message->value);
+  }
   message->value = 0;
 }
 

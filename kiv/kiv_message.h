@@ -10,7 +10,7 @@ enum t_message_kind {
   message_int = 1,            // value: integer control position
   message_float = 2,          // value: float control position (its bits)
   message_heap_text = 3,      // value: a heap C string (or null) that passes to the receiver
-  message_string_object = 4,  // value: a string object the sender keeps; extra: owns-text flag
+  message_string_object = 4,  // value: a std::string*; extra: owns-text flag in its low byte
   message_deferred_call = 6,  // value: a t_deferred_call run on the GUI side; extra: its argument
 };
 
@@ -48,5 +48,13 @@ inline const char* message_get_text(const t_message& message) {
   return reinterpret_cast<const char*>(message.value);
 }
 
-// Frees the heap text of a kind-3 message (the receiver's duty) and clears the value.
+// True when the message's text passes to its receiver: a kind-3 heap text, or a kind-4 string
+// object whose owns-text flag is set (otherwise the sender keeps its object).
+inline bool message_passes_text(const t_message& message) {
+  return message.kind == message_heap_text ||
+         (message.kind == message_string_object && (message.extra & 0xFF) != 0);
+}
+
+// Frees the text that passes to the receiver (the receiver's duty; see message_passes_text) and
+// clears the value. A receiver that keeps the text clears the value itself.
 void message_free_text(t_message* message);

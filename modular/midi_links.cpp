@@ -94,6 +94,20 @@ int midi_link_add(t_indirection_tables* tables, t_module* module, int parameter_
   return 1;
 }
 
+int midi_link_add_listening(MidiContext* context, t_indirection_tables* tables,
+                            t_module* module, int parameter_id, int channel, int controller,
+                            float minimum, float maximum) {
+  if (!AcceptsLink(tables, module, channel, controller)) return 0;
+  t_midi_link* link = NewLink(module, parameter_id, minimum, maximum);
+  if (!link) return 0;
+  if (!midi_context_acquire_channel(context, channel - 1)) {
+    std::free(link);
+    return 0;
+  }
+  PushLink(tables, link, channel, controller);
+  return 1;
+}
+
 int midi_link_remove(t_indirection_tables* tables, t_module* module, int parameter_id,
                      int channel, int controller) {
   if (!tables || !IsChannel(channel) || !IsController(controller)) return 0;
@@ -136,14 +150,18 @@ int midi_link_change(MidiContext* context, t_indirection_tables* tables, t_modul
                      int new_parameter_id, int new_channel, int new_controller, float minimum,
                      float maximum) {
   if (!AcceptsLink(tables, module, new_channel, new_controller)) return 0;
-  // Made before the old link goes, so that no memory left means no change.
+  // The new link and its channel come first, so that no memory left means no change. Acquiring
+  // before releasing also keeps a channel state that both links share.
   t_midi_link* link = NewLink(module, new_parameter_id, minimum, maximum);
   if (!link) return 0;
+  if (!midi_context_acquire_channel(context, new_channel - 1)) {
+    std::free(link);
+    return 0;
+  }
   if (midi_link_remove(tables, module, old_parameter_id, old_channel, old_controller)) {
     midi_context_release_channel(context, old_channel - 1);
   }
   PushLink(tables, link, new_channel, new_controller);
-  midi_context_acquire_channel(context, new_channel - 1);
   return 1;
 }
 

@@ -37,15 +37,22 @@ struct t_midi_link_export {
 // 0..129 or no memory.
 int midi_link_add(t_indirection_tables* tables, t_module* module, int parameter_id, int channel,
                   int controller, float minimum, float maximum);
+// midi_link_add that also listens to the link's channel in the context: the link is made and
+// the channel acquired together, or neither (no context, or no memory for the link or for the
+// channel's state). Returns 1 or 0.
+int midi_link_add_listening(MidiContext* context, t_indirection_tables* tables,
+                            t_module* module, int parameter_id, int channel, int controller,
+                            float minimum, float maximum);
 // Frees the first link of the list with that module and parameter: 1 when one was found.
 int midi_link_remove(t_indirection_tables* tables, t_module* module, int parameter_id,
                      int channel, int controller);
 // Removes every link of the parameter and releases the context's channel slot of each.
 int midi_link_remove_all_of_parameter(MidiContext* context, t_indirection_tables* tables,
                                       t_module* module, int parameter_id);
-// Moves a link to new values. New values that midi_link_add would refuse change nothing; the
-// context's channel references follow the link (the old one released when a link was removed,
-// the new one acquired when it was added). Returns 1 when the new link was made.
+// Moves a link to new values. New values that midi_link_add would refuse, or a new channel that
+// cannot be listened to, change nothing; otherwise the context's channel references follow the
+// link (the old one released when a link was removed, the new one acquired). Returns 1 when the
+// new link was made.
 int midi_link_change(MidiContext* context, t_indirection_tables* tables, t_module* module,
                      int old_parameter_id, int old_channel, int old_controller,
                      int new_parameter_id, int new_channel, int new_controller, float minimum,

@@ -103,11 +103,11 @@ bool Synth::BuildGraphDrawingFromThisSynth() {
 void Synth::Release() { FreeGraph(); }
 
 void Synth::FreeGraph() {
-  // Learn and forget end with the graph; the context's channels they listen to stay acquired,
-  // like those of the port modules (the context may be gone already).
-  learn_armed_ = forget_armed_ = false;
-  learn_listening_ = Listening{};
-  forget_listening_ = Listening{};
+  // Learn and forget end with the graph and give back the channels they listen to (their
+  // context must outlive the synth's release). The port modules' and the links' channels stay
+  // acquired, as the context's owner expects.
+  CancelMidiLearn();
+  CancelMidiForget();
   midi_ports_ = {};
   audio_output_ports_ = {};
   audio_input_ports_ = {};
@@ -133,7 +133,9 @@ bool Synth::BuildModuleList() {
 }
 
 // The port lists are made at full size first, so that no channel is acquired for a walk that
-// then runs out of memory.
+// then runs out of memory. A port whose channel cannot be listened to (no memory for its state)
+// fails the walk: the port would read a state that does not exist. The channels acquired until
+// then are released again.
 bool Synth::CollectPorts(MidiContext* context, CSyncInputPort* sync) {
   try {
     midi_ports_.reserve(module_list_.size());
@@ -142,6 +144,7 @@ bool Synth::CollectPorts(MidiContext* context, CSyncInputPort* sync) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  int acquired[kMidiChannelSlots] = {};
   for (t_module* module : module_list_) {
     if (module->slots.query(module, control_audio_output)) audio_output_ports_.push_back(module);
     if (module->slots.query(module, control_audio_input)) audio_input_ports_.push_back(module);
@@ -149,7 +152,13 @@ bool Synth::CollectPorts(MidiContext* context, CSyncInputPort* sync) {
     if (channel != 0) {
       midi_ports_.push_back(module);
       if (context) {
-        midi_context_acquire_channel(context, channel - 1);
+        if (!midi_context_acquire_channel(context, channel - 1)) {
+          for (int slot = 0; slot < kMidiChannelSlots; ++slot) {
+            while (acquired[slot]-- > 0) midi_context_release_channel(context, slot);
+          }
+          return false;
+        }
+        ++acquired[channel - 1];
         const t_control_args args = control_args_object(context, 0);
         module->slots.control(module, control_midi_input, &args);
       }
@@ -185,11 +194,14 @@ int Synth::Process(MidiContext* context, float** outputs, int frame_count, float
 }
 
 // At most one queue's worth per block, so a GUI thread that keeps pushing cannot hold the block.
+// A text that passes to the receiver and that no receiver kept (also for an id of no module) is
+// freed here: a typed text is rare, and this free is the only one a block makes.
 void Synth::DrainParameterQueue() {
   if (!queue_) return;
   t_message message;
   for (int i = 0; i < KivSimpleSynthQueue::kCapacity && queue_->Pop(&message); ++i) {
     if (message.kind != message_empty) indirection_tables_dispatch(tables_, &message);
+    message_free_text(&message);
   }
 }
 

@@ -126,7 +126,8 @@ class Synth {
   bool IsMidiForgetArmed() const { return forget_armed_; }
 
   // Links the parameter of the module at the path and listens to the channel (1..17); returns
-  // the channel's state, or null when nothing was linked.
+  // the channel's state, or null when nothing was linked and nothing is listened to (no such
+  // module, values refused, no context, no memory).
   MidiChannelState* AddMidiLink(MidiContext* context, const std::vector<std::string>& path,
                                 int parameter_id, int controller, int channel, float minimum,
                                 float maximum);

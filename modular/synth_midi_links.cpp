@@ -91,11 +91,11 @@ MidiChannelState* Synth::AddMidiLink(MidiContext* context, const std::vector<std
                                      int parameter_id, int controller, int channel,
                                      float minimum, float maximum) {
   t_module* module = FindModuleByPath(path);
-  if (!module) return nullptr;
-  if (!midi_link_add(tables_, module, parameter_id, channel, controller, minimum, maximum)) {
+  if (!module || !midi_link_add_listening(context, tables_, module, parameter_id, channel,
+                                          controller, minimum, maximum)) {
     return nullptr;
   }
-  return midi_context_acquire_channel(context, channel - 1);
+  return midi_context_get_channel(context, channel - 1);
 }
 
 bool Synth::RemoveMidiLink(MidiContext* context, const std::vector<std::string>& path,
@@ -139,10 +139,8 @@ bool Synth::ApplyMidiLinks(int channel_list, int controller, int value) {
 }
 
 void Synth::LearnFromChange(MidiContext* context, int slot, int entry) {
-  if (midi_link_add(tables_, GetCurrentModule(), current_parameter_id_, slot + 1, entry, 0.0f,
-                    1.0f)) {
-    midi_context_acquire_channel(context, slot);
-  }
+  midi_link_add_listening(context, tables_, GetCurrentModule(), current_parameter_id_, slot + 1,
+                          entry, 0.0f, 1.0f);
   CancelMidiLearn();
 }
 

@@ -15,6 +15,12 @@ struct TablesDeleter {
   void operator()(t_indirection_tables* tables) const { indirection_tables_destroy(tables); }
 };
 
+int g_received = 0;
+int CountReceive(t_module*, t_message*) {
+  ++g_received;
+  return 0;
+}
+
 class MidiLinks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,9 +66,18 @@ TEST_F(MidiLinks, ModuleIds) {
   indirection_tables_add_module(tables, filter_, 4096);
   ASSERT_EQ(interaction_.boxes.size(), 1u);
   EXPECT_EQ(interaction_.boxes[0].text, "Too many modules. Please lower polyphony.\n");
-  // A message for an absent id reaches nobody.
-  t_message message = message_make(message_int, 1, -3, 5);
+  // A message for an id of no module reaches nobody, also one that would reach the filter if
+  // it were cut to 12 bits; the filter's own id reaches it.
+  g_received = 0;
+  filter_->slots.receive_message = CountReceive;
+  for (int absent : {-3, 0, 4096 + 604, 604 - 4096, 1 << 30}) {
+    t_message message = message_make(message_int, 1, absent, 5);
+    indirection_tables_dispatch(tables, &message);
+  }
+  EXPECT_EQ(g_received, 0);
+  t_message message = message_make(message_int, 1, 604, 5);
   indirection_tables_dispatch(tables, &message);
+  EXPECT_EQ(g_received, 1);
 }
 
 TEST_F(MidiLinks, MapValues) {

@@ -9,11 +9,14 @@
 
 #include "kiv/kiv_diagnostics.h"
 #include "kiv/kiv_synth_queue.h"
+#include "kiv/kiv_text_encoding.h"
+#include "modular/engine_memory.h"
 #include "modular/indirection_tables.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
 #include "modular/parameter_t.h"
 #include "test_modules.h"
+#include "tests/modular/reference_module.h"
 #include "tests/support/scripted_interaction.h"
 
 namespace {
@@ -33,6 +36,7 @@ struct t_test_counter : t_module {
   std::vector<t_module*>* delivery_order;
   void* midi_context;
   int resets;
+  std::vector<std::string> kept_texts;  // kind-3 texts for parameter 9
 };
 
 // A leaf that writes the host output: it keeps the buffers it is handed once per block.
@@ -146,6 +150,16 @@ void CounterProcess(t_module* module, int frame_count) {
 
 int CounterReceive(t_module* module, t_message* message) {
   auto* counter = static_cast<t_test_counter*>(module);
+  if (message->kind == message_heap_text && message->parameter_id == 9) {
+    // Voice copies come first and copy the text; the master takes it over, so the synth must
+    // not free it again.
+    char* text = reinterpret_cast<char*>(message->value);
+    counter->kept_texts.emplace_back(text ? text : "");
+    if (!module->master) {
+      std::free(text);
+      message->value = 0;
+    }
+  }
   counter->marked.push_back(g_synth && g_synth->IsMarkedEdit());
   if (counter->delivery_order) counter->delivery_order->push_back(module);
   return module_default_receive_message(module, message);
@@ -398,9 +412,16 @@ TEST_F(SynthTest, MarkedEditIsFlaggedDuringItsDelivery) {
   EXPECT_FLOAT_EQ(synth_.GetParameter(kCounterId, 2), 5);
   synth_.SetParameterString(kCounterId, 2, "text");  // kind 4: the parameter ignores it
   EXPECT_FLOAT_EQ(synth_.GetParameter(kCounterId, 2), 5);
-  // Absent modules and parameters.
-  synth_.SetParameterInt(77, 1, 3);
-  synth_.SetParameterInt(-77, 1, 3);
+  // An id of no module delivers nothing, also one that would reach the counter if it were cut
+  // to 12 bits or taken without its sign.
+  const size_t received = synth_.counter->marked.size() + synth_.voice->marked.size();
+  for (int absent : {77, -77, kCounterId + 4096, kCounterId - 4096, -kCounterId}) {
+    synth_.SetParameterInt(absent, 2, 6);
+    synth_.SetParameterFloat(absent, 1, 99);
+  }
+  EXPECT_EQ(synth_.counter->marked.size() + synth_.voice->marked.size(), received);
+  EXPECT_FLOAT_EQ(synth_.GetParameter(kCounterId, 1), 42);
+  EXPECT_FLOAT_EQ(synth_.GetParameter(kCounterId, 2), 5);
   EXPECT_EQ(synth_.GetParameter(77, 1), 0);
   EXPECT_EQ(synth_.GetParameter(kCounterId, 9), 0);
   EXPECT_EQ(synth_.GetParameterObject(kCounterId, 1), &synth_.counter->gain);
@@ -459,6 +480,94 @@ TEST_F(SynthTest, StateReadsWritesAndReset) {
   EXPECT_NE(out.str().find("gain 0.5"), std::string::npos);
 }
 
+// A text sent from the GUI passes to its receiver: what no receiver keeps is freed after
+// delivery, also for an id of no module; a text its sender keeps is never freed.
+TEST_F(SynthTest, QueuedTextsAreFreedUnlessTheReceiverKeepsThem) {
+  std::string senders_text = "kept by the sender";
+  const t_message messages[] = {
+      message_make(message_heap_text, 2, kCounterId,
+                   reinterpret_cast<intptr_t>(kiv_strdup("for a parameter without texts"))),
+      message_make(message_heap_text, 9, kCounterId,
+                   reinterpret_cast<intptr_t>(kiv_strdup("taken over"))),
+      message_make(message_heap_text, 1, 77, reinterpret_cast<intptr_t>(kiv_strdup("nobody"))),
+      t_message{message_string_object, 1, kCounterId,
+                reinterpret_cast<intptr_t>(new std::string(100, 'o')), 1},
+      t_message{message_string_object, 1, 77, reinterpret_cast<intptr_t>(new std::string("x")),
+                1},
+      t_message{message_string_object, 1, kCounterId,
+                reinterpret_cast<intptr_t>(&senders_text), 0},
+  };
+  for (const t_message& message : messages) ASSERT_TRUE(queue_.Push(message));
+  Block(16);
+  // The sanitizer's leak check sees a text left behind; a double or wrong free fails at once.
+  EXPECT_EQ(synth_.counter->kept_texts, (std::vector<std::string>{"taken over"}));
+  EXPECT_EQ(synth_.voice->kept_texts, (std::vector<std::string>{"taken over"}));
+  EXPECT_EQ(senders_text, "kept by the sender");
+}
+
+// A link is made together with listening to its channel, or not at all; so a later remove never
+// gives back a reference that the add did not take (here the port's, on channel 3).
+TEST_F(SynthTest, ALinkIsMadeOnlyWithItsChannel) {
+  std::vector<t_midi_link_export> links;
+  EXPECT_EQ(synth_.AddMidiLink(nullptr, kCounterPath, 1, 7, 3, 0, 1), nullptr);
+  synth_.ExportMidiLinks(&links);
+  EXPECT_TRUE(links.empty());
+  EXPECT_FALSE(synth_.RemoveMidiLink(context_, kCounterPath, 1, 3, 7));
+  EXPECT_EQ(context_->reference_counts[2], 1);
+  EXPECT_NE(midi_context_get_channel(context_, 2), nullptr);
+
+  // Memory runs out for the link (first) or for channel 5's state (second).
+  for (int allocations_before : {0, 1}) {
+    engine_memory_fail_after(allocations_before);
+    EXPECT_EQ(synth_.AddMidiLink(context_, kCounterPath, 1, 7, 5, 0, 1), nullptr);
+    EXPECT_FALSE(engine_memory_failure_pending());
+    engine_memory_fail_after(-1);
+    synth_.ExportMidiLinks(&links);
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(context_->reference_counts[4], 0);
+  }
+  MidiChannelState* state = synth_.AddMidiLink(context_, kCounterPath, 1, 7, 5, 0, 1);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state, midi_context_get_channel(context_, 4));
+  EXPECT_EQ(context_->reference_counts[4], 1);
+
+  // A change to a channel that cannot be listened to keeps the link where it was.
+  engine_memory_fail_after(1);
+  EXPECT_FALSE(synth_.ChangeMidiLink(context_, kCounterPath, 1, 5, 7, 1, 9, 7, 0, 1));
+  engine_memory_fail_after(-1);
+  EXPECT_EQ(context_->reference_counts[4], 1);
+  EXPECT_EQ(context_->reference_counts[8], 0);
+  EXPECT_TRUE(synth_.RemoveMidiLink(context_, kCounterPath, 1, 5, 7));
+  EXPECT_EQ(context_->reference_counts[4], 0);
+}
+
+// Learn and forget armed when the synth goes give back the channels they listen to.
+TEST_F(SynthTest, ReleaseEndsLearnAndForgetWithTheirChannels) {
+  auto expect_only_own_channels = [this] {
+    for (int slot = 0; slot < kMidiChannelSlots; ++slot) {
+      const int expected = slot == 0 || slot == 2 || slot == kMidiOmniSlot ? 1 : 0;
+      EXPECT_EQ(context_->reference_counts[slot], expected) << slot;
+    }
+  };
+  synth_.SetCurrentParameter(kCounterId, 1);
+  synth_.StartMidiLearn(context_);
+  EXPECT_EQ(context_->reference_counts[5], 1);
+  synth_.Release();
+  expect_only_own_channels();  // the port's channel 3 stays, as after any release
+  EXPECT_EQ(midi_context_get_channel(context_, 5), nullptr);
+
+  {
+    TestSynth other;
+    g_synth = &other;
+    ASSERT_TRUE(other.Init(0, 0, &notifier_, &queue_, 44100, nullptr, nullptr, 1, 0, 1));
+    other.SetCurrentParameter(kCounterId, 1);
+    other.StartMidiForget(context_);
+    EXPECT_EQ(context_->reference_counts[5], 1);
+  }  // destroyed while armed
+  g_synth = &synth_;
+  expect_only_own_channels();
+}
+
 class FailingSynth : public TestSynth {
  public:
   FailingSynth() { fail_build = true; }
@@ -473,6 +582,45 @@ TEST(Synth, FailedInitFreesWhatItMade) {
   EXPECT_EQ(synth.GetRootModule(), nullptr);
   EXPECT_EQ(synth.GetModule(1), nullptr);
   synth.Release();
+}
+
+// Memory runs out at each allocation of Init in turn: Init either succeeds with every input and
+// output ready to run, or fails leaving nothing behind (the leak checker watches) and every MIDI
+// channel as it was.
+TEST(Synth, InitFailsCleanlyWhereverMemoryRunsOut) {
+  ScriptedInteraction interaction;
+  KivSimpleSynthQueue queue;
+  bool succeeded_after_a_failure = false;
+  for (int allocations_before = 0;; ++allocations_before) {
+    MidiContext* context = midi_context_create();
+    ASSERT_NE(context, nullptr);
+    WobbleSynth synth;
+    engine_memory_fail_after(allocations_before);
+    const bool initialised = synth.Init(0, 0, nullptr, &queue, 44100, context, nullptr, 1, 0, 3);
+    const bool failure_happened = !engine_memory_failure_pending();
+    engine_memory_fail_after(-1);
+    if (initialised) {
+      for (t_wobble* wobble : {synth.left, synth.right}) {
+        EXPECT_TRUE(module_io_complete(wobble)) << allocations_before;
+      }
+      EXPECT_EQ(context->reference_counts[1], 1) << allocations_before;
+      float left[64], right[64];
+      float* outputs[2] = {left, right};
+      synth.Process(context, outputs, 64, nullptr);
+      succeeded_after_a_failure = succeeded_after_a_failure || failure_happened;
+    } else {
+      EXPECT_TRUE(failure_happened) << allocations_before;
+      EXPECT_EQ(synth.GetRootModule(), nullptr);
+      EXPECT_EQ(synth.GetModule(1), nullptr);
+      for (int slot = 1; slot < kMidiOmniSlot; ++slot) {
+        EXPECT_EQ(context->reference_counts[slot], 0) << allocations_before << " " << slot;
+      }
+    }
+    synth.Release();
+    midi_context_destroy(context);
+    if (!failure_happened) break;  // every allocation of Init has failed once
+  }
+  EXPECT_FALSE(succeeded_after_a_failure);
 }
 
 }  // namespace
