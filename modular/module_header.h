@@ -5,6 +5,9 @@
 //
 //   float rate; int block_size, voices; char name[64];
 //   if (module_read_header(header, &rate, &block_size, &voices, name) != 4) return nullptr;
+//
+// A graph builder writes the numbers of a header as integers or with format_general
+// (parameter_text.h): printf's %f and std::to_string of a float follow the locale.
 
 #include <cstddef>
 #include <string>

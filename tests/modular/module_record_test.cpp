@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -350,6 +352,17 @@ TEST(ModuleRecord, HeaderFieldsAreReadInOrder) {
   std::string whole;
   EXPECT_EQ(module_read_header(("1 " + long_name).c_str(), &count, &whole), 2);
   EXPECT_EQ(whole, long_name);
+
+  // A host may set a comma-decimal C locale (where this system has one): "C" numbers still.
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* comma_locale : {"de_DE.UTF-8", "de_DE", "German_Germany.1252", "German"}) {
+    if (!std::setlocale(LC_NUMERIC, comma_locale)) continue;
+    if (std::strtod("0,5", nullptr) != 0.5) continue;
+    EXPECT_EQ(module_read_header("44100.5 1024 main_synth", &rate, &block, name), 3);
+    EXPECT_EQ(rate, 44100.5f) << comma_locale;
+    break;
+  }
+  std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 // The destroy slot runs after the names are freed: the record's id tells the modules apart.
