@@ -65,10 +65,31 @@ t_midi_link* NewLink(t_module* module, int parameter_id, float minimum, float ma
   return link;
 }
 
+// A new link; with a context, only together with the context listening to its channel (null
+// when either failed, and nothing then stays acquired).
+t_midi_link* NewListenedLink(MidiContext* context, t_module* module, int parameter_id,
+                             int channel, float minimum, float maximum) {
+  t_midi_link* link = NewLink(module, parameter_id, minimum, maximum);
+  if (link && context && !midi_context_acquire_channel(context, channel - 1)) {
+    std::free(link);
+    return nullptr;
+  }
+  return link;
+}
+
 void PushLink(t_indirection_tables* tables, t_midi_link* link, int channel, int controller) {
   t_midi_link** head = ListHead(tables, channel, controller);
   link->next = *head;
   *head = link;
+}
+
+int AddLink(MidiContext* context, t_indirection_tables* tables, t_module* module,
+            int parameter_id, int channel, int controller, float minimum, float maximum) {
+  if (!AcceptsLink(tables, module, channel, controller)) return 0;
+  t_midi_link* link = NewListenedLink(context, module, parameter_id, channel, minimum, maximum);
+  if (!link) return 0;
+  PushLink(tables, link, channel, controller);
+  return 1;
 }
 
 // Calls visit(link) for every link of the module and parameter in all lists.
@@ -87,25 +108,14 @@ void ForEachLinkOf(const t_indirection_tables* tables, const t_module* module, i
 
 int midi_link_add(t_indirection_tables* tables, t_module* module, int parameter_id, int channel,
                   int controller, float minimum, float maximum) {
-  if (!AcceptsLink(tables, module, channel, controller)) return 0;
-  t_midi_link* link = NewLink(module, parameter_id, minimum, maximum);
-  if (!link) return 0;
-  PushLink(tables, link, channel, controller);
-  return 1;
+  return AddLink(nullptr, tables, module, parameter_id, channel, controller, minimum, maximum);
 }
 
 int midi_link_add_listening(MidiContext* context, t_indirection_tables* tables,
                             t_module* module, int parameter_id, int channel, int controller,
                             float minimum, float maximum) {
-  if (!AcceptsLink(tables, module, channel, controller)) return 0;
-  t_midi_link* link = NewLink(module, parameter_id, minimum, maximum);
-  if (!link) return 0;
-  if (!midi_context_acquire_channel(context, channel - 1)) {
-    std::free(link);
-    return 0;
-  }
-  PushLink(tables, link, channel, controller);
-  return 1;
+  if (!context) return 0;
+  return AddLink(context, tables, module, parameter_id, channel, controller, minimum, maximum);
 }
 
 int midi_link_remove(t_indirection_tables* tables, t_module* module, int parameter_id,
@@ -149,15 +159,12 @@ int midi_link_change(MidiContext* context, t_indirection_tables* tables, t_modul
                      int old_parameter_id, int old_channel, int old_controller,
                      int new_parameter_id, int new_channel, int new_controller, float minimum,
                      float maximum) {
-  if (!AcceptsLink(tables, module, new_channel, new_controller)) return 0;
+  if (!context || !AcceptsLink(tables, module, new_channel, new_controller)) return 0;
   // The new link and its channel come first, so that no memory left means no change. Acquiring
   // before releasing also keeps a channel state that both links share.
-  t_midi_link* link = NewLink(module, new_parameter_id, minimum, maximum);
+  t_midi_link* link =
+      NewListenedLink(context, module, new_parameter_id, new_channel, minimum, maximum);
   if (!link) return 0;
-  if (!midi_context_acquire_channel(context, new_channel - 1)) {
-    std::free(link);
-    return 0;
-  }
   if (midi_link_remove(tables, module, old_parameter_id, old_channel, old_controller)) {
     midi_context_release_channel(context, old_channel - 1);
   }

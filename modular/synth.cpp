@@ -121,6 +121,27 @@ void Synth::FreeGraph() {
   text_object_.reset();
 }
 
+t_module* Synth::CreateRootModule() {
+  const std::string header = std::to_string(sample_rate_) + " 1024 0 0 main_synth pm";
+  t_module* root = module_create_from_header(header.c_str());
+  if (!root) return nullptr;
+  SetRootModule(root);
+  root->id = indirection_tables_next_module_id(tables_);
+  indirection_tables_add_module(tables_, root, root->id);
+  module_set_public(root, 1);
+  return root;
+}
+
+bool Synth::AddGraphModule(t_module* module, int id, bool is_public) {
+  if (!module || !root_) return false;
+  module->id = id;
+  module->notifier = notifier_;
+  indirection_tables_add_module(tables_, module, id);
+  module_set_public(module, is_public ? 1 : 0);
+  module_add_child(root_, module);
+  return true;
+}
+
 bool Synth::BuildModuleList() {
   try {
     std::vector<t_module*> list;

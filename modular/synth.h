@@ -152,6 +152,12 @@ class Synth {
   virtual bool ProcessSubBlock(int frame_count) { return false; }
 
   void SetRootModule(t_module* root) { root_ = root; }
+  // For BuildGraph: makes the root ("<sample rate> 1024 0 0 main_synth pm", public, the first
+  // id of the tables) and hands it to SetRootModule. Null when out of memory.
+  t_module* CreateRootModule();
+  // For BuildGraph: makes the module a child of the root, registered under the id, with the
+  // synth's notifier and the public flag. False for a null module (its creator failed).
+  bool AddGraphModule(t_module* module, int id, bool is_public);
   // Lists the tree from the root in pre-order. False when out of memory.
   bool BuildModuleList();
   const std::vector<t_module*>& GetModuleList() const { return module_list_; }

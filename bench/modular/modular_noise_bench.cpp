@@ -19,35 +19,29 @@ struct Drawer {
   t_module module{};
 };
 
-void BM_ModuleNoise(benchmark::State& state) {
+// Sums what `draw` gives once per iteration, each thread with its own synth's source.
+template <class Draw>
+void MeasureDraws(benchmark::State& state, Draw draw) {
   Drawer drawer;
-  float sum = 0;
-  for (auto _ : state) sum += module_noise(&drawer.module);
+  decltype(draw(&drawer.module)) sum = 0;
+  for (auto _ : state) sum += draw(&drawer.module);
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ModuleNoise(benchmark::State& state) { MeasureDraws(state, module_noise); }
 BENCHMARK(BM_ModuleNoise)->ThreadRange(1, 4)->UseRealTime();
 
-void BM_ModuleRand(benchmark::State& state) {
-  Drawer drawer;
-  int sum = 0;
-  for (auto _ : state) sum += module_rand(&drawer.module);
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_ModuleRand(benchmark::State& state) { MeasureDraws(state, module_rand); }
 BENCHMARK(BM_ModuleRand);
 
 std::atomic<unsigned> g_shared_index{0};
 
 void BM_SharedCounterNoise(benchmark::State& state) {
-  Drawer drawer;
-  float sum = 0;
-  for (auto _ : state) {
+  MeasureDraws(state, [](t_module* module) {
     const unsigned index = (g_shared_index.fetch_add(1, std::memory_order_relaxed) + 1) & 127u;
-    sum += drawer.random.noise.table[index];
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations());
+    return module->random->noise.table[index];
+  });
 }
 BENCHMARK(BM_SharedCounterNoise)->ThreadRange(1, 4)->UseRealTime();
 

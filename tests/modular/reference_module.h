@@ -32,29 +32,13 @@ class WobbleSynth : public Synth {
 
  protected:
   bool BuildGraph() override {
-    t_indirection_tables* tables = GetIndirectionTables();
-    t_module* root = module_create_from_header("44100 1024 0 0 main_synth pm");
+    t_module* root = CreateRootModule();
     if (!root) return false;
-    SetRootModule(root);
-    root->id = indirection_tables_next_module_id(tables);
-    indirection_tables_add_module(tables, root, root->id);
-    module_set_public(root, 1);
     left = static_cast<t_wobble*>(wobble_create("44100 1024 1 Left"));
-    if (!Add(root, left, kLeftId)) return false;
+    if (!AddGraphModule(left, kLeftId, true)) return false;
     right = static_cast<t_wobble*>(wobble_create("44100 1024 2 Right"));
-    if (!Add(root, right, kRightId)) return false;
+    if (!AddGraphModule(right, kRightId, true)) return false;
     return module_connect(left, 1, right, 1) == 1 &&
            module_build_io_tables(GetWireShop(), root) && BuildModuleList();
-  }
-
- private:
-  bool Add(t_module* root, t_module* module, int id) {
-    if (!module) return false;
-    module->id = id;
-    module->notifier = GetNotifier();
-    indirection_tables_add_module(GetIndirectionTables(), module, id);
-    module_set_public(module, 1);
-    module_add_child(root, module);
-    return true;
   }
 };

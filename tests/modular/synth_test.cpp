@@ -111,31 +111,17 @@ class TestSynth : public Synth {
 
  protected:
   bool BuildGraph() override {
-    t_indirection_tables* tables = GetIndirectionTables();
-    t_module* root = module_create_from_header("44100 1024 0 0 main_synth pm");
+    t_module* root = CreateRootModule();
     if (!root) return false;
-    SetRootModule(root);
-    root->id = indirection_tables_next_module_id(tables);
-    indirection_tables_add_module(tables, root, root->id);
-    module_set_public(root, 1);
     counter = CounterCreate("Counter", 3);
-    Add(root, counter, kCounterId, true);
+    AddGraphModule(counter, kCounterId, true);
     if (fail_build) return false;
     voice = CounterCreate("Counter_1", 0);
-    Add(root, voice, indirection_tables_next_module_id(tables), false);
+    AddGraphModule(voice, indirection_tables_next_module_id(GetIndirectionTables()), false);
     module_add_clone(counter, voice);
     output = OutputCreate();
-    Add(root, output, kOutputId, true);
+    AddGraphModule(output, kOutputId, true);
     return module_build_io_tables(GetWireShop(), root) && BuildModuleList();
-  }
-
- private:
-  void Add(t_module* root, t_module* module, int id, bool is_public) {
-    module->id = id;
-    module->notifier = GetNotifier();
-    indirection_tables_add_module(GetIndirectionTables(), module, id);
-    module_set_public(module, is_public);
-    module_add_child(root, module);
   }
 };
 
