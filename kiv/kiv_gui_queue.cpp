@@ -1,6 +1,7 @@
 #include "kiv/kiv_gui_queue.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "kiv/kiv_text_encoding.h"
@@ -14,6 +15,22 @@ void message_free_text(t_message* message) {
     delete reinterpret_cast<std::string*>(message->value);
   }
   message->value = 0;
+}
+
+t_message message_copy_text(const t_message& message) {
+  t_message copy = message;
+  if (!message_passes_text(message)) return copy;
+  if (message.kind == message_heap_text) {
+    copy.value = reinterpret_cast<intptr_t>(kiv_strdup(message_get_text(message)));
+    return copy;
+  }
+  const auto* text = reinterpret_cast<const std::string*>(message.value);
+  try {
+    copy.value = reinterpret_cast<intptr_t>(text ? new std::string(*text) : nullptr);
+  } catch (const std::bad_alloc&) {
+    copy.value = 0;
+  }
+  return copy;
 }
 
 void KivGuiQueueWriter::PostFromSource(t_module* source, int parameter_id) {
@@ -67,9 +84,6 @@ bool KivSplitGuiQueueReader::Pop(t_message* message) { return queue_.Pop(message
 void KivSplitGuiQueueReader::OnMessage(const KivMsg& message) {
   const auto* gui = dynamic_cast<const KivSplitGuiQueueWriter::GuiMsg*>(&message);
   if (!gui) return;
-  t_message copy = *gui->GetMessage();
-  if (copy.kind == message_heap_text) {
-    copy.value = reinterpret_cast<intptr_t>(kiv_strdup(message_get_text(copy)));
-  }
+  t_message copy = message_copy_text(*gui->GetMessage());
   if (!queue_.Push(copy)) message_free_text(&copy);
 }

@@ -55,6 +55,10 @@ inline bool message_passes_text(const t_message& message) {
          (message.kind == message_string_object && (message.extra & 0xFF) != 0);
 }
 
+// The message with its own copy of a text that passes to the receiver (value null when the copy
+// cannot be made); other messages as they are.
+t_message message_copy_text(const t_message& message);
+
 // Frees the text that passes to the receiver (the receiver's duty; see message_passes_text) and
 // clears the value. A receiver that keeps the text clears the value itself.
 void message_free_text(t_message* message);

@@ -88,13 +88,13 @@
 //     return m;
 //   }
 //
-// Around it: the graph builder registers the record under an id, gives it the notifier and the
-// public flag, wires it (module_connect(source, 1, m, 1): output 1 of source to input 1; an
-// input left open reads zeros) and ends with module_build_io_tables. Messages for a parameter
-// (panel, host, MIDI links) reach the default receive_message between sub-blocks and move it;
-// fill parameter_changed to hear of every change (reason 0 attached, 1 state text, 2 message).
-// A type with its own receive_message that keeps a kind-3 text sets message->value to 0;
-// otherwise the synth frees the text after delivery. Report values to the panel with
+// Around it: the graph builder (Synth::BuildGraph) adds the record with Synth::AddGraphModule
+// (id, notifier, public flag), wires it (module_connect(source, 1, m, 1): output 1 of source to
+// input 1; an input left open reads zeros) and ends with module_build_io_tables. Messages for a
+// parameter (panel, host, MIDI links) reach the default receive_message between sub-blocks and
+// move it; fill parameter_changed to hear of every change (reason 0 attached, 1 state text, 2
+// message). A type with its own receive_message that keeps a kind-3 text sets message->value to
+// 0; otherwise the synth frees the text after delivery. Report values to the panel with
 // module_notify, module_notify_int and module_notify_text. Creators, destroy and state reads
 // and writes run on the GUI thread while processing is held off; query and control at Init on
 // the GUI thread, then control, receive_message and process on the audio thread.

@@ -118,6 +118,8 @@ class Synth {
   void SetCurrentParameter(int module_id, int parameter_id);
   // Arm learn (the next controller change makes a link) or forget (the parameter's links go at
   // the end of the next block); while armed every MIDI channel of the context is listened to.
+  // Disarming, also by Release or destruction, gives those channels back: the context must
+  // outlive an armed learn or forget.
   void StartMidiLearn(MidiContext* context);
   void StartMidiForget(MidiContext* context);
   void CancelMidiLearn();

@@ -106,6 +106,27 @@ TEST(KivSplitGuiQueue, TextBroadcastGivesEachReaderItsOwnCopy) {
   writer.PostString(&module, 3, "nobody listens");  // freed by the writer
 }
 
+// A string object that passes to the receiver (owns flag set) is copied for each reader too; one
+// whose sender keeps it is handed on as it is.
+TEST(KivSplitGuiQueue, OwnedStringObjectsAreCopiedForEachReader) {
+  KivSplitGuiQueueWriter writer;
+  KivSplitGuiQueueReader first(&writer), second(&writer);
+  std::string senders(40, 'k');
+  writer.Post(t_message{message_string_object, 4, 600,
+                        reinterpret_cast<intptr_t>(new std::string(40, 's')), 1});
+  writer.Post(t_message{message_string_object, 5, 600, reinterpret_cast<intptr_t>(&senders), 0});
+  for (KivSplitGuiQueueReader* reader : {&first, &second}) {
+    t_message owned, kept;
+    ASSERT_TRUE(reader->Pop(&owned));
+    ASSERT_TRUE(reader->Pop(&kept));
+    EXPECT_EQ(*reinterpret_cast<const std::string*>(owned.value), std::string(40, 's'));
+    EXPECT_EQ(kept.value, reinterpret_cast<intptr_t>(&senders));
+    message_free_text(&owned);
+    message_free_text(&kept);  // the sender's: untouched
+  }
+  EXPECT_EQ(senders, std::string(40, 'k'));
+}
+
 TEST(KivSplitGuiQueue, ReaderAttachesWhenNothingIsPosted) {
   t_module module{600, 0};
   KivSplitGuiQueueWriter writer;
