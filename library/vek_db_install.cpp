@@ -1,3 +1,8 @@
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
 #include "kiv/kiv_registry.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"
@@ -20,6 +25,21 @@ void make_folder_chain(const std::string& target) {
   }
 }
 
+// A name beside the target that no other installation uses, in this process or another.
+std::string temporary_name(const std::string& target) {
+  static std::atomic<unsigned> count{0};
+  static const unsigned process_key = [] {
+    try {
+      return static_cast<unsigned>(std::random_device()());
+    } catch (const std::exception&) {
+      return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&count));
+    }
+  }();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x-%u.part", process_key, count++);
+  return target + suffix;
+}
+
 }  // namespace
 
 bool kiv_install_database_from(const std::string& installation_folder, const std::string& target) {
@@ -30,14 +50,21 @@ bool kiv_install_database_from(const std::string& installation_folder, const std
   for (const char* c = kVekShippedLibraryPath; *c; ++c) {
     shipped += *c == '\\' ? kVekPathSeparator : *c;
   }
-  if (!vek_copy_new_file(shipped, target)) return false;
-  // A copy that cannot be made writable must not stay: the next start would take it as the
-  // user's library.
-  if (!vek_make_writable(target)) {
-    vek_remove_file(target);
+  if (vek_file_exists(target)) return false;
+  // The copy is made under another name and appears under the target's name whole, in one
+  // step: another instance starting meanwhile finds no library or a whole one.
+  const std::string temporary = temporary_name(target);
+  if (!vek_copy_new_file(shipped, temporary)) return false;
+  // A copy that cannot be made writable must not be installed: the next start would take it as
+  // the user's library.
+  if (!vek_make_writable(temporary)) {
+    vek_remove_file(temporary);
     return false;
   }
-  return true;
+  if (vek_rename_new_file(temporary, target)) return true;
+  vek_remove_file(temporary);
+  // Another instance installed the library meanwhile, the same way: that one is whole.
+  return vek_file_exists(target);
 }
 
 bool kiv_install_database(const std::string& target) {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "library/vek_db_install.h"
@@ -8,6 +10,11 @@ const char kVekPathSeparator = '/';
 void vek_make_folder(const std::string& path) {
   std::error_code ignored;
   std::filesystem::create_directory(path, ignored);
+}
+
+bool vek_file_exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 bool vek_copy_new_file(const std::string& from, const std::string& to) {
@@ -28,6 +35,13 @@ bool vek_make_writable(const std::string& path) {
                                    std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add, error);
   return !error;
+}
+
+bool vek_rename_new_file(const std::string& from, const std::string& to) {
+  // rename() would replace an existing file: a second link fails instead when the name is taken.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
 }
 
 void vek_remove_file(const std::string& path) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "library/vek_db_midi_program.h"
 #include "library/vek_db_preset.h"
@@ -157,6 +159,49 @@ TEST_F(InstallTest, NeverOverwritesAndFailsWithoutASource) {
   EXPECT_FALSE(kiv_install_database_from("", other));
   EXPECT_FALSE(kiv_install_database_from(folder.File("nowhere"), other));
   EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// Another instance starting meanwhile sees no library or a whole one, never a part of one;
+// two installations at once both leave one whole library and nothing else.
+TEST_F(InstallTest, AnInstallationAppearsWhole) {
+  const std::filesystem::path shipped = installation / "Database" / "OriginalDatabase.qdb";
+  {
+    std::ofstream grow(shipped, std::ios::binary | std::ios::app);
+    const std::string block(1 << 20, '\x5a');
+    for (int i = 0; i < 48; ++i) grow << block;
+  }
+  const auto full = std::filesystem::file_size(shipped);
+  for (int round = 0; round < 3; ++round) {
+    const std::filesystem::path target =
+        folder.Path() / ("user" + std::to_string(round)) / "Lyrant.qdb";
+    std::atomic<int> installing{2};
+    std::atomic<bool> partial{false};
+    std::thread watcher([&] {
+      while (installing > 0) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(target, error);
+        if (!error && size != full) partial = true;
+      }
+    });
+    bool installed[2] = {false, false};
+    std::thread other([&] {
+      installed[1] = kiv_install_database_from(installation.string(), target.string());
+      --installing;
+    });
+    installed[0] = kiv_install_database_from(installation.string(), target.string());
+    --installing;
+    other.join();
+    watcher.join();
+    EXPECT_FALSE(partial) << round;
+    EXPECT_TRUE(installed[0] || installed[1]) << round;
+    EXPECT_EQ(std::filesystem::file_size(target), full);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(files, 1) << "a temporary copy was left behind";
+  }
 }
 
 }  // namespace
