@@ -59,3 +59,7 @@ void VekDbAuthoredRow::SetCopyright(const std::string& text) {
 void VekDbAuthoredRow::SetComment(const std::string& text) {
   SetText(&commentaire, "commentaire", text);
 }
+
+void VekDbAuthoredRow::SetSource(const std::string& text, bool is_utf8) {
+  SetText(&source, "source", text, is_utf8);
+}

@@ -28,10 +28,12 @@ class VekDbAuthoredRow : public KivDbRow {
 
   // The modification date becomes now; nothing is stored.
   void Touch();
-  // Each stores the text and the new modification date in one update.
+  // Each stores the text (local code page) and the new modification date in one update.
   void SetAuthor(const std::string& text);
   void SetCopyright(const std::string& text);
   void SetComment(const std::string& text);
+  // The patch, preset or MIDI link text, in the local code page unless is_utf8.
+  void SetSource(const std::string& text, bool is_utf8 = false);
 
   // Stored members (UTF-8 texts).
   std::string auteur;

@@ -66,10 +66,6 @@ void VekDbPatch::GetName(std::string& out) const {
                                         GetId());
 }
 
-void VekDbPatch::SetSource(const std::string& text, bool is_utf8) {
-  SetText(&source, "source", text, is_utf8);
-}
-
 KivDbRowPtr VekDbPatch::GetDefaultPreset() const {
   return id_preset_defaut ? patch_table->Presets().GetById(id_preset_defaut) : KivDbRowPtr();
 }

@@ -24,9 +24,6 @@ class VekDbPatch : public VekDbAuthoredRow {
   // The name of its tree node (a sub-patch's or an instrument's), in the local code page.
   void GetName(std::string& out) const;
 
-  // Stores the patch text (local code page unless is_utf8) with a new modification date.
-  void SetSource(const std::string& text, bool is_utf8 = false);
-
   // Null when none is set or the row no longer exists.
   KivDbRowPtr GetDefaultPreset() const;
   KivDbRowPtr GetDefaultMidiLink() const;

@@ -154,6 +154,25 @@ TEST_F(ItemsTest, SettingASourceStoresItWithTheModificationDateInOneUpdate) {
             "2005-01-02T03:04:05Z");
 }
 
+// The editor saves presets and MIDI link maps in place: the text arrives in the local code page.
+TEST_F(ItemsTest, PresetsAndMidiLinkMapsTakeANewSourceWithItsDate) {
+  KivDbRowPtr preset = Preset("P", 1, 0, "old");
+  KivDbRowPtr map = db().MidiLinks().Create(1, "M", "", "", "", "old",
+                                            kiv_parse_iso_date("2004-01-02T03:04:05Z"),
+                                            kiv_parse_iso_date("2005-01-02T03:04:05Z"), 0, false);
+  for (VekDbAuthoredRow* row : {static_cast<VekDbAuthoredRow*>(preset.As<VekDbPreset>()),
+                                static_cast<VekDbAuthoredRow*>(map.As<VekDbMidiLink>())}) {
+    row->SetSource("caf\xE9");
+    EXPECT_EQ(row->source, "caf\xC3\xA9");
+    EXPECT_NE(kiv_format_iso_date(row->date_modification), "2005-01-02T03:04:05Z");
+  }
+  EXPECT_EQ(query_column(db(), "SELECT source FROM Preset UNION ALL SELECT source FROM MidiLink;"),
+            "caf\xC3\xA9|caf\xC3\xA9");
+  EXPECT_EQ(query_column(db(), "SELECT count(*) FROM Preset WHERE date_modification > "
+                               "'2005-01-02T03:04:05Z';"),
+            "1");
+}
+
 TEST_F(ItemsTest, ACopiedPatchKeepsTextsAndDatesButNoDefaults) {
   KivDbRowPtr cello = Patch("Cello", false, "text");
   KivDbRowPtr preset = Preset("P", Node(cello, VekDbTree::eInstrument), cello->GetId());
