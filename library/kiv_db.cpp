@@ -9,6 +9,7 @@
 
 #include "kiv/kiv_diagnostics.h"
 #include "kiv/kiv_utf8_converter.h"
+#include "library/kiv_db_row_journal.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 KivDbCallback::~KivDbCallback() = default;
 
-KivDb::KivDb(const std::string& path) : path_(path) {
+KivDb::KivDb(const std::string& path)
+    : path_(path), row_journal_(std::make_unique<KivDbRowJournal>()) {
   // The engine takes file names in UTF-8.
   std::string utf8_path;
   KivUTF8Converter::Instance().AnsiToUtf8(path, utf8_path);
@@ -132,9 +134,6 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
   if (result != SQLITE_DONE) ThrowLastError(result);
 }
 
-void KivDb::BeginTransaction() { Exec("BEGIN TRANSACTION;"); }
-void KivDb::CommitTransaction() { Exec("COMMIT TRANSACTION;"); }
-void KivDb::RollbackTransaction() { Exec("ROLLBACK TRANSACTION;"); }
 bool KivDb::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
 int KivDb::LastInsertRowId() const {
@@ -157,8 +156,19 @@ bool KivDb::TableExists(const char* table_name) {
 }
 
 KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
+  // After a failure such as a full disk the engine may have rolled back the enclosing units
+  // already: work begun now would be stored at once, outside them.
+  if (db_.savepoint_depth_ > 0 && !db_.InTransaction()) {
+    throw KivDbException(SQLITE_ABORT, "the enclosing unit of work was rolled back");
+  }
   name_ = "kiv_work_" + std::to_string(db_.savepoint_depth_);
-  db_.Exec(("SAVEPOINT " + name_ + ";").c_str());
+  db_.RowJournal().BeginUnit();
+  try {
+    db_.Exec(("SAVEPOINT " + name_ + ";").c_str());
+  } catch (...) {
+    db_.RowJournal().RollBackUnit();  // nothing happened in it
+    throw;
+  }
   ++db_.savepoint_depth_;
 }
 
@@ -166,16 +176,19 @@ KivDbTransaction::~KivDbTransaction() {
   if (done_) return;
   --db_.savepoint_depth_;
   // A failure such as a full disk may already have rolled the whole transaction back.
-  if (!db_.InTransaction()) return;
-  try {
-    db_.Exec(("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";").c_str());
-  } catch (const KivDbException& e) {
-    kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
+  if (db_.InTransaction()) {
+    try {
+      db_.Exec(("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";").c_str());
+    } catch (const KivDbException& e) {
+      kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
+    }
   }
+  db_.RowJournal().RollBackUnit();
 }
 
 void KivDbTransaction::Commit() {
   db_.Exec(("RELEASE " + name_ + ";").c_str());
   --db_.savepoint_depth_;
   done_ = true;
+  db_.RowJournal().CommitUnit();
 }

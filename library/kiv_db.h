@@ -4,12 +4,14 @@
 // as bound parameters; SQL text given to Exec is the program's own.
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/kiv_db_values.h"
 
 struct sqlite3;
+class KivDbRowJournal;
 
 class KivDbException : public std::exception {
  public:
@@ -50,10 +52,10 @@ class KivDb {
   void Query(const std::string& sql, const std::vector<KivDbValue>& params,
              KivDbCallback& callback);
 
-  void BeginTransaction();
-  void CommitTransaction();
-  void RollbackTransaction();
+  // Whether the engine has a transaction open (units of work go through KivDbTransaction only).
   bool InTransaction() const;
+  // What the cached rows of this connection's tables did inside the open units of work.
+  KivDbRowJournal& RowJournal() { return *row_journal_; }
 
   // The key of the last inserted row (throws when it does not fit an int).
   int LastInsertRowId() const;
@@ -70,10 +72,12 @@ class KivDb {
   sqlite3* handle_ = nullptr;
   std::string path_;
   int savepoint_depth_ = 0;
+  std::unique_ptr<KivDbRowJournal> row_journal_;
 };
 
 // A scope of work that is stored whole or not at all: it rolls back unless Commit ran. Scopes
-// nest (each one is a savepoint), so a function can open one whether or not its caller did.
+// nest (each one is a savepoint), so a function can open one whether or not its caller did. The
+// tables' cached rows follow a rollback (KivDbRowJournal).
 class KivDbTransaction {
  public:
   explicit KivDbTransaction(KivDb& db);

@@ -2,7 +2,9 @@
 // Row objects of the library tables. A row read from the database is registered in its table by
 // id while anybody holds it, so two queries for the same row give the same object. A row deleted
 // while held is only marked: queries stop returning it at once, and its stored row is deleted
-// when the last reference goes.
+// when the last reference goes (once the outermost unit of work has ended, see
+// KivDbRowJournal). A row whose stored form a rolled-back unit undid leaves its table's cache:
+// it stays marked deleted and can change nothing.
 
 class KivDbTable;
 
@@ -17,6 +19,7 @@ class KivDbRow {
   KivDbRow& operator=(const KivDbRow&) = delete;
 
   // Marks the row deleted; an unreferenced row is destroyed (and its stored row deleted) at once.
+  // Inside a unit of work both are undone if the unit rolls back.
   virtual void MarkDeleted();
   virtual void ClearDeleted();
 
@@ -31,6 +34,7 @@ class KivDbRow {
  private:
   friend class KivDbRowPtr;
   friend class KivDbTable;
+  friend class KivDbRowJournal;
 
   void AddRef() { ++ref_count_; }
   void Release();
@@ -39,7 +43,7 @@ class KivDbRow {
   int id_;
   int ref_count_ = 0;
   bool deleted_ = false;
-  bool stored_deleted_ = false;  // the stored row is already gone (see KivDbTable::DeleteByIdNow)
+  bool stored_deleted_ = false;  // the stored row is gone already, or was never stored
 };
 
 // A counted reference to a row (or null). Dropping the last reference destroys the row.

@@ -2,13 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
 
 #include "kiv/kiv_diagnostics.h"
+#include "kiv/kiv_text_encoding.h"
+#include "library/kiv_db_row_journal.h"
 
 KivDbColumn::~KivDbColumn() = default;
 KivRowAccumulator::~KivRowAccumulator() = default;
@@ -43,20 +42,36 @@ KivDbRow::~KivDbRow() {
 }
 
 void KivDbRow::MarkDeleted() {
+  if (table_) table_->GetDb()->RowJournal().MarksChanging(*this);
   deleted_ = true;
   if (ref_count_ == 0) delete this;
 }
 
-void KivDbRow::ClearDeleted() { deleted_ = false; }
-
-void KivDbRow::Release() {
-  if (--ref_count_ == 0) delete this;
+void KivDbRow::ClearDeleted() {
+  if (table_) table_->GetDb()->RowJournal().MarksChanging(*this);
+  deleted_ = false;
 }
 
-void KivDbRow::UpdateColumn(const char* name) { table_->UpdateColumn(*this, name); }
+void KivDbRow::Release() {
+  if (--ref_count_ > 0) return;
+  // A deletion waits for the outermost unit of work: the row stays cached (and hidden) till then.
+  if (deleted_ && !stored_deleted_ && table_ && table_->KeepUntilWorkEnds(*this)) return;
+  delete this;
+}
+
+namespace {
+
+KivDbTable& table_of(KivDbRow& row) {
+  if (!row.GetTable()) throw KivDbException(SQLITE_MISUSE, "the row's table is gone");
+  return *row.GetTable();
+}
+
+}  // namespace
+
+void KivDbRow::UpdateColumn(const char* name) { table_of(*this).UpdateColumn(*this, name); }
 
 void KivDbRow::UpdateColumns2(const char* first, const char* second) {
-  table_->UpdateColumns2(*this, first, second);
+  table_of(*this).UpdateColumns2(*this, first, second);
 }
 
 void KivDbRowPtr::Assign(KivDbRow* row) {
@@ -79,6 +94,7 @@ class GetRowsCallback : public KivDbCallback {
 
   bool OnRow(int argc, const char* const* values, const char* const* names) override {
     if (rows_.Count() >= limit_) return false;
+    if (!table_->AcceptResultRow(argc, names, values)) return true;
     const int id = table_->FindKeyValue(argc, names, values);
     KivDbRow* row = table_->FindCachedRow(id, false);
     if (row && row->IsDeleted() && table_->hide_deleted) return true;
@@ -96,27 +112,62 @@ class GetRowsCallback : public KivDbCallback {
 
 class CollectIdsCallback : public KivDbCallback {
  public:
-  explicit CollectIdsCallback(const KivDbTable* table) : table_(table) {}
+  explicit CollectIdsCallback(KivDbTable* table) : table_(table) {}
 
   bool OnRow(int argc, const char* const* values, const char* const* names) override {
-    ids.push_back(table_->FindKeyValue(argc, names, values));
+    if (table_->AcceptResultRow(argc, names, values)) {
+      ids.push_back(table_->FindKeyValue(argc, names, values));
+    }
     return true;
   }
 
   std::vector<int> ids;
 
  private:
-  const KivDbTable* table_;
+  KivDbTable* table_;
 };
 
 class CountRowsCallback : public KivDbCallback {
  public:
   bool OnRow(int argc, const char* const* values, const char* const*) override {
-    count = argc > 0 && values[0] ? std::atoi(values[0]) : 0;
+    count = argc > 0 && values[0] ? kiv_atoi(values[0]) : 0;
     return false;
   }
   int count = 0;
 };
+
+// Reads one row into a row object that exists already.
+class ReloadRowCallback : public KivDbCallback {
+ public:
+  ReloadRowCallback(KivDbTable* table, KivDbRow& row) : table_(table), row_(row) {}
+
+  bool OnRow(int argc, const char* const* values, const char* const* names) override {
+    found = table_->AcceptResultRow(argc, names, values);
+    if (found) table_->FillRow(row_, argc, names, values);
+    return false;
+  }
+
+  bool found = false;
+
+ private:
+  KivDbTable* table_;
+  KivDbRow& row_;
+};
+
+class FirstRowAccumulator : public KivRowAccumulator {
+ public:
+  size_t Count() const override { return row ? 1 : 0; }
+  void AddRow(KivDbTable* table, int id, KivDbRow*& found) override {
+    if (!found) found = table->NewRow(id);
+    row.Assign(found);
+  }
+  KivDbRowPtr row;
+};
+
+bool same_value(const KivDbValue& a, const KivDbValue& b) {
+  return a.GetKind() == b.GetKind() && a.GetInteger() == b.GetInteger() &&
+         a.GetText() == b.GetText();
+}
 
 }  // namespace
 
@@ -128,10 +179,27 @@ KivDbTable::KivDbTable(KivDb* db, const char* table_name, const char* key_column
     : db_(db), table_name_(table_name), key_column_(key_column) {}
 
 KivDbTable::~KivDbTable() {
-  // Rows should be released before their table; any left over must not reach it later.
-  for (auto& entry : cache_) entry.second->table_ = nullptr;
-  cache_.clear();
+  DetachRows();
   columns_.clear();
+}
+
+void KivDbTable::DetachRows() {
+  // Rows should be released before their table; one still held must not reach it later, and a
+  // deletion pending on it is not dropped.
+  while (!cache_.empty()) {
+    KivDbRow* row = cache_.begin()->second;
+    cache_.erase(cache_.begin());
+    if (row->deleted_ && !row->stored_deleted_) {
+      try {
+        DeleteRecord(row->id_);
+      } catch (const std::exception& e) {
+        kiv_trace(__FILE__, __LINE__, "deferred delete of %s %d failed: %s", table_name_, row->id_,
+                  e.what());
+      }
+      row->stored_deleted_ = true;
+    }
+    row->table_ = nullptr;
+  }
 }
 
 void KivDbTable::AddColumn(KivDbColumn* column) { columns_[column->GetName()] = column; }
@@ -169,6 +237,7 @@ void KivDbTable::Select(const KivDbCriteria& criteria, KivRowAccumulator& rows, 
                     " ORDER BY " + key_column_ + ";";
   GetRowsCallback callback(this, rows, limit);
   db_->Query(sql, params, callback);
+  ReportRefusedRows();
 }
 
 void KivDbTable::SelectWhere(const KivDbCriteria& criteria, KivRowAccumulator& rows) {
@@ -215,10 +284,18 @@ void KivDbTable::InsertRow(const KivDbRow& row, KivRowAccumulator& rows) {
   db_->Execute(std::string("INSERT INTO ") + table_name_ + " (" + names + ") VALUES (" + marks +
                    ");",
                params);
-  SelectById(db_->LastInsertRowId(), rows);
+  const int id = db_->LastInsertRowId();
+  db_->RowJournal().RowInserted(*this, id);
+  SelectById(id, rows);
 }
 
 void KivDbTable::UpdateColumns(KivDbRow& row, const std::vector<const char*>& names) {
+  // A row no longer in the cache is no longer stored: its id may name another row by now.
+  if (FindCachedRow(row.GetId(), false) != &row) {
+    throw KivDbException(SQLITE_MISUSE, std::string("a row of ") + table_name_ +
+                                            " that is no longer stored cannot be changed");
+  }
+  db_->RowJournal().RowChanging(*this, row.GetId());
   std::string sql = std::string("UPDATE ") + table_name_ + " SET ";
   std::vector<KivDbValue> params;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -253,24 +330,23 @@ void KivDbTable::OnDeleteRecord(int) {}
 
 void KivDbTable::DeleteWhere(const KivDbCriteria& criteria) {
   std::vector<KivDbValue> params;
-  std::string sql = std::string("SELECT ") + key_column_ + " FROM " + table_name_ +
-                    WhereClause(criteria, &params) + " ORDER BY " + key_column_ + ";";
+  std::string sql = std::string("SELECT * FROM ") + table_name_ + WhereClause(criteria, &params) +
+                    " ORDER BY " + key_column_ + ";";
   CollectIdsCallback callback(this);
   db_->Query(sql, params, callback);
+  ReportRefusedRows();
 
   KivDbTransaction transaction(*db_);
-  std::vector<KivDbRow*> held;
   for (int id : callback.ids) {
     KivDbRow* row = FindCachedRow(id, false);
     if (!row) {
       DeleteRecord(id);
     } else if (!row->IsDeleted()) {
-      held.push_back(row);
+      row->MarkDeleted();
     }
     // A row already marked is deleted once, when its last holder lets it go.
   }
   transaction.Commit();
-  for (KivDbRow* row : held) row->MarkDeleted();
 }
 
 void KivDbTable::DeleteById(int id) { DeleteWhere(KivDbCriteria::Equals(key_column_, id)); }
@@ -278,12 +354,19 @@ void KivDbTable::DeleteById(int id) { DeleteWhere(KivDbCriteria::Equals(key_colu
 void KivDbTable::DeleteAll() { DeleteWhere(KivDbCriteria::All()); }
 
 void KivDbTable::DeleteByIdNow(int id) {
+  KivDbTransaction transaction(*db_);
   DeleteById(id);
-  KivDbRow* row = FindCachedRow(id, false);
-  if (row && row->IsDeleted() && !row->stored_deleted_) {
-    DeleteRecord(id);
-    row->stored_deleted_ = true;
-  }
+  if (KivDbRow* row = FindCachedRow(id, false)) DeleteStoredRow(*row);
+  transaction.Commit();
+}
+
+void KivDbTable::DeleteStoredRow(KivDbRow& row) {
+  if (!row.deleted_ || row.stored_deleted_) return;
+  KivDbTransaction transaction(*db_);
+  db_->RowJournal().MarksChanging(row);
+  DeleteRecord(row.id_);
+  row.stored_deleted_ = true;
+  transaction.Commit();
 }
 
 void KivDbTable::DeleteRecord(int id) {
@@ -292,6 +375,107 @@ void KivDbTable::DeleteRecord(int id) {
   db_->Execute(std::string("DELETE FROM ") + table_name_ + " WHERE " + key_column_ + " = ?;",
                {KivDbValue::Integer(id)});
   transaction.Commit();
+}
+
+// ---- rollbacks
+
+bool KivDbTable::KeepUntilWorkEnds(KivDbRow& row) { return db_->RowJournal().Keep(row); }
+
+void KivDbTable::RecordAnnounced(int id, bool present) {
+  db_->RowJournal().RowAnnounced(*this, id, present);
+}
+
+void KivDbTable::RestoreAfterRollback(const KivDbRowChange& change) {
+  KivDbRow* row = FindCachedRow(change.id, false);
+  if (change.inserted) {
+    if (!row) return;  // nobody holds it, nobody needs telling
+    KivDbRowPtr gone(row);
+    if (change.told == KivDbRowChange::Told::Present) AnnounceRestored(gone, false);
+    Detach(*row);
+    return;
+  }
+  if (row) {
+    KivDbRowPtr held(row);
+    if (change.marks_saved) {
+      row->deleted_ = change.was_deleted;
+      row->stored_deleted_ = change.was_stored_deleted;
+    }
+    bool found = false;
+    try {
+      found = ReloadRow(*row);
+    } catch (...) {
+      Detach(*row);  // what it holds is unknown: it must change nothing
+      throw;
+    }
+    if (!found) {
+      // Gone from the file as well: an enclosing unit stored it and is being undone too.
+      Detach(*row);
+      return;
+    }
+  }
+  if (change.told == KivDbRowChange::Told::Absent) {
+    // Observers were told the row is gone; it is back (a new object if nobody held it).
+    FirstRowAccumulator back;
+    if (SelectById(change.id, back)) AnnounceRestored(back.row, true);
+  }
+}
+
+bool KivDbTable::ReloadRow(KivDbRow& row) {
+  std::vector<KivDbValue> before;
+  for (const auto& entry : columns_) before.push_back(entry.second->Bind(row));
+  ReloadRowCallback callback(this, row);
+  db_->Query(std::string("SELECT * FROM ") + table_name_ + " WHERE " + key_column_ + " = ?;",
+             {KivDbValue::Integer(row.GetId())}, callback);
+  ReportRefusedRows();
+  if (!callback.found) return false;
+  std::vector<const char*> changed;
+  std::vector<KivDbValue> old_values;
+  size_t i = 0;
+  for (const auto& entry : columns_) {
+    if (!same_value(before[i], entry.second->Bind(row))) {
+      changed.push_back(entry.first);
+      old_values.push_back(before[i]);
+    }
+    ++i;
+  }
+  if (!changed.empty()) AnnounceReloaded(row, changed, old_values);
+  return true;
+}
+
+void KivDbTable::Detach(KivDbRow& row) {
+  if (FindCachedRow(row.id_, false) == &row) UncacheRow(row.id_);
+  row.deleted_ = true;
+  row.stored_deleted_ = true;
+}
+
+void KivDbTable::AnnounceRestored(const KivDbRowPtr&, bool) {}
+
+void KivDbTable::AnnounceReloaded(KivDbRow&, const std::vector<const char*>&,
+                                  const std::vector<KivDbValue>&) {}
+
+// ---- refused rows
+
+bool KivDbTable::AcceptsRow(int, const char* const*, const char* const*, std::string*) const {
+  return true;
+}
+
+bool KivDbTable::AcceptResultRow(int argc, const char* const* names,
+                                 const char* const* values) {
+  std::string refusal;
+  if (AcceptsRow(argc, names, values, &refusal)) return true;
+  if (refused_ids_.insert(FindKeyValue(argc, names, values)).second) {
+    unreported_refusals_.push_back(refusal);
+  }
+  return false;
+}
+
+void KivDbTable::ReportRefusedRows() {
+  // Shown once the statement is done, never from inside it.
+  std::vector<std::string> refusals;
+  refusals.swap(unreported_refusals_);
+  for (const std::string& refusal : refusals) {
+    kiv_warning_text(nullptr, __FILE__, __LINE__, refusal.c_str());
+  }
 }
 
 KivDbRow* KivDbTable::FindCachedRow(int id, bool skip_deleted) const {
@@ -304,7 +488,7 @@ KivDbRow* KivDbTable::FindCachedRow(int id, bool skip_deleted) const {
 int KivDbTable::FindKeyValue(int argc, const char* const* names,
                              const char* const* values) const {
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(names[i], key_column_) == 0) return values[i] ? std::atoi(values[i]) : 0;
+    if (std::strcmp(names[i], key_column_) == 0) return values[i] ? kiv_atoi(values[i]) : 0;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 // into cached row objects.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "library/kiv_db_row.h"
 
 class KivDbTable;
+struct KivDbRowChange;
 
 // Collects the rows of a select.
 class KivRowAccumulator {
@@ -64,9 +66,22 @@ class KivDbTable {
   // As DeleteById, and the stored row goes at once even while the row is held (the held object
   // stays marked deleted). Used where a new row is about to take the old one's unique name.
   void DeleteByIdNow(int id);
+  // The stored form of a row marked deleted goes now; the object stays marked.
+  void DeleteStoredRow(KivDbRow& row);
   // Deletes one stored row now (OnDeleteRecord first), as one unit of work.
   void DeleteRecord(int id);
 
+  // Puts one row right after the unit of work that changed it rolled back (KivDbRowJournal).
+  void RestoreAfterRollback(const KivDbRowChange& change);
+  // Keeps a row marked deleted that its last holder let go while a unit of work is open.
+  bool KeepUntilWorkEnds(KivDbRow& row);
+  // Carries out the deletions still pending on held rows and cuts every held row off the table
+  // (called by the owner while all its tables exist, and again by the destructor).
+  void DetachRows();
+
+  // Whether a result row may be read (AcceptsRow); a refusal not seen before is reported once
+  // the statement has run.
+  bool AcceptResultRow(int argc, const char* const* names, const char* const* values);
   KivDbRow* FindCachedRow(int id, bool skip_deleted) const;
   int FindKeyValue(int argc, const char* const* names, const char* const* values) const;
   void FillRow(KivDbRow& row, int argc, const char* const* names,
@@ -81,6 +96,18 @@ class KivDbTable {
  protected:
   void UpdateColumns(KivDbRow& row, const std::vector<const char*>& names);
 
+  // Whether a stored row can be read into a row object. A refused row is left out of every
+  // query and every delete; the first time a row is refused, the text is shown as a warning.
+  virtual bool AcceptsRow(int argc, const char* const* names, const char* const* values,
+                          std::string* refusal) const;
+  // Tells observers, after a rollback, that the row is there again (present) or gone.
+  virtual void AnnounceRestored(const KivDbRowPtr& row, bool present);
+  // Tells observers, after a rollback read a row back, which columns changed and from what.
+  virtual void AnnounceReloaded(KivDbRow& row, const std::vector<const char*>& columns,
+                                const std::vector<KivDbValue>& old_values);
+  // Notes, inside a unit of work, that observers were told the row is there or gone.
+  void RecordAnnounced(int id, bool present);
+
  private:
   struct NameLess {
     bool operator()(const char* a, const char* b) const;
@@ -89,10 +116,17 @@ class KivDbTable {
   std::string WhereClause(const KivDbCriteria& criteria, std::vector<KivDbValue>* params) const;
   const KivDbColumn& DescribedColumn(const char* name) const;
   void Select(const KivDbCriteria& criteria, KivRowAccumulator& rows, size_t limit);
+  // Reads a cached row again from the file, whatever its marks; false when it is not there.
+  bool ReloadRow(KivDbRow& row);
+  // Takes a row out of the cache for good: it stays marked deleted and changes nothing.
+  void Detach(KivDbRow& row);
+  void ReportRefusedRows();
 
   KivDb* db_;
   const char* table_name_;
   const char* key_column_;
   std::map<int, KivDbRow*> cache_;
   std::map<const char*, KivDbColumn*, NameLess> columns_;
+  std::set<int> refused_ids_;
+  std::vector<std::string> unreported_refusals_;
 };

@@ -106,16 +106,21 @@ class TKivDbTable : public KivDbTable, public KivSubject {
     KivDbTable::InsertRow(row, accumulator);
     KivDbRowPtr stored = First(rows);
     Notify(TKivRowAddMsg<Row>(this, stored));
+    if (stored) RecordAnnounced(stored->GetId(), true);
     return stored;
   }
 
-  // Announces the deletion (with the row, or null when it is absent or hidden), then deletes.
+  // Announces the deletion (with the row, or null when it is absent or hidden), then deletes;
+  // a delete that fails tells observers that the row is back.
   void DeleteById(int id) override {
+    KivDbTransaction transaction(*GetDb());
     {
       TKivRowDeleteMsg<Row> message(this, GetById(id));
       Notify(message);
+      if (message.GetRow()) RecordAnnounced(id, false);
     }
     KivDbTable::DeleteById(id);
+    transaction.Commit();
   }
 
   void UpdateColumn(KivDbRow& row, const char* name) override {
@@ -135,6 +140,20 @@ class TKivDbTable : public KivDbTable, public KivSubject {
                       const char* fourth) override {
     KivDbTable::UpdateColumns4(row, first, second, third, fourth);
     NotifyUpdate(row, {first, second, third, fourth});
+  }
+
+ protected:
+  void AnnounceRestored(const KivDbRowPtr& row, bool present) override {
+    if (present) {
+      Notify(TKivRowAddMsg<Row>(this, row));
+    } else {
+      Notify(TKivRowDeleteMsg<Row>(this, row));
+    }
+  }
+
+  void AnnounceReloaded(KivDbRow& row, const std::vector<const char*>& columns,
+                        const std::vector<KivDbValue>&) override {
+    NotifyUpdate(row, std::list<std::string>(columns.begin(), columns.end()));
   }
 
  private:

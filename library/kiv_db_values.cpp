@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kiv/kiv_text_encoding.h"
 #include "kiv/kiv_utf8_converter.h"
 
 namespace {
@@ -101,7 +102,7 @@ std::string kiv_db_quote_text(const std::string& text) {
   return literal;
 }
 
-void KivDbCodec<int>::Parse(const char* text, int* value) { *value = text ? std::atoi(text) : 0; }
+void KivDbCodec<int>::Parse(const char* text, int* value) { *value = text ? kiv_atoi(text) : 0; }
 
 std::string KivDbCodec<int>::Literal(int value) { return std::to_string(value); }
 

@@ -54,6 +54,7 @@ struct KivDbCodec;
 
 template <>
 struct KivDbCodec<int> {
+  // Digits beyond the range of int give its nearest limit.
   static void Parse(const char* text, int* value);
   static std::string Literal(int value);
   static KivDbValue Bind(int value) { return KivDbValue::Integer(value); }

@@ -1,6 +1,7 @@
 #include "library/vek_db.h"
 
 #include <functional>
+#include <initializer_list>
 
 #include "kiv/kiv_diagnostics.h"
 #include "library/vek_db_midi_link.h"
@@ -39,6 +40,14 @@ VekDb::VekDb(const std::string& path) : KivDb(path) {
 }
 
 VekDb::~VekDb() {
+  // Deletions still pending on held rows run while every table exists (a patch takes its links
+  // with it); the rows are then cut off their tables.
+  for (KivDbTable* table : std::initializer_list<KivDbTable*>{
+           patches_.get(), presets_.get(), midi_links_.get(), performances_.get(), modules_.get(),
+           midi_programs_.get(), midi_banks_.get(), user_configs_.get(), patch_links_.get(),
+           tree_.get()}) {
+    table->DetachRows();
+  }
   user_configs_.reset();
   performances_.reset();
   midi_banks_.reset();

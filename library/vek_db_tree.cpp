@@ -1,6 +1,8 @@
 #include "library/vek_db_tree.h"
 
+#include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "kiv/kiv_diagnostics.h"
@@ -77,7 +79,8 @@ bool replace_whole(const std::string& line, const std::string& pattern,
 void KivDbCodec<VekDbTree::EType>::Parse(const char* text, VekDbTree::EType* value) {
   int number = 0;
   KivDbCodec<int>::Parse(text, &number);
-  *value = static_cast<VekDbTree::EType>(number);
+  *value = VekDbTree::IsKnownKind(number) ? static_cast<VekDbTree::EType>(number)
+                                          : VekDbTree::EType{};
 }
 
 void KivDbCodec<VekDbTree::TreeName>::Parse(const char* text, VekDbTree::TreeName* value) {
@@ -180,13 +183,16 @@ void VekDbTree::GetChildren(std::list<KivDbRowPtr>& out) const {
 void VekDbTree::SetParent(int id) {
   if (id == parent) return;
   const int old_parent = parent;
-  parent = id;
+  KivDbTransaction transaction(tree_table->GetVekDb());
   try {
+    tree_table->FreeNameOfDeletedChild(id, nom_minuscule, GetId());
+    parent = id;
     tree_table->UpdateColumn(*this, "parent");
   } catch (...) {
     parent = old_parent;
     throw;
   }
+  transaction.Commit();
   tree_table->Notify(VekDbParentChangedMsg(GetId(), old_parent, id));
 }
 
@@ -206,25 +212,28 @@ void VekDbTree::SetExpanded(bool expanded) {
 }
 
 void VekDbTree::Rename(const std::string& new_name) {
+  const VekDbTreeTable::Replacement replacement = tree_table->TakeReplacement();
   const TreeName old_name = nom;
   const std::string old_folded = nom_minuscule;
   const std::string old_local = GetName();
   const KivUTF8Converter& converter = KivUTF8Converter::Instance();
-  nom.local = new_name;
-  nom.local_valid = true;
-  converter.AnsiToUtf8(new_name, nom.utf8);
-  converter.AnsiToLowerUtf8(new_name, nom_minuscule);
+  KivDbTransaction transaction(tree_table->GetVekDb());
   try {
-    KivDbTransaction transaction(tree_table->GetVekDb());
-    tree_table->ReplacePendingSibling(parent, nom_minuscule, GetId());
+    nom.local = new_name;
+    nom.local_valid = true;
+    converter.AnsiToUtf8(new_name, nom.utf8);
+    converter.AnsiToLowerUtf8(new_name, nom_minuscule);
+    tree_table->CarryOutReplacement(replacement, parent, nom_minuscule, GetId());
+    tree_table->FreeNameOfDeletedChild(parent, nom_minuscule, GetId());
     tree_table->UpdateColumns2(*this, "nom", "nom_minuscule");
     if (type == eLibrary) RenameSubPatchReferences(old_name.utf8, nom.utf8);
-    transaction.Commit();
   } catch (...) {
+    // Put back before the unit rolls back, which then finds the node as stored.
     nom = old_name;
     nom_minuscule = old_folded;
     throw;
   }
+  transaction.Commit();
   tree_table->Notify(VekDbRenameMsg(old_name.utf8, nom.utf8, old_local, new_name, type, GetId(),
                                     item));
 }
@@ -268,7 +277,7 @@ void VekDbTree::RenameSubPatchReferences(const std::string& old_utf8,
 }
 
 bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool silent) {
-  tree_table->SetPendingReplacement(0);
+  tree_table->CancelReplacement();
   const std::string container = GetName();
   std::string message;
   bool valid = true;
@@ -290,7 +299,7 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
       }
       question += "\nDo you want to replace it?";
       if (kiv_question_text(nullptr, question.c_str())) {
-        tree_table->SetPendingReplacement(node->GetId());
+        tree_table->ConfirmReplacement(*node);
         replaced = true;
       } else {
         valid = false;
@@ -333,7 +342,7 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
     }
   }
 
-  if (!valid) tree_table->SetPendingReplacement(0);
+  if (!valid) tree_table->CancelReplacement();
   if (!message.empty() && !silent) {
     kiv_warning_text(nullptr, "vek_db_tree", __LINE__, message.c_str());
   }
@@ -493,31 +502,75 @@ void VekDbTreeTable::MakeUniqueName(std::string& name, int parent_id, bool alway
   }
 }
 
-void VekDbTreeTable::ReplacePendingSibling(int parent_id, const std::string& folded_name,
-                                           int stored_id) {
-  if (pending_replacement_ == 0 || pending_replacement_ == stored_id) return;
-  KivDbRowPtr node = GetById(pending_replacement_);
+void VekDbTreeTable::ConfirmReplacement(const VekDbTree& sibling) {
+  replacement_.node_id = sibling.GetId();
+  replacement_.parent_id = sibling.parent;
+  replacement_.folded_name = sibling.nom_minuscule;
+}
+
+VekDbTreeTable::Replacement VekDbTreeTable::TakeReplacement() {
+  Replacement taken;
+  std::swap(taken, replacement_);
+  return taken;
+}
+
+void VekDbTreeTable::CarryOutReplacement(const Replacement& replacement, int parent_id,
+                                         const std::string& folded_name, int stored_id) {
+  if (replacement.node_id == 0 || replacement.node_id == stored_id ||
+      replacement.parent_id != parent_id || replacement.folded_name != folded_name) {
+    return;
+  }
+  KivDbRowPtr node = GetById(replacement.node_id);
   if (!node || as_tree(node)->parent != parent_id ||
       as_tree(node)->nom_minuscule != folded_name) {
     return;
   }
-  pending_replacement_ = 0;
   const int item = as_tree(node)->item;
   if (as_tree(node)->type == VekDbTree::ePreset) {
     vek_db_->Presets().DeleteByIdNow(item);
   } else if (as_tree(node)->type == VekDbTree::eMidiLink) {
     vek_db_->MidiLinks().DeleteByIdNow(item);
+  } else {
+    return;
   }
   const int id = node->GetId();
   node.Reset();
   DeleteByIdNow(id);
 }
 
+KivDbRowPtr VekDbTreeTable::GetChildIncludingDeleted(int parent_id,
+                                                     const std::string& folded_name) {
+  const bool hide = hide_deleted;
+  hide_deleted = false;
+  KivDbRowPtr child;
+  try {
+    child = GetFirstWhere(
+        KivDbCriteria::Equals("parent", parent_id).And("nom_minuscule", folded_name));
+  } catch (...) {
+    hide_deleted = hide;
+    throw;
+  }
+  hide_deleted = hide;
+  return child;
+}
+
+void VekDbTreeTable::FreeNameOfDeletedChild(int parent_id, const std::string& folded_name,
+                                            int stored_id) {
+  KivDbRowPtr child = GetChildIncludingDeleted(parent_id, folded_name);
+  if (child && child->IsDeleted() && child->GetId() != stored_id) DeleteStoredRow(*child.Get());
+}
+
 KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType kind, int item,
                                        int parent_id, bool expanded, bool name_is_utf8) {
+  return CreateItem(name, kind, item, parent_id, expanded, name_is_utf8, TakeReplacement());
+}
+
+KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType kind, int item,
+                                       int parent_id, bool expanded, bool name_is_utf8,
+                                       const Replacement& replacement) {
   const VekDbTree node(this, name, kind, item, parent_id, expanded, name_is_utf8);
   KivDbTransaction transaction(*vek_db_);
-  ReplacePendingSibling(parent_id, node.nom_minuscule, 0);
+  CarryOutReplacement(replacement, parent_id, node.nom_minuscule, 0);
   KivDbRowPtr stored;
   try {
     stored = Insert(node);
@@ -525,15 +578,11 @@ KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType
     // Only a sibling of the same name that is marked deleted may take the new item; anything
     // else (a live sibling, a busy or full disk) is the caller's failure.
     if (e.GetCode() != kConstraintViolation) throw;
-    const bool hide = hide_deleted;
-    hide_deleted = false;
     try {
-      stored = GetFirstWhere(
-          KivDbCriteria::Equals("parent", parent_id).And("nom_minuscule", node.nom_minuscule));
+      stored = GetChildIncludingDeleted(parent_id, node.nom_minuscule);
     } catch (const std::exception&) {
       stored.Reset();
     }
-    hide_deleted = hide;
     if (!stored || !stored->IsDeleted()) throw;
     Revive(*as_tree(stored), kind, item, expanded);
   }
@@ -542,22 +591,40 @@ KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType
 }
 
 void VekDbTreeTable::Revive(VekDbTree& node, VekDbTree::EType kind, int item, bool expanded) {
-  const VekDbTree::EType old_kind = node.type;
-  const int old_item = node.item;
-  const bool old_expanded = node.ouvert;
   node.ClearDeleted();
-  try {
-    node.SetType(kind);
-    node.SetItem(item);
-    node.SetExpanded(expanded);
-  } catch (...) {
-    // The caller's unit of work rolls the stored row back: the node stays as it was, deleted
-    // when its last holder lets it go.
-    node.type = old_kind;
-    node.item = old_item;
-    node.ouvert = old_expanded;
-    node.MarkDeleted();
-    throw;
+  node.SetType(kind);
+  node.SetItem(item);
+  node.SetExpanded(expanded);
+}
+
+bool VekDbTreeTable::AcceptsRow(int argc, const char* const* names, const char* const* values,
+                                std::string* refusal) const {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(names[i], "type") != 0) continue;
+    const int kind = values[i] ? kiv_atoi(values[i]) : 0;
+    if (VekDbTree::IsKnownKind(kind)) return true;
+    *refusal = "The library holds an item of an unknown kind (" + std::to_string(kind) +
+               "), which is left out.";
+    return false;
+  }
+  return true;
+}
+
+void VekDbTreeTable::AnnounceReloaded(KivDbRow& row, const std::vector<const char*>& columns,
+                                      const std::vector<KivDbValue>& old_values) {
+  TKivDbTable<VekDbTree>::AnnounceReloaded(row, columns, old_values);
+  const VekDbTree& node = static_cast<const VekDbTree&>(row);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (std::strcmp(columns[i], "parent") == 0) {
+      Notify(VekDbParentChangedMsg(node.GetId(),
+                                   static_cast<int>(old_values[i].GetInteger()), node.parent));
+    } else if (std::strcmp(columns[i], "nom") == 0) {
+      const std::string& old_utf8 = old_values[i].GetText();
+      std::string old_local;
+      KivUTF8Converter::Instance().Utf8ToAnsi(old_utf8, old_local);
+      Notify(VekDbRenameMsg(old_utf8, node.nom.utf8, old_local, node.GetName(), node.type,
+                            node.GetId(), node.item));
+    }
   }
 }
 

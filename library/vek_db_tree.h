@@ -41,6 +41,10 @@ class VekDbTree : public KivDbRow {
     mutable bool local_valid = false;
   };
 
+  // Whether a stored kind is one of the enumeration's (a library may hold others, which are
+  // never read into a node).
+  static bool IsKnownKind(int kind) { return kind >= eRoot && kind <= eHiddenPresetsFolder; }
+
   VekDbTree(KivDbTable* table, int id);
   // A new node, not yet stored; the name is in the local code page unless name_is_utf8.
   VekDbTree(KivDbTable* table, const std::string& name, EType kind, int item, int parent,
@@ -80,8 +84,8 @@ class VekDbTree : public KivDbRow {
   void Rename(const std::string& new_name);
 
   // Asked on a container before a child of the kind gets the name (local code page). A confirmed
-  // replacement of a same-named preset or MIDI link map is carried out only when the new item is
-  // stored under that name (CreateItem or Rename), so a failed save loses nothing.
+  // replacement of a same-named preset or MIDI link map is carried out only by the next store of
+  // an item name (see VekDbTreeTable::Replacement), so a failed or abandoned save loses nothing.
   bool ValidateChildName(const std::string& name, EType kind, bool silent);
 
   // The names from below the root down to this node, each XML-escaped and followed by
@@ -106,6 +110,8 @@ class VekDbTree : public KivDbRow {
 
 template <>
 struct KivDbCodec<VekDbTree::EType> {
+  // A kind outside the enumeration reads as 0, which is no kind (the tree table never reads such
+  // a node).
   static void Parse(const char* text, VekDbTree::EType* value);
   static std::string Literal(VekDbTree::EType value) { return std::to_string(value); }
   static KivDbValue Bind(VekDbTree::EType value) { return KivDbValue::Integer(value); }
@@ -185,10 +191,28 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
 
   // Makes the name unique among the parent's children by appending " 2", " 3", ... to it.
   void MakeUniqueName(std::string& name, int parent_id, bool always, bool name_is_utf8);
+
+  // The replacement of a same-named preset or MIDI link map that the user confirmed. It is spent
+  // by the next store of an item name (CreateItem, CreateItemRow, a patch copy, Rename) whatever
+  // that store names and however it ends, and carried out only when that store puts the
+  // confirmed name under the confirmed container: the sibling and its item are then deleted in
+  // the store's unit of work. A caller that gives the store up cancels the confirmation.
+  struct Replacement {
+    int node_id = 0;
+    int parent_id = 0;
+    std::string folded_name;
+  };
+  void ConfirmReplacement(const VekDbTree& sibling);
+  void CancelReplacement() { replacement_ = Replacement(); }
+  Replacement TakeReplacement();
+
   // Stores a new node. When the name is taken by a sibling that is marked deleted, that sibling
   // is brought back for the new item instead; a live sibling is never taken over.
   KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
                          bool expanded, bool name_is_utf8);
+  // The same as part of a store that took the confirmed replacement already.
+  KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
+                         bool expanded, bool name_is_utf8, const Replacement& replacement);
   KivDbRowPtr CreateCopy(const KivDbRowPtr& source, int parent_id, const std::string& name);
   // Stores a new item row of the table and its node as one unit of work; answers the stored row.
   template <class Row>
@@ -196,32 +220,47 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
                             VekDbTree::EType kind, int parent_id, bool expanded,
                             bool name_is_utf8);
 
-  // The sibling whose replacement the user confirmed, carried out when its name is next stored.
-  void SetPendingReplacement(int node_id) { pending_replacement_ = node_id; }
-  // Deletes the pending replacement (item and node) when it is the parent's child of that
-  // folded name and not the node being stored. Part of the caller's unit of work.
-  void ReplacePendingSibling(int parent_id, const std::string& folded_name, int stored_id);
+  // Carries out the replacement when the store puts its name under its container and the
+  // confirmed sibling is not the node being stored. Part of the caller's unit of work.
+  void CarryOutReplacement(const Replacement& replacement, int parent_id,
+                           const std::string& folded_name, int stored_id);
+  // A child of the parent that holds the folded name while marked deleted (its object still
+  // held) still holds it in the file's unique index: its stored row goes now, so that another
+  // node can take the name. Part of the caller's unit of work.
+  void FreeNameOfDeletedChild(int parent_id, const std::string& folded_name, int stored_id);
+
+ protected:
+  // Nodes of a kind outside the enumeration are left out, with a warning.
+  bool AcceptsRow(int argc, const char* const* names, const char* const* values,
+                  std::string* refusal) const override;
+  // After a rollback: a name or a parent that changed back is announced as a rename or a move.
+  void AnnounceReloaded(KivDbRow& row, const std::vector<const char*>& columns,
+                        const std::vector<KivDbValue>& old_values) override;
 
  private:
   static std::string Fold(const std::string& local_name);
-  // Brings a node marked deleted back for a new item; on failure it stays marked, unchanged.
+  // The parent's child of that folded name, also when it is marked deleted.
+  KivDbRowPtr GetChildIncludingDeleted(int parent_id, const std::string& folded_name);
+  // Brings a node marked deleted back for a new item (the caller's unit of work undoes it all
+  // on failure).
   void Revive(VekDbTree& node, VekDbTree::EType kind, int item, bool expanded);
 
   VekDb* vek_db_;
-  int pending_replacement_ = 0;
+  Replacement replacement_;
 };
 
 template <class Row>
 KivDbRowPtr VekDbTreeTable::CreateItemRow(TKivDbTable<Row>& table, const Row& row,
                                           const std::string& name, VekDbTree::EType kind,
                                           int parent_id, bool expanded, bool name_is_utf8) {
+  const Replacement replacement = TakeReplacement();
   KivDbTransaction transaction(*GetDb());
   KivDbRowPtr stored = table.Insert(row);
   if (!stored) {
     throw KivDbException(1, std::string("a new row of ") + table.GetTableName() +
                                 " could not be read back");
   }
-  CreateItem(name, kind, stored->GetId(), parent_id, expanded, name_is_utf8);
+  CreateItem(name, kind, stored->GetId(), parent_id, expanded, name_is_utf8, replacement);
   transaction.Commit();
   return stored;
 }

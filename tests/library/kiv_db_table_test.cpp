@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -212,12 +213,135 @@ TEST_F(KivDbTableTest, AResultRowWithoutTheKeyYieldsIdZero) {
   EXPECT_EQ(table->FindKeyValue(1, names, values), 0);
 }
 
-TEST_F(KivDbTableTest, ARowOutlivingItsTableIsReleasedSafely) {
+// A held row whose deletion is still pending when its table goes is deleted then; releasing it
+// later reaches nothing of the table.
+TEST_F(KivDbTableTest, ARowOutlivingItsTableIsDeletedWithTheTable) {
   KivDbRowPtr row = Add("a");
+  KivDbRowPtr live = Add("b");
   table->DeleteById(row->GetId());
   table.reset();
-  row.Reset();  // no table to reach any more
-  SUCCEED();
+  EXPECT_EQ(query_column(*db, "SELECT name FROM Item;"), "b");
+  EXPECT_TRUE(row->IsDeleted());
+  row.Reset();
+  live.Reset();
+  EXPECT_EQ(query_column(*db, "SELECT name FROM Item;"), "b");
+}
+
+TEST_F(KivDbTableTest, StoredIntegersSaturateAtTheLimitsOfInt) {
+  db->Exec("INSERT INTO Item (name, count) VALUES ('big', 99999999999), ('small', -99999999999), "
+           "('x', '12abc');");
+  std::list<KivDbRowPtr> rows;
+  table->SelectWhere(KivDbCriteria::All(), rows);
+  std::vector<int> counts;
+  for (const KivDbRowPtr& row : rows) counts.push_back(row.As<Item>()->count);
+  EXPECT_EQ(counts, (std::vector<int>{INT_MAX, INT_MIN, 12}));
+  EXPECT_EQ(table->CountWhere(KivDbCriteria::All()), 3);
+  const char* names[] = {"id"};
+  const char* values[] = {"4294967297"};
+  EXPECT_EQ(table->FindKeyValue(1, names, values), INT_MAX);
+}
+
+// ---- units of work and the row cache
+
+// A delete made inside a unit that an enclosing unit rolls back never happens, not even when
+// the holder lets the row go later; observers hear that the row is back.
+TEST_F(KivDbTableTest, ADeleteRolledBackByAnEnclosingUnitNeverHappens) {
+  KivDbRowPtr held = Add("a");
+  const int id = held->GetId();
+  recorder.log.clear();
+  {
+    KivDbTransaction outer(*db);
+    {
+      KivDbTransaction inner(*db);
+      table->DeleteById(id);
+      inner.Commit();
+    }
+    EXPECT_TRUE(held->IsDeleted());
+  }  // rolled back
+  EXPECT_FALSE(held->IsDeleted());
+  EXPECT_EQ(table->GetById(id).Get(), held.Get());
+  held.Reset();
+  EXPECT_EQ(Count(), 1);
+  EXPECT_TRUE(table->deleted_records.empty());
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"delete " + std::to_string(id),
+                                                    "add " + std::to_string(id)}));
+}
+
+// A held row deleted inside a unit and let go before the unit ends stays stored (and hidden)
+// until the outermost unit is stored, also across an inner unit that rolls back.
+TEST_F(KivDbTableTest, ADeleteInsideAUnitTakesEffectWhenTheOutermostUnitIsStored) {
+  KivDbRowPtr held = Add("a");
+  const int id = held->GetId();
+  Add("b");
+  {
+    KivDbTransaction outer(*db);
+    {
+      KivDbTransaction inner(*db);
+      table->DeleteById(id);
+      inner.Commit();
+    }
+    held.Reset();
+    {
+      KivDbTransaction failed(*db);
+      Add("c");
+    }
+    EXPECT_EQ(Count(), 2);
+    EXPECT_FALSE(table->GetById(id));
+    EXPECT_TRUE(table->deleted_records.empty());
+    outer.Commit();
+  }
+  EXPECT_EQ(table->deleted_records, std::vector<int>{id});
+  EXPECT_EQ(query_column(*db, "SELECT name FROM Item;"), "b");
+}
+
+// The engine hands a rolled-back row's id out again: the old object must not answer for it.
+TEST_F(KivDbTableTest, ARolledBackInsertLeavesNoRowBehindEvenWhenItsIdComesBack) {
+  KivDbRowPtr imported;
+  {
+    KivDbTransaction unit(*db);
+    imported = Add("Imported A");
+  }
+  const int id = imported->GetId();
+  EXPECT_TRUE(imported->IsDeleted());
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"add " + std::to_string(id),
+                                                    "delete " + std::to_string(id)}));
+  KivDbRowPtr fresh = Add("New B");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->GetId(), id);
+  EXPECT_NE(fresh.Get(), imported.Get());
+  EXPECT_EQ(fresh.As<Item>()->name, "New B");
+  EXPECT_EQ(table->GetById(id).As<Item>()->name, "New B");
+  // The stale object can change nothing: its id now names another row.
+  imported.As<Item>()->count = 5;
+  EXPECT_THROW(imported->UpdateColumn("count"), KivDbException);
+  imported.Reset();
+  EXPECT_EQ(query_column(*db, "SELECT name || count FROM Item;"), "New B0");
+}
+
+// Updates rolled back are read back into held rows, and observers are told.
+TEST_F(KivDbTableTest, ARolledBackUpdateIsReadBackAndAnnounced) {
+  KivDbRowPtr held = Add("a", 1);
+  KivDbRowPtr other = Add("b", 2);
+  recorder.log.clear();
+  {
+    KivDbTransaction outer(*db);
+    {
+      KivDbTransaction inner(*db);
+      held.As<Item>()->count = 7;
+      held->UpdateColumn("count");
+      inner.Commit();
+    }
+    {
+      KivDbTransaction failed(*db);
+      other.As<Item>()->name = "z";
+      other->UpdateColumn("name");
+    }
+    EXPECT_EQ(other.As<Item>()->name, "b");  // the inner rollback only
+    EXPECT_EQ(held.As<Item>()->count, 7);
+  }
+  EXPECT_EQ(held.As<Item>()->count, 1);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"update count", "update name", "update name",
+                                                    "update count"}));
 }
 
 }  // namespace

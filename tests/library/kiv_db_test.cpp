@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <type_traits>
 
 #include "tests/library/library_test_support.h"
 
@@ -181,6 +182,34 @@ TEST_F(KivDbTest, ATransactionRollsBackUnlessCommittedAndNestsAsSavepoints) {
   }
   EXPECT_FALSE(db.InTransaction());
   EXPECT_EQ(query_column(db, "SELECT v FROM t ORDER BY v;"), "3");
+}
+
+// Units of work are the only transactions: the connection has no BEGIN or COMMIT of its own that
+// could leave one open.
+template <class T, class = void>
+struct HasRawTransactions : std::false_type {};
+template <class T>
+struct HasRawTransactions<T, std::void_t<decltype(&T::BeginTransaction)>> : std::true_type {};
+static_assert(!HasRawTransactions<KivDb>::value, "transactions go through KivDbTransaction");
+
+// When the engine rolled the whole transaction back on a failure, work begun inside the broken
+// unit is refused instead of being stored outside it.
+TEST_F(KivDbTest, NoUnitBeginsInsideATransactionTheEngineRolledBack) {
+  KivDb db(path);
+  db.Exec("CREATE TABLE t (v INTEGER);");
+  {
+    KivDbTransaction outer(db);
+    db.Exec("INSERT INTO t VALUES (1);");
+    db.Exec("ROLLBACK;");  // as the engine does after a full disk
+    EXPECT_THROW(KivDbTransaction inner(db), KivDbException);
+    EXPECT_THROW(outer.Commit(), KivDbException);
+  }
+  EXPECT_FALSE(db.InTransaction());
+  EXPECT_EQ(query_column(db, "SELECT count(*) FROM t;"), "0");
+  KivDbTransaction next(db);
+  db.Exec("INSERT INTO t VALUES (2);");
+  next.Commit();
+  EXPECT_EQ(query_column(db, "SELECT v FROM t;"), "2");
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ class TreeMessages : public KivObserver {
       log.push_back("update" + names);
     } else if (dynamic_cast<const TKivRowDeleteMsg<VekDbPreset>*>(&message)) {
       log.push_back("delete preset");
+    } else if (auto add = dynamic_cast<const TKivRowAddMsg<VekDbTree>*>(&message)) {
+      log.push_back("add " + std::to_string(add->GetRow()->GetId()));
+    } else if (auto del = dynamic_cast<const TKivRowDeleteMsg<VekDbTree>*>(&message)) {
+      log.push_back(del->GetRow() ? "delete " + std::to_string(del->GetRow()->GetId())
+                                  : std::string("delete null"));
     }
   }
   std::vector<std::string> log;
@@ -194,29 +199,39 @@ TEST_F(TreeTest, AReplacedPresetGoesOnlyWhenTheNewOneIsStored) {
               "There is already a preset named \"warm\" in \"Cello\".\nDo you want to replace it?");
   }
   ScriptedInteraction boxes;
-  boxes.Answer(KivAnswer::Yes);
+  for (int i = 0; i < 3; ++i) boxes.Answer(KivAnswer::Yes);
   ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false));
   EXPECT_TRUE(db().Presets().GetById(old_id));  // still there
 
-  // A save that fails keeps the old preset.
+  // A save that fails keeps the old preset, and the confirmation goes with that save: a later
+  // store of the name does not replace without asking again.
+  const auto store = [&](const char* name) {
+    return db().Presets().Create(node->GetId(), name, "", "", "", "new", kiv_no_date(),
+                                 kiv_no_date(), cello->GetId(), false);
+  };
   db().Exec("CREATE TRIGGER refuse BEFORE INSERT ON Preset BEGIN SELECT RAISE(ABORT, 'x'); END;");
-  EXPECT_THROW(db().Presets().Create(node->GetId(), "Warm", "", "", "", "new", kiv_no_date(),
-                                     kiv_no_date(), cello->GetId(), false),
-               KivDbException);
-  EXPECT_TRUE(db().Presets().GetById(old_id));
+  EXPECT_THROW(store("Warm"), KivDbException);
   db().Exec("DROP TRIGGER refuse;");
+  EXPECT_THROW(store("Warm"), KivDbException);
+  EXPECT_TRUE(db().Presets().GetById(old_id));
 
+  // An abandoned save: the next store is another one, and a later store of the name asks again.
+  ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false));
+  store("Cool");
+  EXPECT_THROW(store("Warm"), KivDbException);
+  EXPECT_TRUE(db().Presets().GetById(old_id));
+
+  ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false));
   TreeMessages messages;
   db().Presets().Attach(&messages);
-  KivDbRowPtr fresh = db().Presets().Create(node->GetId(), "Warm", "", "", "", "new",
-                                            kiv_no_date(), kiv_no_date(), cello->GetId(), false);
+  KivDbRowPtr fresh = store("Warm");
   EXPECT_EQ(messages.log, std::vector<std::string>{"delete preset"});
   EXPECT_FALSE(db().Presets().GetById(old_id));
   std::list<KivDbRowPtr> children;
   tree().GetChildren(node->GetId(), children);
-  ASSERT_EQ(children.size(), 1u);
-  EXPECT_EQ(children.front().As<VekDbTree>()->GetItem(), fresh->GetId());
-  EXPECT_EQ(query_column(db(), "SELECT source FROM Preset;"), "new");
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children.back().As<VekDbTree>()->GetItem(), fresh->GetId());
+  EXPECT_EQ(query_column(db(), "SELECT source FROM Preset ORDER BY id_preset;"), "new|new");
 }
 
 TEST_F(TreeTest, RenamingOntoAReplacedPresetTakesItsPlace) {
@@ -365,6 +380,126 @@ TEST_F(TreeTest, KindsTellContainersAndEditableNodes) {
     VekDbTree node(&tree(), "n", static_cast<VekDbTree::EType>(kind), 0, 1, false, false);
     EXPECT_EQ(node.IsContainer(), containers.count(kind) > 0) << kind;
   }
+}
+
+// The check of a name and the unique index agree about a node deleted while held: its name is
+// free for a rename and a move, and the held node stays deleted.
+TEST_F(TreeTest, ANameHeldByADeletedNodeIsFreeForRenamesAndMoves) {
+  KivDbRowPtr folder = Folder("Folder");
+  KivDbRowPtr gone_here = Folder("Old");
+  KivDbRowPtr gone_there = Folder("Old", folder->GetId());
+  tree().DeleteById(gone_here->GetId());
+  tree().DeleteById(gone_there->GetId());
+  KivDbRowPtr root = tree().GetRoot();
+  KivDbRowPtr renamed = Folder("New");
+  ScriptedInteraction boxes;
+  ASSERT_TRUE(root.As<VekDbTree>()->ValidateChildName("old", VekDbTree::eFolder, false));
+  renamed.As<VekDbTree>()->Rename("old");
+  ASSERT_TRUE(folder.As<VekDbTree>()->ValidateChildName("old", VekDbTree::eFolder, false));
+  renamed.As<VekDbTree>()->SetParent(folder->GetId());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(gone_here->IsDeleted());
+  EXPECT_TRUE(gone_there->IsDeleted());
+  gone_here.Reset();
+  gone_there.Reset();
+  EXPECT_EQ(query_column(db(), "SELECT nom FROM Arbre WHERE nom_minuscule = 'old';"), "old");
+  EXPECT_EQ(renamed.As<VekDbTree>()->GetParentId(), folder->GetId());
+}
+
+// A kind the tree does not know is never read into a node: such a node is left out of every
+// query, with one warning, and a delete of its siblings leaves it alone.
+TEST_F(TreeTest, NodesOfUnknownKindsAreSkippedWithAWarning) {
+  KivDbRowPtr folder = Folder("Folder");
+  const std::string parent = std::to_string(folder->GetId());
+  db().Exec(("INSERT INTO Arbre (parent, item, type, nom, nom_minuscule) VALUES (" + parent +
+             ", 0, 99, 'Future', 'future'), (" + parent +
+             ", 0, 13, 'Known', 'known'), (" + parent +
+             ", 0, 4294967309, 'Wrapped', 'wrapped');").c_str());
+  ScriptedInteraction boxes;
+  std::list<KivDbRowPtr> children;
+  tree().GetChildren(folder->GetId(), children);
+  EXPECT_EQ(Names(children), std::vector<std::string>{"Known"});
+  tree().GetDescendants(1, children);
+  EXPECT_FALSE(tree().GetChildByName(folder->GetId(), "Future"));
+  ASSERT_EQ(boxes.boxes.size(), 2u);  // once per node
+  EXPECT_EQ(boxes.boxes[0].text,
+            "The library holds an item of an unknown kind (99), which is left out.");
+  EXPECT_EQ(boxes.boxes[1].text,
+            "The library holds an item of an unknown kind (2147483647), which is left out.");
+  children.clear();
+  tree().DeleteSubtree(folder->GetId());
+  EXPECT_EQ(query_column(db(), "SELECT nom FROM Arbre WHERE parent = " + parent + " ORDER BY id;"),
+            "Future|Wrapped");
+}
+
+// ---- units of work that roll back
+
+// A subtree delete that fails part-way takes nothing with it, not even a node that the browser
+// held and lets go afterwards.
+TEST_F(TreeTest, AFailedSubtreeDeleteKeepsAHeldLeaf) {
+  KivDbRowPtr folder = Folder("Folder");
+  KivDbRowPtr first = Folder("First", folder->GetId());
+  KivDbRowPtr leaf = Folder("Leaf", first->GetId());
+  KivDbRowPtr second = Folder("Second", folder->GetId());
+  Folder("Blocker", second->GetId());
+  db().Exec("CREATE TRIGGER refuse BEFORE DELETE ON Arbre WHEN old.nom = 'Blocker' BEGIN "
+            "SELECT RAISE(ABORT, 'injected failure'); END;");
+  const std::string before = dump_database(library.GetPath());
+  EXPECT_THROW(tree().DeleteSubtree(folder->GetId()), KivDbException);
+  EXPECT_FALSE(leaf->IsDeleted());
+  leaf.Reset();
+  first.Reset();
+  EXPECT_EQ(dump_database(library.GetPath()), before);
+}
+
+// An import that fails as a whole leaves nothing of itself in the cache, the file or the views
+// of observers: its rows are gone, rows it changed are as stored, and the next items get their
+// own objects although the engine hands out the same ids again.
+TEST_F(TreeTest, AFailedImportLeavesTheCacheAsTheFile) {
+  KivDbRowPtr sub = Patch("Soft Bow", true, 1, "module soft_bow(in, out)\n");
+  KivDbRowPtr user = Patch("Cello", false, 1, "#include \"soft_bow\"\n");
+  db().PatchLinks().Create(user->GetId(), sub->GetId());
+  KivDbRowPtr sub_node = NodeOf(sub, VekDbTree::eLibrary);
+  KivDbRowPtr folder = Folder("Folder");
+  KivDbRowPtr cello = NodeOf(user, VekDbTree::eInstrument);
+  const std::string before = dump_database(library.GetPath());
+  TreeMessages messages;
+  tree().Attach(&messages);
+  KivDbRowPtr imported;
+  KivDbRowPtr imported_node;
+  try {
+    KivDbTransaction import(db());
+    imported = db().Presets().Create(cello->GetId(), "Imported A", "", "", "", "text",
+                                     kiv_no_date(), kiv_no_date(), user->GetId(), false);
+    imported_node = NodeOf(imported, VekDbTree::ePreset);
+    sub_node.As<VekDbTree>()->Rename("Hard Bow");
+    folder.As<VekDbTree>()->SetParent(cello->GetId());
+    throw KivDbException(1, "the file ends too soon");
+  } catch (const KivDbException&) {
+  }
+  EXPECT_EQ(dump_database(library.GetPath()), before);
+  EXPECT_EQ(sub_node.As<VekDbTree>()->GetName(), "Soft Bow");
+  EXPECT_EQ(user.As<VekDbPatch>()->source, "#include \"soft_bow\"\n");
+  EXPECT_EQ(sub.As<VekDbPatch>()->source, "module soft_bow(in, out)\n");
+  EXPECT_EQ(folder.As<VekDbTree>()->GetParentId(), 1);
+  EXPECT_TRUE(imported->IsDeleted());
+  EXPECT_TRUE(imported_node->IsDeleted());
+  EXPECT_EQ(messages.log,
+            (std::vector<std::string>{
+                "add " + std::to_string(imported_node->GetId()), "update nom nom_minuscule",
+                "rename Soft Bow>Hard Bow Soft Bow>Hard Bow", "update parent",
+                "parent 1>" + std::to_string(cello->GetId()), "update parent",
+                "parent " + std::to_string(cello->GetId()) + ">1", "update nom nom_minuscule",
+                "rename Hard Bow>Soft Bow Hard Bow>Soft Bow",
+                "delete " + std::to_string(imported_node->GetId())}));
+
+  KivDbRowPtr fresh = db().Presets().Create(cello->GetId(), "New B", "", "", "", "b",
+                                            kiv_no_date(), kiv_no_date(), user->GetId(), false);
+  EXPECT_EQ(fresh->GetId(), imported->GetId());
+  std::string name;
+  db().Presets().GetById(fresh->GetId()).As<VekDbPreset>()->GetName(name);
+  EXPECT_EQ(name, "New B");
+  EXPECT_EQ(db().Presets().GetById(fresh->GetId()).As<VekDbPreset>()->source, "b");
 }
 
 }  // namespace
