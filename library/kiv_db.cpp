@@ -28,10 +28,8 @@ bool is_sqlite2_file(const std::string& path) {
   return read == sizeof head && std::memcmp(head, kSqlite2Header, sizeof head) == 0;
 }
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+// The program's statement texts are a small set; more than this means texts carry values.
+constexpr size_t kMaxKeptStatements = 256;
 
 }  // namespace
 
@@ -73,7 +71,10 @@ KivDb::KivDb(const std::string& path)
   }
 }
 
-KivDb::~KivDb() { sqlite3_close(handle_); }
+KivDb::~KivDb() {
+  for (auto& entry : statements_) sqlite3_finalize(entry.second);
+  sqlite3_close(handle_);
+}
 
 void KivDb::ThrowLastError(int code) const {
   throw KivDbException(code, sqlite3_errmsg(handle_));
@@ -95,15 +96,44 @@ void KivDb::Execute(const std::string& sql, const std::vector<KivDbValue>& param
   Query(sql, params, ignore);
 }
 
+sqlite3_stmt* KivDb::TakeStatement(const std::string& sql) {
+  auto kept = statements_.find(sql);
+  if (kept != statements_.end()) {
+    sqlite3_stmt* statement = kept->second;
+    statements_.erase(kept);
+    return statement;
+  }
+  sqlite3_stmt* statement = nullptr;
+  const int result = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                        &statement, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    ThrowLastError(result);
+  }
+  if (!statement) throw KivDbException(SQLITE_MISUSE, "empty statement");
+  return statement;
+}
+
+void KivDb::ReturnStatement(const std::string& sql, sqlite3_stmt* statement) {
+  // A reset statement holds no lock and no bound text.
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (statements_.size() < kMaxKeptStatements && statements_.emplace(sql, statement).second) {
+    return;
+  }
+  sqlite3_finalize(statement);  // the same text ran nested in a callback and is kept already
+}
+
 void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
                   KivDbCallback& callback) {
-  sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  int result = sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw,
-                                  &tail);
-  Statement statement(raw);
-  if (result != SQLITE_OK) ThrowLastError(result);
-  if (!statement) throw KivDbException(SQLITE_MISUSE, "empty statement");
+  struct Lease {
+    KivDb& db;
+    const std::string& sql;
+    sqlite3_stmt* statement;
+    ~Lease() { db.ReturnStatement(sql, statement); }
+  } lease{*this, sql, TakeStatement(sql)};
+  sqlite3_stmt* raw = lease.statement;
+  int result = SQLITE_OK;
   for (size_t i = 0; i < params.size(); ++i) {
     const KivDbValue& value = params[i];
     const int index = static_cast<int>(i + 1);
@@ -121,12 +151,16 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
     }
     if (result != SQLITE_OK) ThrowLastError(result);
   }
-  const int columns = sqlite3_column_count(raw);
-  std::vector<const char*> values(columns);
-  std::vector<const char*> names(columns);
-  for (int c = 0; c < columns; ++c) names[c] = sqlite3_column_name(raw, c);
+  std::vector<const char*> values;
+  std::vector<const char*> names;
   while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
+    // Read after the step: a kept statement is prepared again there when the schema changed,
+    // which may change its columns and frees their old names.
+    const int columns = sqlite3_column_count(raw);
+    values.resize(columns);
+    names.resize(columns);
     for (int c = 0; c < columns; ++c) {
+      names[c] = sqlite3_column_name(raw, c);
       values[c] = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
     }
     if (!callback.OnRow(columns, values.data(), names.data())) return;
@@ -164,7 +198,7 @@ KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
   name_ = "kiv_work_" + std::to_string(db_.savepoint_depth_);
   db_.RowJournal().BeginUnit();
   try {
-    db_.Exec(("SAVEPOINT " + name_ + ";").c_str());
+    db_.Execute("SAVEPOINT " + name_ + ";", {});
   } catch (...) {
     db_.RowJournal().RollBackUnit();  // nothing happened in it
     throw;
@@ -178,7 +212,8 @@ KivDbTransaction::~KivDbTransaction() {
   // A failure such as a full disk may already have rolled the whole transaction back.
   if (db_.InTransaction()) {
     try {
-      db_.Exec(("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";").c_str());
+      db_.Execute("ROLLBACK TO " + name_ + ";", {});
+      db_.Execute("RELEASE " + name_ + ";", {});
     } catch (const KivDbException& e) {
       kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
     }
@@ -187,7 +222,7 @@ KivDbTransaction::~KivDbTransaction() {
 }
 
 void KivDbTransaction::Commit() {
-  db_.Exec(("RELEASE " + name_ + ";").c_str());
+  db_.Execute("RELEASE " + name_ + ";", {});
   --db_.savepoint_depth_;
   done_ = true;
   db_.RowJournal().CommitUnit();

@@ -4,6 +4,7 @@
 // as bound parameters; SQL text given to Exec is the program's own.
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "library/kiv_db_values.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 class KivDbRowJournal;
 
 class KivDbException : public std::exception {
@@ -68,8 +70,14 @@ class KivDb {
   friend class KivDbTransaction;
 
   [[noreturn]] void ThrowLastError(int code) const;
+  // A prepared statement of the text: a kept one (no longer kept while in use) or a new one.
+  sqlite3_stmt* TakeStatement(const std::string& sql);
+  // Resets the statement and keeps it for the next use of its text.
+  void ReturnStatement(const std::string& sql, sqlite3_stmt* statement);
 
   sqlite3* handle_ = nullptr;
+  // The program's statements, prepared once: the same few texts run again and again.
+  std::map<std::string, sqlite3_stmt*> statements_;
   std::string path_;
   int savepoint_depth_ = 0;
   std::unique_ptr<KivDbRowJournal> row_journal_;

@@ -88,6 +88,59 @@ TEST_F(KivDbTest, ACallbackThatAnswersFalseEndsTheQueryQuietly) {
   EXPECT_EQ(first.rows, 1);
 }
 
+// Statements are kept for reuse: a text can run again inside its own callback, and a query that
+// stopped early holds no lock that would keep another instance from writing.
+TEST_F(KivDbTest, KeptStatementsRunNestedAndHoldNoLock) {
+  KivDb db(path);
+  db.Exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+  const std::string sql = "SELECT v FROM t WHERE v >= ? ORDER BY v;";
+  struct Nested : KivDbCallback {
+    KivDb& db;
+    const std::string& sql;
+    std::string seen;
+    Nested(KivDb& connection, const std::string& text) : db(connection), sql(text) {}
+    bool OnRow(int, const char* const* values, const char* const*) override {
+      seen += values[0];
+      if (seen.size() == 1) {
+        struct Inner : KivDbCallback {
+          std::string seen;
+          bool OnRow(int, const char* const* values, const char* const*) override {
+            seen += values[0];
+            return true;
+          }
+        } inner;
+        db.Query(sql, {KivDbValue::Integer(2)}, inner);
+        seen += "(" + inner.seen + ")";
+      }
+      return true;
+    }
+  } outer(db, sql);
+  db.Query(sql, {KivDbValue::Integer(1)}, outer);
+  EXPECT_EQ(outer.seen, "1(23)23");
+
+  struct First : KivDbCallback {
+    bool OnRow(int, const char* const*, const char* const*) override { return false; }
+  } first;
+  db.Query(sql, {KivDbValue::Integer(1)}, first);
+  KivDb other(path);
+  EXPECT_NO_THROW(other.Exec("PRAGMA busy_timeout = 0; INSERT INTO t VALUES (4);"));
+  EXPECT_EQ(query_column(db, sql.substr(0, sql.find(" WHERE")) + ";"), "1|2|3|4");
+
+  // A schema change prepares a kept statement again, with its new columns.
+  struct Names : KivDbCallback {
+    std::string seen;
+    bool OnRow(int argc, const char* const*, const char* const* names) override {
+      for (int i = 0; i < argc; ++i) seen += std::string(names[i]) + " ";
+      return false;
+    }
+  } before, after;
+  db.Query("SELECT * FROM t;", {}, before);
+  db.Exec("ALTER TABLE t ADD COLUMN w TEXT;");
+  db.Query("SELECT * FROM t;", {}, after);
+  EXPECT_EQ(before.seen, "v ");
+  EXPECT_EQ(after.seen, "v w ");
+}
+
 TEST_F(KivDbTest, EngineFailuresThrowWithTheEngineCodeAndText) {
   KivDb db(path);
   try {
