@@ -389,9 +389,10 @@ void KivDbTable::RestoreAfterRollback(const KivDbRowChange& change) {
   KivDbRow* row = FindCachedRow(change.id, false);
   if (change.inserted) {
     if (!row) return;  // nobody holds it, nobody needs telling
+    // Out of the cache before observers hear of it: whatever they look up finds it gone.
     KivDbRowPtr gone(row);
-    if (change.told == KivDbRowChange::Told::Present) AnnounceRestored(gone, false);
     Detach(*row);
+    if (change.told == KivDbRowChange::Told::Present) AnnounceRestored(gone, false);
     return;
   }
   if (row) {
