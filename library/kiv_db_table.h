@@ -61,7 +61,8 @@ class KivDbTable {
   // Stores a new row (the key is assigned by the engine unless it is a described column) and
   // reads it back into the accumulator.
   void InsertRow(const KivDbRow& row, KivRowAccumulator& rows);
-  // Deletes the selected rows: rows nobody holds at once, held rows when they are released.
+  // Deletes the selected rows: rows nobody holds at once, held rows when they are released (and
+  // not before the outermost unit of work has ended).
   void DeleteWhere(const KivDbCriteria& criteria);
   // As DeleteById, and the stored row goes at once even while the row is held (the held object
   // stays marked deleted). Used where a new row is about to take the old one's unique name.
