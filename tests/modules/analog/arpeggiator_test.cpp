@@ -136,7 +136,7 @@ TEST(Arpeggiator, LengthAndStepSwitchesShapeThePattern) {
   // Two steps, the second a rest: the walk advances only on sounding steps.
   EXPECT_EQ(run.NoteOns(), (std::vector<int>{60, 62, 60}));
   const std::vector<int> times = run.NoteOnTimes();
-  EXPECT_NEAR(times[1] - times[0], 2 * (times[2] - times[1]) / 2.0, 4);
+  EXPECT_NEAR(times[1] - times[0], 2 * kRate / 50, 4);  // two steps of the own clock
 
   ArpRun silent;
   silent.arp.rate.SetValue(50);
