@@ -1,0 +1,73 @@
+#include "modules/analog/unison_rings.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int kMask = UnisonRings::kLength - 1;
+constexpr int kRingBlock = 1024;  // the longest block that the taps must stay clear of
+
+}  // namespace
+
+bool UnisonRings::Allocate(int capacity) {
+  const size_t samples = static_cast<size_t>(std::max(capacity, 1)) * (kLength / 2);
+  for (std::unique_ptr<float[]>& ring : rings_) {
+    ring.reset(new (std::nothrow) float[samples]());
+    if (!ring) return false;
+  }
+  primary_voices_ = static_cast<int>(samples / kLength);
+  write_ = 0;
+  return true;
+}
+
+void UnisonRings::Clear() {
+  const size_t samples = static_cast<size_t>(primary_voices_) * kLength;
+  for (std::unique_ptr<float[]>& ring : rings_) {
+    if (ring) std::fill(ring.get(), ring.get() + samples, 0.0f);
+  }
+}
+
+void UnisonRings::Restart() {
+  Clear();
+  write_ = 0;
+}
+
+void UnisonRings::UpdateTaps(int delay_samples) {
+  // Three delays and a block must fit in a ring, or the last copy would read what is written.
+  const int delay = std::clamp(delay_samples, 0, (kLength - kRingBlock) / kCopies);
+  for (int k = 1; k <= kCopies; ++k) taps_[k - 1] = (write_ - k * delay) & kMask;
+}
+
+void UnisonRings::StoreRing(float* ring, int position, const float* samples, int frames) {
+  for (int s = 0; s < frames; ++s) ring[(position + s) & kMask] = samples[s];
+}
+
+void UnisonRings::ReadRing(const float* ring, int position, float* out, int frames,
+                           float offset) {
+  for (int s = 0; s < frames; ++s) out[s] = ring[(position + s) & kMask] + offset;
+}
+
+void UnisonRings::Store(int voice, const float* gate, const float* pitch, const float* velocity,
+                        int frames) {
+  if (!HoldsVoice(voice) || !rings_[0]) return;
+  const size_t base = static_cast<size_t>(voice) * kLength;
+  StoreRing(rings_[0].get() + base, write_, gate, frames);
+  StoreRing(rings_[1].get() + base, write_, pitch, frames);
+  StoreRing(rings_[2].get() + base, write_, velocity, frames);
+}
+
+void UnisonRings::Read(int copy, int voice, float* gate, float* pitch, float* velocity,
+                       int frames, float detune) const {
+  if (!HoldsVoice(voice) || copy < 1 || copy > kCopies || !rings_[0]) return;
+  const size_t base = static_cast<size_t>(voice) * kLength;
+  const int tap = taps_[copy - 1];
+  ReadRing(rings_[0].get() + base, tap, gate, frames, 0.0f);
+  ReadRing(rings_[1].get() + base, tap, pitch, frames, detune);
+  ReadRing(rings_[2].get() + base, tap, velocity, frames, 0.0f);
+}
+
+void UnisonRings::Advance(int frames) {
+  write_ = (write_ + frames) & kMask;
+  for (int& tap : taps_) tap = (tap + frames) & kMask;
+}
