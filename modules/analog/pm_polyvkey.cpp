@@ -135,6 +135,7 @@ int pm_polyvkey_control(t_module* module, int code, const t_control_args* args) 
     k->context = static_cast<MidiContext*>(args ? args->object : nullptr);
     k->sample_clock = args ? static_cast<int>(args->value) : 0;
     k->event_index = 0;
+    k->all_notes_off_taken = false;
     if (k->follow_context && k->context) {
       k->channel_index = midi_context_get_omni(k->context)
                              ? kMidiOmniSlot

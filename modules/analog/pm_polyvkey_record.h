@@ -59,6 +59,7 @@ struct t_pm_polyvkey : t_module_with_rate {
   int voices_per_copy = 1;
   int sample_clock = 0;  // offset of this call within the host block
   int event_index = 0;   // next note event of the channel
+  bool all_notes_off_taken = false;  // the host block's all-notes-off has reset the voices
   MidiContext* context = nullptr;
   t_voice_activity_table* voice_table = nullptr;
   t_keyboard_voice voices[kMaxVoices];

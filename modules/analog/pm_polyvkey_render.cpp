@@ -314,13 +314,6 @@ void pm_polyvkey_process(t_module* module, int frame_count) {
     keyboard_select_allocator(k);
     k->last_voice_mode = k->voice_mode.GetPosition();
   }
-  const bool pedal_down = channel->sustain && k->hold_pedal.GetPosition() > 0;
-  k->hold.Process(channel->notes, channel->note_count, &k->event_index, k->sample_clock, frames,
-                  pedal_down, false);
-  const t_midi_note* events = k->hold.GetOutput();
-  int event_count = k->hold.GetOutputCount();
-  int time_base = k->sample_clock;
-
   const bool arp_on = k->arp_active.GetPosition() > 0;
   if (arp_on != k->last_arp_active) {
     k->last_arp_active = arp_on;
@@ -328,6 +321,23 @@ void pm_polyvkey_process(t_module* module, int frame_count) {
     std::fill(std::begin(k->held_velocity), std::end(k->held_velocity), 0);
     k->arpeggiator.ClearNotes();
   }
+  if (k->unison_mode.GetPosition() != k->last_unison_mode) ChangeUnisonMode(k, frames);
+  // A reset comes before the block's events, so that what they start (and what the pedal holds
+  // of them) survives it.
+  std::fill(std::begin(k->has_events), std::end(k->has_events), false);
+  // The channel's all-notes-off mark lasts the host block: it resets once, at the first call.
+  const bool all_notes_off = channel->all_notes_off == 1 && !k->all_notes_off_taken;
+  if (all_notes_off) k->all_notes_off_taken = true;
+  if (all_notes_off || k->mono_poly.GetPosition() != k->last_mono_poly || k->reset_request) {
+    ResetVoices(k);
+  }
+
+  const bool pedal_down = channel->sustain && k->hold_pedal.GetPosition() > 0;
+  k->hold.Process(channel->notes, channel->note_count, &k->event_index, k->sample_clock, frames,
+                  pedal_down, false);
+  const t_midi_note* events = k->hold.GetOutput();
+  int event_count = k->hold.GetOutputCount();
+  int time_base = k->sample_clock;
   if (arp_on) {
     int read = 0;
     k->arpeggiator.Process(events, event_count, &read, k->io_table[0].samples, k->sample_clock,
@@ -335,13 +345,6 @@ void pm_polyvkey_process(t_module* module, int frame_count) {
     events = k->arpeggiator.GetOutput();
     event_count = k->arpeggiator.GetOutputCount();
     time_base = 0;
-  }
-  if (k->unison_mode.GetPosition() != k->last_unison_mode) ChangeUnisonMode(k, frames);
-
-  std::fill(std::begin(k->has_events), std::end(k->has_events), false);
-  if (channel->all_notes_off == 1 || k->mono_poly.GetPosition() != k->last_mono_poly ||
-      k->reset_request) {
-    ResetVoices(k);
   }
   TranslateEvents(k, events, event_count, time_base, frames);
   RenderVoices(k, channel, time_base, frames);

@@ -2,8 +2,6 @@
 // to the audio thread.
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,11 +81,8 @@ void pm_polyvkey_load_scala(intptr_t module, void* window) {
       paths.empty()) {
     return;
   }
-  // The path is UTF-8; opened through the file system's own path type, so names outside the
-  // ANSI code page open too.
-  std::ifstream stream(std::filesystem::u8path(paths.front()), std::ios::binary);
   auto scale = std::make_unique<CTuningScala>();
-  if (!stream.is_open() || !scale->Load(stream, paths.front())) {
+  if (!scale->LoadFile(paths.front())) {
     // The tuning in use stays.
     kiv_warning_text(owner, kSourceFile, __LINE__, "Error in Scala file.");
     return;

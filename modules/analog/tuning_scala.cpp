@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <vector>
 
@@ -201,6 +203,16 @@ bool CTuningScala::Load(std::istream& stream, const std::string& path) {
   const char* name = LastComponent(path);
   SetName(name, std::strlen(name));
   return true;
+}
+
+bool CTuningScala::LoadFile(const std::string& path) {
+  // The file system's own path type opens wide names on Windows.
+  std::ifstream stream(std::filesystem::u8path(path), std::ios::binary);
+  if (!stream.is_open()) {
+    Clear();
+    return false;
+  }
+  return Load(stream, path);
 }
 
 void CTuningScala::FillPitchTable(float* pitches) const {

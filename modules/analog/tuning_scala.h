@@ -26,6 +26,9 @@ class CTuningScala : public CTuning {
   // the count, a zero or negative ratio, a pitch that is not finite) returns false and leaves an
   // empty scale without a name.
   bool Load(std::istream& stream, const std::string& path);
+  // Opens the file at a UTF-8 path (any characters, also outside the ANSI code page) and loads
+  // it; false as Load, or when the file cannot be opened.
+  bool LoadFile(const std::string& path);
   // The next line that does not begin with '!', without its line end; false at the end of the
   // stream. Lines are cut at kMaxLineBytes.
   static bool ReadLine(std::istream& stream, std::string& line);

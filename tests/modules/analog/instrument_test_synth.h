@@ -28,6 +28,8 @@ class InstrumentTestSynth : public Synth {
   // The header after the sample rate, e.g. " 1024 0.083333336 0 8 Keyboard"; empty for none.
   std::string keyboard_header;
   bool connect_outputs = true;
+  // The keyboard's first voices whose outputs stay open even when the others are wired.
+  int open_keyboard_voices = 0;
   int sample_rate = 48000;
 
   t_module* clock = nullptr;
@@ -95,6 +97,7 @@ class InstrumentTestSynth : public Synth {
     if (!sink) return false;
     module_add_child(root, sink);
     for (int i = 1; i <= module->output_count; ++i) {
+      if (module == keyboard && (i - 1) / 3 < open_keyboard_voices) continue;
       if (module_connect(module, i, sink, i) != 1) return false;
     }
     return true;
