@@ -14,9 +14,12 @@
 
 namespace {
 
-// A degree beyond this many cents (over 800 octaves) is no tuning; refusing it keeps every pitch
-// of the table finite.
+// A degree beyond this many cents (over 800 octaves), or a reference pitch beyond this many
+// octaves, is no tuning; refusing them keeps every pitch of the table finite.
 constexpr double kMaxAbsCents = 1.0e6;
+constexpr double kMaxAbsReferencePitch = 128;
+
+bool IsReferencePitch(double pitch) { return std::fabs(pitch) <= kMaxAbsReferencePitch; }
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -274,7 +277,7 @@ bool CTuningScala::SetStateText(const std::string& text) {
   if (!reader.Number(&note)) return true;
   reference_note_ = ClampToInt(note, 0, kTuningNoteCount - 1);
   if (!reader.Number(&pitch)) return true;
-  if (std::isfinite(static_cast<float>(pitch))) reference_pitch_ = static_cast<float>(pitch);
+  if (IsReferencePitch(pitch)) reference_pitch_ = static_cast<float>(pitch);
   if (!reader.Number(&count)) return true;
   const int wanted = ClampToInt(count, 0, kMaxDegrees);
   double value = 0;
@@ -286,7 +289,7 @@ bool CTuningScala::SetStateText(const std::string& text) {
 
 void CTuningScala::SetReference(int note, float pitch) {
   reference_note_ = std::clamp(note, 0, kTuningNoteCount - 1);
-  if (std::isfinite(pitch)) reference_pitch_ = pitch;
+  if (IsReferencePitch(pitch)) reference_pitch_ = pitch;
 }
 
 float CTuningScala::GetCents(int degree) const {

@@ -40,13 +40,13 @@ class CTuningScala : public CTuning {
   // and one line per degree in cents (numbers in the "C" locale, six significant digits).
   std::string GetStateText() const override;
   // Reads what GetStateText writes, and the older form without the "Version 2" head and the name.
-  // Fields are bounded (reference note 0..127, at most kMaxDegrees degrees, the name within the
-  // text) and reading stops at the first field that is not a number. False (and an empty scale)
+  // Fields are bounded (reference note 0..127, reference pitch within 128 octaves, at most
+  // kMaxDegrees degrees, the name within the text) and reading stops at the first field that is not a number. False (and an empty scale)
   // for text that is not base64.
   bool SetStateText(const std::string& text) override;
   std::string GetName() const override { return name_; }
 
-  // The note clamped to 0..127; a pitch that is not finite is ignored.
+  // The note clamped to 0..127; a pitch beyond 128 octaves either way (or no number) is ignored.
   void SetReference(int note, float pitch);
   int GetReferenceNote() const { return reference_note_; }
   float GetReferencePitch() const { return reference_pitch_; }

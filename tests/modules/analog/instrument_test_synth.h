@@ -10,7 +10,6 @@
 
 #include "kiv/kiv_fpu_guard.h"
 #include "kiv/kiv_synth_queue.h"
-#include "modular/indirection_tables.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
 #include "modular/synth.h"
@@ -55,19 +54,15 @@ class InstrumentTestSynth : public Synth {
 
  protected:
   bool BuildGraph() override {
-    t_indirection_tables* tables = GetIndirectionTables();
-    t_module* root = module_create_from_header("48000 1024 0 0 main_synth pm");
+    t_module* root = CreateRootModule();
     if (!root) return false;
-    SetRootModule(root);
-    root->id = indirection_tables_next_module_id(tables);
-    indirection_tables_add_module(tables, root, root->id);
-    module_set_public(root, 1);
     const std::string rate = std::to_string(sample_rate);
     clock = transport_create((rate + " 1024 Clock").c_str());
-    if (!Add(root, clock, kClockId)) return false;
+    if (!AddGraphModule(clock, kClockId, true)) return false;
     if (!keyboard_header.empty()) {
       keyboard = pm_polyvkey_create((rate + keyboard_header).c_str());
-      if (!Add(root, keyboard, kKeyboardId) || module_connect(clock, 1, keyboard, 1) != 1) {
+      if (!AddGraphModule(keyboard, kKeyboardId, true) ||
+          module_connect(clock, 1, keyboard, 1) != 1) {
         return false;
       }
     }
@@ -80,16 +75,6 @@ class InstrumentTestSynth : public Synth {
   }
 
  private:
-  bool Add(t_module* root, t_module* module, int id) {
-    if (!module) return false;
-    module->id = id;
-    module->notifier = GetNotifier();
-    indirection_tables_add_module(GetIndirectionTables(), module, id);
-    module_set_public(module, 1);
-    module_add_child(root, module);
-    return true;
-  }
-
   // A plain module with one input per output of `module`, so each output has a net of its own.
   bool Sink(t_module* root, t_module* module) {
     const std::string text = std::to_string(module->output_count) + " 0 Sink";
