@@ -13,19 +13,12 @@ constexpr int kRingBlock = 1024;  // the longest block that the taps must stay c
 bool UnisonRings::Allocate(int capacity) {
   const size_t samples = static_cast<size_t>(std::max(capacity, 1)) * (kLength / 2);
   for (std::unique_ptr<float[]>& ring : rings_) {
-    ring.reset(new (std::nothrow) float[samples]());
+    ring.reset(new (std::nothrow) float[samples]);
     if (!ring) return false;
   }
   primary_voices_ = static_cast<int>(samples / kLength);
-  write_ = 0;
+  Restart();
   return true;
-}
-
-void UnisonRings::Clear() {
-  const size_t samples = static_cast<size_t>(primary_voices_) * kLength;
-  for (std::unique_ptr<float[]>& ring : rings_) {
-    if (ring) std::fill(ring.get(), ring.get() + samples, 0.0f);
-  }
 }
 
 void UnisonRings::Restart() {
@@ -35,17 +28,19 @@ void UnisonRings::Restart() {
 
 void UnisonRings::UpdateTaps(int delay_samples) {
   // Three delays and a block must fit in a ring, or the last copy would read what is written.
-  const int delay = std::clamp(delay_samples, 0, (kLength - kRingBlock) / kCopies);
-  for (int k = 1; k <= kCopies; ++k) taps_[k - 1] = (write_ - k * delay) & kMask;
+  delay_ = std::clamp(delay_samples, 0, (kLength - kRingBlock) / kCopies);
+  for (int k = 1; k <= kCopies; ++k) taps_[k - 1] = (write_ - k * delay_) & kMask;
 }
 
 void UnisonRings::StoreRing(float* ring, int position, const float* samples, int frames) {
   for (int s = 0; s < frames; ++s) ring[(position + s) & kMask] = samples[s];
 }
 
-void UnisonRings::ReadRing(const float* ring, int position, float* out, int frames,
-                           float offset) {
-  for (int s = 0; s < frames; ++s) out[s] = ring[(position + s) & kMask] + offset;
+// The first `silent` samples lie before the last clear: they read as silence.
+void UnisonRings::ReadRing(const float* ring, int position, float* out, int frames, int silent) {
+  const int quiet = std::clamp(silent, 0, frames);
+  std::fill(out, out + quiet, 0.0f);
+  for (int s = quiet; s < frames; ++s) out[s] = ring[(position + s) & kMask];
 }
 
 void UnisonRings::Store(int voice, const float* gate, const float* pitch, const float* velocity,
@@ -62,12 +57,16 @@ void UnisonRings::Read(int copy, int voice, float* gate, float* pitch, float* ve
   if (!HoldsVoice(voice) || copy < 1 || copy > kCopies || !rings_[0]) return;
   const size_t base = static_cast<size_t>(voice) * kLength;
   const int tap = taps_[copy - 1];
-  ReadRing(rings_[0].get() + base, tap, gate, frames, 0.0f);
-  ReadRing(rings_[1].get() + base, tap, pitch, frames, detune);
-  ReadRing(rings_[2].get() + base, tap, velocity, frames, 0.0f);
+  const int silent = copy * delay_ - stored_;
+  ReadRing(rings_[0].get() + base, tap, gate, frames, silent);
+  ReadRing(rings_[1].get() + base, tap, pitch, frames, silent);
+  ReadRing(rings_[2].get() + base, tap, velocity, frames, silent);
+  // The detune applies where the copy replays something.
+  for (int s = std::clamp(silent, 0, frames); s < frames; ++s) pitch[s] += detune;
 }
 
 void UnisonRings::Advance(int frames) {
   write_ = (write_ + frames) & kMask;
+  stored_ = std::min(stored_ + frames, kLength);
   for (int& tap : taps_) tap = (tap + frames) & kMask;
 }

@@ -4,6 +4,9 @@
 // later. Three rings of 65,536 samples per unit of voice capacity; primary voice v uses the
 // 131,072 samples from v x 131,072 (unison halves the voices, so only the first half of the
 // capacity ever writes).
+//
+// Clearing does not touch the rings (tens of megabytes, on the audio thread): a copy reads
+// silence for whatever lies before the last clear, and nothing is read before it is written.
 
 #include <memory>
 
@@ -12,11 +15,11 @@ class UnisonRings {
   static constexpr int kLength = 131072;  // samples per primary voice
   static constexpr int kCopies = 3;
 
-  // Makes the rings for a voice capacity, zeroed; false when out of memory.
+  // Makes the rings for a voice capacity; false when out of memory.
   bool Allocate(int capacity);
-  // Silence in every ring; the positions stay.
-  void Clear();
-  // Silence, and the write position back to 0 (the taps need UpdateTaps).
+  // From now on the copies replay only what is stored after this; the positions stay.
+  void Clear() { stored_ = 0; }
+  // Cleared, and the write position back to 0 (the taps need UpdateTaps).
   void Restart();
   // The read taps k x delay samples behind the write position (k = 1..3).
   void UpdateTaps(int delay_samples);
@@ -36,10 +39,12 @@ class UnisonRings {
  private:
   bool HoldsVoice(int voice) const { return voice >= 0 && (voice + 1) <= primary_voices_; }
   static void StoreRing(float* ring, int position, const float* samples, int frames);
-  static void ReadRing(const float* ring, int position, float* out, int frames, float offset);
+  static void ReadRing(const float* ring, int position, float* out, int frames, int silent);
 
   std::unique_ptr<float[]> rings_[kCopies];  // gate, pitch, velocity
   int primary_voices_ = 0;  // voices whose 131,072 samples the rings hold
   int write_ = 0;
+  int delay_ = 0;   // samples between one tap and the next
+  int stored_ = 0;  // samples stored since the last clear, up to kLength
   int taps_[kCopies] = {};
 };

@@ -296,7 +296,9 @@ TEST_F(Keyboard, UnisonCopiesFollowOneTwoAndThreeDelaysLater) {
       }
     }
     const int played = 64 + 16;  // the note's gate rises after the retrigger gap
-    if (open_voices == 0) EXPECT_EQ(rises[0], played);
+    if (open_voices == 0) {
+      EXPECT_EQ(rises[0], played);
+    }
     EXPECT_EQ(rises[1], played + 4800);
     EXPECT_EQ(rises[2], played + 9600);
     EXPECT_EQ(rises[3], played + 14400);
@@ -304,6 +306,23 @@ TEST_F(Keyboard, UnisonCopiesFollowOneTwoAndThreeDelaysLater) {
     EXPECT_FLOAT_EQ(pitches[2], 4.0f / 12 - 1);
     EXPECT_FLOAT_EQ(pitches[3], 4.0f / 12 + 2);
     EXPECT_TRUE(records_[3].active);
+  }
+}
+
+TEST_F(Keyboard, UnisonSwitchedBackOnReplaysNothingFromBefore) {
+  Start(8);
+  Set(pm_polyvkey_polyphony, 2);  // 4 voices: two played, two copies
+  Set(pm_polyvkey_unison_mode, 1);
+  synth_->GetParameterObject(kKeyboard, pm_polyvkey_unison_delay)->SetValue(0.1f);
+  NoteOn(0, 60);
+  for (int block = 0; block < 8; ++block) Block();
+  ASSERT_EQ(Gate(2)[1000], 1.0f);  // the copy of voice 0 sounds
+  Set(pm_polyvkey_unison_mode, 0);
+  Block();
+  Set(pm_polyvkey_unison_mode, 1);
+  for (int block = 0; block < 8; ++block) {
+    Block();
+    for (int s = 0; s < 1024; ++s) ASSERT_EQ(Gate(2)[s], 0.0f) << block << " " << s;
   }
 }
 
@@ -438,9 +457,14 @@ TEST_F(Keyboard, ReferenceNoteMovesTheScala) {
 
 TEST(ScalaFile, OpensNamesOutsideTheAnsiCodePage) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / fs::u8path("lyrant_\xD1\x88\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xB0");
-  fs::create_directories(folder);
+  const fs::path folder = fs::current_path() / fs::u8path("lyrant_\xD1\x88\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xB0");
   const fs::path file = folder / fs::u8path("\xCE\xA9\xE6\xB8\xA9.scl");
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) {
+    // Wine stores such names only under a UTF-8 locale of the host.
+    GTEST_SKIP() << "this file system cannot hold the name: " << error.message();
+  }
   fs::copy_file(fs::u8path(Fixture("et53.scl")), file, fs::copy_options::overwrite_existing);
   CTuningScala scale;
   EXPECT_TRUE(scale.LoadFile(file.u8string()));
