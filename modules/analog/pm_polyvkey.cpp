@@ -163,6 +163,14 @@ void pm_polyvkey_reset(t_module* module) {
   for (t_keyboard_voice& voice : k->voices) voice.constant = false;
 }
 
+// The rate drives the arpeggiator's own clock and the unison delays.
+void pm_polyvkey_set_sample_rate(t_module* module, int sample_rate) {
+  t_pm_polyvkey* k = AsKeyboard(module);
+  k->sample_rate = static_cast<float>(sample_rate);
+  k->arpeggiator.SetSampleRate(k->sample_rate);
+  keyboard_update_unison_taps(k);
+}
+
 int pm_polyvkey_set_midi_channel(t_module* module, int channel) {
   t_pm_polyvkey* k = AsKeyboard(module);
   if (channel < 1 || channel > kMidiChannelSlots || channel == k->channel_index + 1) return 0;
@@ -338,7 +346,7 @@ t_module* pm_polyvkey_create(const char* header) {
   k->slots.control = pm_polyvkey_control;
   k->slots.query = pm_polyvkey_query;
   k->slots.reset = pm_polyvkey_reset;
-  k->slots.set_sample_rate = module_set_sample_rate;
+  k->slots.set_sample_rate = pm_polyvkey_set_sample_rate;
   k->slots.set_midi_channel = pm_polyvkey_set_midi_channel;
   k->slots.get_midi_channel = pm_polyvkey_get_midi_channel;
   k->slots.parameter_changed = pm_polyvkey_parameter_changed;

@@ -36,7 +36,8 @@ void HandOver(t_pm_polyvkey* k, const CTuningScala& scale) {
   handoff.state.store(t_scala_handoff::kReady, std::memory_order_release);
   const t_message message =
       message_make(message_int, pm_polyvkey_scala_scale, k->id, t_scala_handoff::kReady);
-  if (k->synth_queue && k->synth_queue->Push(message)) {
+  // Messages reach a module by its id: one not yet registered takes the scale at its next block.
+  if (k->synth_queue && k->id > 0 && k->synth_queue->Push(message)) {
     handoff.announced.store(true, std::memory_order_release);
   }
 }

@@ -309,6 +309,23 @@ TEST_F(Keyboard, UnisonCopiesFollowOneTwoAndThreeDelaysLater) {
   }
 }
 
+TEST_F(Keyboard, FollowsTheSynthsSampleRate) {
+  Start(8);
+  synth_->SetSampleRate(96000);
+  Set(pm_polyvkey_polyphony, 0);  // 2 voices: one played, one copy
+  Set(pm_polyvkey_unison_mode, 1);
+  synth_->GetParameterObject(kKeyboard, pm_polyvkey_unison_delay)->SetValue(0.05f);
+  Block(64);
+  NoteOn(0, 60);
+  int copy_rise = -1;
+  for (int block = 0; block < 8 && copy_rise < 0; ++block) {
+    Block();
+    const int rise = GateRise(1);
+    if (rise >= 0) copy_rise = block * 1024 + rise;
+  }
+  EXPECT_EQ(copy_rise, 16 + 4800);  // 0.05 s at 96 kHz
+}
+
 TEST_F(Keyboard, UnisonSwitchedBackOnReplaysNothingFromBefore) {
   Start(8);
   Set(pm_polyvkey_polyphony, 2);  // 4 voices: two played, two copies
