@@ -32,15 +32,22 @@ void UnisonRings::UpdateTaps(int delay_samples) {
   for (int k = 1; k <= kCopies; ++k) taps_[k - 1] = (write_ - k * delay_) & kMask;
 }
 
+// A block lies in the ring in at most two runs: up to the ring's end, then from its start.
 void UnisonRings::StoreRing(float* ring, int position, const float* samples, int frames) {
-  for (int s = 0; s < frames; ++s) ring[(position + s) & kMask] = samples[s];
+  const int first = std::min(frames, kLength - position);
+  std::copy(samples, samples + first, ring + position);
+  std::copy(samples + first, samples + frames, ring);
 }
 
 // The first `silent` samples lie before the last clear: they read as silence.
 void UnisonRings::ReadRing(const float* ring, int position, float* out, int frames, int silent) {
   const int quiet = std::clamp(silent, 0, frames);
   std::fill(out, out + quiet, 0.0f);
-  for (int s = quiet; s < frames; ++s) out[s] = ring[(position + s) & kMask];
+  const int start = (position + quiet) & kMask;
+  const int count = frames - quiet;
+  const int first = std::min(count, kLength - start);
+  std::copy(ring + start, ring + start + first, out + quiet);
+  std::copy(ring, ring + (count - first), out + quiet + first);
 }
 
 void UnisonRings::Store(int voice, const float* gate, const float* pitch, const float* velocity,

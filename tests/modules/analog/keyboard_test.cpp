@@ -282,6 +282,8 @@ TEST_F(Keyboard, UnisonCopiesFollowOneTwoAndThreeDelaysLater) {
     synth_->GetParameterObject(kKeyboard, pm_polyvkey_unison_delay)->SetValue(0.1f);
     SetFloat(pm_polyvkey_unison_detune, 127);  // 1 octave, to tell the copies apart
     Block(64);
+    // The rings wrap around at 131,072 samples: the note starts shortly before that.
+    for (int block = 0; block < 125; ++block) Block();
     NoteOn(0, 64);
     std::vector<int> rises(4, -1);
     std::vector<float> pitches(4, 0);
