@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "kiv/kiv_gui_queue.h"
 #include "kiv/kiv_text_encoding.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "modular/truncate.h"
-#include "modules/analog/pm_polyvkey.h"
 #include "modules/analog/pm_polyvkey_record.h"
 
 namespace {
