@@ -10,6 +10,7 @@
 #include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
+#include "modules/analog/size_selector.h"
 
 namespace {
 
@@ -45,25 +46,12 @@ void JumpRampsToMix(t_reverberator* r) {
   JumpRamps(r, std::cos(r->mix.GetValue()), kWetScale * std::sin(r->mix.GetValue()));
 }
 
-// The quarter of the size range a size value lies in, 0..3.
-int SizeQuarter(float size) { return size < 0.25f ? 0 : size < 0.5f ? 1 : size < 0.75f ? 2 : 3; }
-
 void SelectSize(t_reverberator* r, float selector) {
   static const float kRatios[4] = {0.65f, 1.0f, 1.5f, 2.0f};
-  const float before = r->size.GetValue();
-  r->size.SetPosition(std::clamp(truncate_to_int(selector * 32.0 + 16), 0, 127));
-  const float after = r->size.GetValue();
-  // The first closed quarter that the size entered (it holds the new value, not the old one).
-  for (int quarter = 0; quarter < 4; ++quarter) {
-    const float low = quarter * 0.25f, high = low + 0.25f;
-    const bool holds_after = after >= low && after <= high;
-    const bool holds_before = before >= low && before <= high;
-    if (holds_after && !holds_before) {
-      r->size_ratio = kRatios[quarter];
-      reverberator_rebuild(r);
-      return;
-    }
-  }
+  const int entered = size_selector_apply(&r->size, selector, 4);
+  if (entered < 0) return;
+  r->size_ratio = kRatios[entered];
+  reverberator_rebuild(r);
 }
 
 void SwitchOn(t_reverberator* r, bool on) {
@@ -162,7 +150,7 @@ int ReverberatorGetParameter(t_module* module, int parameter_id, t_message* mess
   t_reverberator* r = AsReverb(module);
   int value = 0;
   switch (parameter_id) {
-    case reverberator_size: value = SizeQuarter(r->size.GetValue()); break;
+    case reverberator_size: value = size_selector_interval(r->size, 4); break;
     case reverberator_decay: value = r->decay.GetPosition(); break;
     case reverberator_low_freq_cutoff: value = r->low_freq_cutoff.GetPosition(); break;
     case reverberator_cutoff: value = 127 - r->cutoff.GetPosition(); break;

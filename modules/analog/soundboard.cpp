@@ -10,6 +10,7 @@
 #include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
+#include "modules/analog/size_selector.h"
 
 namespace {
 
@@ -37,24 +38,12 @@ void JumpGainsToMix(t_soundboard* s) {
   ramped_value_init(&s->wet, kWetScale * std::sin(s->mix.GetValue()), kGainRampLength);
 }
 
-int SizeQuarter(float size) {
-  return size < 0.25f ? 0 : size < 0.5f ? 1 : size < 0.75f ? 2 : size < 1 ? 3 : 4;
-}
-
 void SelectSize(t_soundboard* s, float selector) {
   static const float kRatios[5] = {0.3f, 0.7f, 1.0f, 1.3f, 2.0f};
-  const float before = s->size.GetValue();
-  s->size.SetPosition(std::clamp(truncate_to_int(selector * 32.0 + 16), 0, 127));
-  const float after = s->size.GetValue();
-  // The first closed interval that the size entered (it holds the new value, not the old one).
-  for (int interval = 0; interval < 5; ++interval) {
-    const float low = interval * 0.25f, high = low + 0.25f;
-    if (after >= low && after <= high && !(before >= low && before <= high)) {
-      s->size_ratio = kRatios[interval];
-      Reinitialise(s);
-      return;
-    }
-  }
+  const int entered = size_selector_apply(&s->size, selector, 5);
+  if (entered < 0) return;
+  s->size_ratio = kRatios[entered];
+  Reinitialise(s);
 }
 
 void Notify(t_soundboard* s) {
@@ -163,7 +152,7 @@ int SoundboardGetParameter(t_module* module, int parameter_id, t_message* messag
   t_soundboard* s = AsBoard(module);
   int value = 0;
   switch (parameter_id) {
-    case soundboard_size: value = SizeQuarter(s->size.GetValue()); break;
+    case soundboard_size: value = size_selector_interval(s->size, 5); break;
     case soundboard_decay: value = s->decay.GetPosition(); break;
     case soundboard_low_freq_cutoff: value = s->low_freq_cutoff.GetPosition(); break;
     case soundboard_cutoff: value = 127 - s->cutoff.GetPosition(); break;
