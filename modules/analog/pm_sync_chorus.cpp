@@ -12,6 +12,7 @@
 #include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
+#include "modules/analog/prime_length.h"
 #include "modules/analog/sine_polynomial.h"
 #include "modules/analog/sync_step_values.h"
 
@@ -28,10 +29,13 @@ constexpr int kLineMargin = 8;          // taps around a read position
 
 t_pm_sync_chorus* AsChorus(t_module* module) { return static_cast<t_pm_sync_chorus*>(module); }
 
+// trunc(delay x rate x share), with products rounded to the nearest float whatever the
+// rounding mode (0.04 s at 44.1 kHz is 1764 samples, not 1763), and never beyond the line,
+// whatever rate the module was told since it was made.
 int DelaySamples(const t_pm_sync_chorus* c, float share) {
-  // Never beyond the line, whatever rate the module was told since it was made.
-  return std::clamp(truncate_to_int(c->delay.GetValue() * c->sample_rate * share), 0,
-                    c->line_length - kLineMargin);
+  const float samples =
+      float_multiply_nearest(float_multiply_nearest(c->delay.GetValue(), c->sample_rate), share);
+  return std::clamp(truncate_to_int(samples), 0, c->line_length - kLineMargin);
 }
 
 // The tempo, the internal clock and the cycle length from coarse, fine and steps.
@@ -172,12 +176,7 @@ void PmSyncChorusProcess(t_module* module, int frame_count) {
   const float mix = c->mix.GetValue();
   const float spread = c->spread.GetValue();
   const float feedback = c->feedback.GetValue();
-  const float limit = kMode == 1 ? 0.399f : 0.95f;
-  // The sweep stays behind the write position and inside the line.
-  const int base_distance = (c->write_index - c->left_base) & c->line_mask;
-  const float room = static_cast<float>(c->line_length - kLineMargin - base_distance);
-  const float depth = std::min({c->depth.GetValue() * c->sample_rate,
-                                c->delay.GetValue() * c->sample_rate * limit, room});
+  const float depth = pm_sync_chorus_sweep_depth(c);
 
   for (int i = 0; i < frame_count; ++i) {
     const float phase = OscillatorPhase(c, clock[i]);
@@ -372,6 +371,15 @@ void PmSyncChorusDestroy(t_module* module) {
 }
 
 }  // namespace
+
+float pm_sync_chorus_sweep_depth(const t_pm_sync_chorus* chorus) {
+  const float limit = chorus->mode == 0 || chorus->mode == 2 ? 0.95f : 0.399f;
+  // The sweep stays behind the write position and inside the line.
+  const int base_distance = (chorus->write_index - chorus->left_base) & chorus->line_mask;
+  const float room = static_cast<float>(chorus->line_length - kLineMargin - base_distance);
+  return std::max(0.0f, std::min({chorus->depth.GetValue() * chorus->sample_rate,
+                                  chorus->delay.GetValue() * chorus->sample_rate * limit, room}));
+}
 
 int pm_sync_chorus_line_length(float rate) {
   const double needed = (kLongestDelay + kDeepestSweep) * static_cast<double>(rate) + kLineMargin;

@@ -79,6 +79,10 @@ struct t_pm_sync_chorus : t_module_with_rate {
 // "<rate> <block size> <instance name>". Null when the header is malformed or out of memory.
 t_module* pm_sync_chorus_create(const char* header);
 
+// The sweep depth in samples: the depth, at most 0.95 (modes 0 and 2) or 0.399 (mode 1) of the
+// base delay.
+float pm_sync_chorus_sweep_depth(const t_pm_sync_chorus* chorus);
+
 // The line length for a sample rate: a power of two holding the longest delay (0.15 s) plus
 // the deepest sweep (0.05 s), at least 8192.
 int pm_sync_chorus_line_length(float rate);

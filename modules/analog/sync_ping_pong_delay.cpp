@@ -20,7 +20,6 @@ constexpr int kKeyWidth = 14;  // the blank before the name and 13 characters
 constexpr int kGainRampLength = 100;
 constexpr int kTicksPerMeasure = 60;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kOneOver127 = 0.007874016f;
 constexpr float kClockThreshold = 0.1f;
 
 t_sync_ping_pong_delay* AsDelay(t_module* module) {
@@ -218,7 +217,7 @@ int SyncPingPongDelayReceiveMessage(t_module* module, t_message* message) {
       }
       break;
     case sync_ping_pong_delay_angle:
-      d->angle = static_cast<float>(127 - Clamp127(v)) * kOneOver127;
+      d->angle = static_cast<float>((127 - Clamp127(v)) / 127.0);
       AimGains(d);
       break;
     case sync_ping_pong_delay_cutoff:
@@ -232,7 +231,8 @@ int SyncPingPongDelayReceiveMessage(t_module* module, t_message* message) {
       d->feedback = static_cast<float>(Clamp127(v)) / 128.0f;
       break;
     case sync_ping_pong_delay_mix: {
-      const float w = v * kOneOver127;
+      // Divided in double, so that 127 is a wet of exactly 1 whatever the rounding mode.
+      const float w = static_cast<float>(v / 127.0);
       d->wet.SetValue(w);
       d->dry.SetValue(1 - w);
       break;
