@@ -139,9 +139,10 @@ struct lagrange_taps {
 lagrange_taps LagrangeTaps(float m) {
   const float whole = std::floor(m);
   const float g = m - whole + 1;  // 1 <= g < 2
-  return lagrange_taps{truncate_to_int(whole), -(g - 1) * (g - 2) * (g - 3) / 6,
-                       g * (g - 2) * (g - 3) / 2, -g * (g - 1) * (g - 3) / 2,
-                       g * (g - 1) * (g - 2) / 6};
+  constexpr float kSixth = 1.0f / 6;
+  return lagrange_taps{truncate_to_int(whole), -(g - 1) * (g - 2) * (g - 3) * kSixth,
+                       g * (g - 2) * (g - 3) * 0.5f, -g * (g - 1) * (g - 3) * 0.5f,
+                       g * (g - 1) * (g - 2) * kSixth};
 }
 
 // A delay of (write - k) + 1 + m samples.

@@ -7,7 +7,7 @@
 #include "kiv/kiv_fpu_guard.h"
 #include "modules/analog/prime_length.h"
 #include "modules/analog/soundboard.h"
-#include "tests/modules/analog/effect_rig.h"
+#include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 
 namespace {
@@ -43,7 +43,7 @@ class BodyTest : public ::testing::Test {
   }
 
   KivFpuGuard guard_;
-  EffectRig rig_;
+  WiredRig rig_;
   t_lyrant_body* body_ = nullptr;
   t_soundboard* board_ = nullptr;
 };

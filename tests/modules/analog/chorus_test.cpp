@@ -7,7 +7,7 @@
 
 #include "kiv/kiv_fpu_guard.h"
 #include "modules/analog/sine_polynomial.h"
-#include "tests/modules/analog/effect_rig.h"
+#include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 
 namespace {
@@ -17,7 +17,7 @@ class ChorusTest : public ::testing::Test {
   void SetUp() override { Make("44100 1024 Chorus"); }
 
   void Make(const char* header) {
-    rig_ = std::make_unique<EffectRig>();
+    rig_ = std::make_unique<WiredRig>();
     chorus_ = rig_->Add<t_pm_sync_chorus>(pm_sync_chorus_create(header));
     ASSERT_NE(chorus_, nullptr);
     rig_->Feed(chorus_, 1, 3);
@@ -27,14 +27,14 @@ class ChorusTest : public ::testing::Test {
 
   // Inputs: clock, left, right.
   std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs,
-                                         int frames, int block = EffectRig::kBlock) {
+                                         int frames, int block = WiredRig::kBlock) {
     return RenderBlocks(
         *rig_, chorus_, 1, 2, inputs, frames,
         [&](int n) { chorus_->slots.process(chorus_, n); }, block);
   }
 
   KivFpuGuard guard_;
-  std::unique_ptr<EffectRig> rig_;
+  std::unique_ptr<WiredRig> rig_;
   t_pm_sync_chorus* chorus_ = nullptr;
 };
 

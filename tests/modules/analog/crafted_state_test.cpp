@@ -14,7 +14,7 @@
 #include "modules/analog/reverberator.h"
 #include "modules/analog/soundboard.h"
 #include "modules/analog/sync_ping_pong_delay.h"
-#include "tests/modules/analog/effect_rig.h"
+#include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST_P(CraftedState, LeavesEveryModuleStableWithFiniteOutput) {
   const std::string header = std::to_string(static_cast<int>(rate)) + " 1024 Module";
   const int frames = 4096;
   for (const ModuleCase& c : Cases()) {
-    EffectRig rig;
+    WiredRig rig;
     t_module* module = rig.Add<t_module>(c.create(header.c_str()));
     ASSERT_NE(module, nullptr) << c.name;
     rig.Feed(module, 1, module->input_count);

@@ -10,7 +10,7 @@
 #include "modules/analog/pm_sync_chorus.h"
 #include "modules/analog/reverberator.h"
 #include "modules/analog/sync_ping_pong_delay.h"
-#include "tests/modules/analog/effect_rig.h"
+#include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 #include "tests/support/allocation_counter.h"
 
@@ -56,7 +56,7 @@ class EffectWrapperTest : public ::testing::Test {
   }
 
   KivFpuGuard guard_;
-  EffectRig rig_;
+  WiredRig rig_;
   t_pm_effect_wrapper* wrapper_ = nullptr;
   t_pm_sync_chorus* chorus_ = nullptr;
   t_sync_ping_pong_delay* delay_ = nullptr;
@@ -112,8 +112,8 @@ TEST_F(EffectWrapperTest, TheActiveChorusReturnsCrosswise) {
   EXPECT_EQ(chorus_->tempo_coarse, 139);
   const auto out = Render({Tone(2048, 0.02f), Tone(2048, 0.05f)}, 2048);
   // Delay and reverb bypassed: the output is the chorus's last block, left and right crossed.
-  const float* chorus_left = EffectRig::Output(chorus_, 1);
-  const float* chorus_right = EffectRig::Output(chorus_, 2);
+  const float* chorus_left = WiredRig::Output(chorus_, 1);
+  const float* chorus_right = WiredRig::Output(chorus_, 2);
   for (int i = 0; i < 1024; ++i) {
     ASSERT_EQ(out[0][1024 + i], chorus_right[i]) << i;
     ASSERT_EQ(out[1][1024 + i], chorus_left[i]) << i;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "kiv/kiv_fpu_guard.h"
-#include "tests/modules/analog/effect_rig.h"
+#include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 
 namespace {
@@ -16,7 +16,7 @@ class PingPongDelayTest : public ::testing::Test {
   void SetUp() override { Make("44100 1024 Delay"); }
 
   void Make(const char* header) {
-    rig_ = std::make_unique<EffectRig>();
+    rig_ = std::make_unique<WiredRig>();
     delay_ = rig_->Add<t_sync_ping_pong_delay>(sync_ping_pong_delay_create(header));
     ASSERT_NE(delay_, nullptr);
     rig_->Feed(delay_, 1, 3);
@@ -38,7 +38,7 @@ class PingPongDelayTest : public ::testing::Test {
   }
 
   KivFpuGuard guard_;
-  std::unique_ptr<EffectRig> rig_;
+  std::unique_ptr<WiredRig> rig_;
   t_sync_ping_pong_delay* delay_ = nullptr;
 };
 

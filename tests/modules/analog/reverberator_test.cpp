@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "kiv/kiv_fpu_guard.h"
-#include "tests/modules/analog/effect_rig.h"
+#include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 #include "tests/support/decay_time.h"
 
@@ -16,7 +16,7 @@ class ReverberatorTest : public ::testing::Test {
   void SetUp() override { Make("44100 1024 Reverb"); }
 
   void Make(const char* header) {
-    rig_ = std::make_unique<EffectRig>();
+    rig_ = std::make_unique<WiredRig>();
     reverb_ = rig_->Add<t_reverberator>(reverberator_create(header));
     ASSERT_NE(reverb_, nullptr);
     rig_->Feed(reverb_, 1, 2);
@@ -31,7 +31,7 @@ class ReverberatorTest : public ::testing::Test {
   }
 
   KivFpuGuard guard_;
-  std::unique_ptr<EffectRig> rig_;
+  std::unique_ptr<WiredRig> rig_;
   t_reverberator* reverb_ = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
-// A small wired graph for the effect modules' tests and benchmarks: a root with the modules
-// under test, a source whose outputs a test fills and a sink that gives every output a buffer
-// of its own, joined by real wires so that linked modules share buffers as in the instrument.
-// The rig owns the graph and destroys it.
+// A small wired graph for tests and benchmarks of modules: a root with the modules under test,
+// sources whose outputs a test fills and sinks that give every output a buffer of its own,
+// joined by real wires so that linked modules share buffers as they do in the instrument. The
+// rig owns the graph and destroys it.
 
 #include <algorithm>
 #include <string>
@@ -11,18 +11,18 @@
 #include "modular/modular.h"
 #include "modular/wires.h"
 
-class EffectRig {
+class WiredRig {
  public:
   static constexpr int kBlock = 1024;
 
-  EffectRig() : shop_(wire_shop_create(kBlock)), root_(module_create_from_header(
+  WiredRig() : shop_(wire_shop_create(kBlock)), root_(module_create_from_header(
                                                       "44100 1024 0 0 main_synth pm")) {}
-  ~EffectRig() {
+  ~WiredRig() {
     if (root_) module_destroy_tree(root_);
     if (shop_) wire_shop_destroy(shop_);
   }
-  EffectRig(const EffectRig&) = delete;
-  EffectRig& operator=(const EffectRig&) = delete;
+  WiredRig(const WiredRig&) = delete;
+  WiredRig& operator=(const WiredRig&) = delete;
 
   // Adds a module (a null one is kept out) and returns it.
   template <class Record>
@@ -73,11 +73,11 @@ class EffectRig {
 // Renders a module fed through the rig in blocks: fed signal k takes inputs[k] (zeros past its
 // end, and for signals not given); returns the module's outputs first..first + count - 1.
 template <class Process>
-std::vector<std::vector<float>> RenderBlocks(EffectRig& rig, t_module* module, int first_output,
+std::vector<std::vector<float>> RenderBlocks(WiredRig& rig, t_module* module, int first_output,
                                              int output_count,
                                              const std::vector<std::vector<float>>& inputs,
                                              int frames, Process process,
-                                             int block = EffectRig::kBlock) {
+                                             int block = WiredRig::kBlock) {
   std::vector<std::vector<float>> outputs(output_count, std::vector<float>(frames));
   for (int start = 0; start < frames; start += block) {
     const int count = std::min(block, frames - start);
@@ -91,7 +91,7 @@ std::vector<std::vector<float>> RenderBlocks(EffectRig& rig, t_module* module, i
     }
     process(count);
     for (int k = 0; k < output_count; ++k) {
-      const float* out = EffectRig::Output(module, first_output + k);
+      const float* out = WiredRig::Output(module, first_output + k);
       std::copy(out, out + count, outputs[k].begin() + start);
     }
   }
