@@ -168,7 +168,7 @@ TEST_F(EffectWrapperTest, SwitchingOffByMessageResetsTheEffects) {
 TEST_F(EffectWrapperTest, EveryPresetLoadsOnTheAudioThreadWithoutAllocatingAndSounds) {
   {
     const size_t before = allocation_count();
-    delete new int(1);
+    ::operator delete(::operator new(16));  // a call, not a new-expression: never elided
     ASSERT_GT(allocation_count(), before) << "the counter sees allocations";
   }
   const auto tone = Tone(1024, 0.03f);
