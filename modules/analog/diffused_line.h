@@ -73,6 +73,14 @@ float diffused_line_filter(diffused_line<kSize>* line, float output, float dc) {
   return line->damped;
 }
 
+// The diffusion U of the lines for a diffusion setting and a size ratio: setting x sqrt(ratio),
+// held within +-0.95. An allpass gain of 1 or more inside the line would grow without bound
+// (the soundboard's -0.95 at ratio 2 would be -1.34).
+inline float diffused_line_diffusion(float setting, float size_ratio) {
+  const float diffusion = setting * std::sqrt(size_ratio);
+  return diffusion < -0.95f ? -0.95f : diffusion > 0.95f ? 0.95f : diffusion;
+}
+
 // The gain that makes a line of `length` samples fall by 60 dB in `decay_seconds`.
 inline float line_decay_gain(int length, float sample_rate, float decay_seconds) {
   return std::pow(10.0f, -3.0f * static_cast<float>(length) / (sample_rate * decay_seconds));

@@ -94,7 +94,7 @@ void ReverberatorProcess(t_module* module, int frame_count) {
     std::copy(in_right, in_right + frame_count, out_right);
     return;
   }
-  const float diffusion = r->diffusion.GetValue() * std::sqrt(r->size_ratio);
+  const float diffusion = diffused_line_diffusion(r->diffusion.GetValue(), r->size_ratio);
   for (int i = 0; i < frame_count; ++i) {
     if (ramping) {
       ramping = r->dry.remaining > 0 || r->wet.remaining > 0;

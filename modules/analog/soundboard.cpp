@@ -66,7 +66,7 @@ void SoundboardProcess(t_module* module, int frame_count) {
     std::copy(in, in + frame_count, out_right);
     return;
   }
-  const float diffusion = s->diffusion.GetValue() * std::sqrt(s->size_ratio);
+  const float diffusion = diffused_line_diffusion(s->diffusion.GetValue(), s->size_ratio);
   if (s->width_changed) {
     if (s->width_immediate) {
       ramped_value_jump(&s->width_ramp, s->width.GetValue());
