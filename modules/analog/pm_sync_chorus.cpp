@@ -10,10 +10,10 @@
 #include "kiv/kiv_text_encoding.h"
 #include "modular/module_header.h"
 #include "modular/module_state.h"
-#include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
 #include "modules/analog/prime_length.h"
 #include "modules/analog/sine_polynomial.h"
+#include "modules/analog/state_values.h"
 #include "modules/analog/sync_step_values.h"
 
 namespace {
@@ -310,25 +310,19 @@ int PmSyncChorusWriteState(t_module* module, std::ostream& stream, const char* i
   return 0;
 }
 
-int ReadInteger(const std::string& text) {
-  double x = 0;
-  parameter_parse_number(text, &x);
-  return truncate_to_int(x);
-}
-
 int PmSyncChorusReadState(t_module* module, std::istream& stream) {
   t_pm_sync_chorus* c = AsChorus(module);
   std::string& name = c->state_name;
   std::string& value = c->state_value;
   while (module_read_state_line(stream, &name, &value)) {
     if (name == "clock_source_param") {
-      c->clock_source = ReadInteger(value);
+      c->clock_source = state_value_integer(value);
     } else if (name == "tempo_coarse_param") {
-      c->tempo_coarse = ReadInteger(value);
+      c->tempo_coarse = state_value_integer(value);
     } else if (name == "tempo_fine_param") {
-      c->tempo_fine = ReadInteger(value);
+      c->tempo_fine = state_value_integer(value);
     } else if (name == "steps_param") {
-      c->steps = ReadInteger(value);
+      c->steps = state_value_integer(value);
     } else if (name == "delay") {
       c->delay.SetFromText(value);
       PlaceBases(c);
@@ -341,7 +335,7 @@ int PmSyncChorusReadState(t_module* module, std::istream& stream) {
     } else if (name == "feedback") {
       c->feedback.SetFromText(value);
     } else if (name == "mode") {
-      SetMode(c, ReadInteger(value));
+      SetMode(c, state_value_integer(value));
     }
   }
   ApplyTempo(c);

@@ -8,9 +8,9 @@
 #include "kiv/kiv_text_encoding.h"
 #include "modular/module_header.h"
 #include "modular/module_state.h"
-#include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
 #include "modules/analog/size_selector.h"
+#include "modules/analog/state_values.h"
 
 namespace {
 
@@ -195,19 +195,14 @@ int ReverberatorReadState(t_module* module, std::istream& stream) {
     } else if (name == "size") {
       r->size.SetFromText(value);
     } else if (name == "size_ratio") {
-      // Outside input: held to the ratios the size selector sets; a non-finite one is refused.
-      double ratio = 0;
-      if (parameter_parse_number(value, &ratio)) {
-        r->size_ratio = static_cast<float>(
-            std::clamp(ratio, double{kReverbMinimumSizeRatio}, double{kReverbMaximumSizeRatio}));
-      }
+      // Held to the ratios the size selector sets; a non-finite one is refused.
+      state_value_bounded(value, kReverbMinimumSizeRatio, kReverbMaximumSizeRatio,
+                          &r->size_ratio);
     } else if (name == "mix") {
       r->mix.SetFromText(value);
       JumpRampsToMix(r);
     } else if (name == "bypass") {
-      double flag = 0;
-      parameter_parse_number(value, &flag);
-      r->bypass = truncate_to_int(flag) > 0;
+      r->bypass = state_value_flag(value);
       bypass_seen = true;
     } else {
       continue;

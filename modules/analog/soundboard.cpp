@@ -8,9 +8,9 @@
 #include "kiv/kiv_text_encoding.h"
 #include "modular/module_header.h"
 #include "modular/module_state.h"
-#include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
 #include "modules/analog/size_selector.h"
+#include "modules/analog/state_values.h"
 
 namespace {
 
@@ -202,19 +202,14 @@ int SoundboardReadState(t_module* module, std::istream& stream) {
     } else if (name == "size") {
       s->size.SetFromText(value);
     } else if (name == "size_ratio") {
-      // Outside input: held to the ratios the size selector sets; a non-finite one is refused.
-      double ratio = 0;
-      if (parameter_parse_number(value, &ratio)) {
-        s->size_ratio = static_cast<float>(std::clamp(
-            ratio, double{kSoundboardMinimumSizeRatio}, double{kSoundboardMaximumSizeRatio}));
-      }
+      // Held to the ratios the size selector sets; a non-finite one is refused.
+      state_value_bounded(value, kSoundboardMinimumSizeRatio, kSoundboardMaximumSizeRatio,
+                          &s->size_ratio);
     } else if (name == "mix") {
       s->mix.SetFromText(value);
       JumpGainsToMix(s);
     } else if (name == "bypass") {
-      double flag = 0;
-      parameter_parse_number(value, &flag);
-      s->bypass = truncate_to_int(flag) > 0;
+      s->bypass = state_value_flag(value);
       bypass_seen = true;
     } else if (name == "type") {
       s->preset.SetFromText(value);

@@ -12,6 +12,7 @@
 #include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modules/analog/parameter_message.h"
+#include "modules/analog/state_values.h"
 #include "modules/analog/sync_step_values.h"
 
 namespace {
@@ -303,20 +304,6 @@ int SyncPingPongDelayWriteState(t_module* module, std::ostream& stream, const ch
   return 0;
 }
 
-// A finite number from a state value held to [low, high]; false (nothing read) otherwise.
-bool ReadBounded(const std::string& text, double low, double high, float* value) {
-  double x = 0;
-  if (!parameter_parse_number(text, &x)) return false;
-  *value = static_cast<float>(std::clamp(x, low, high));
-  return true;
-}
-
-bool ReadFlag(const std::string& text) {
-  double x = 0;
-  parameter_parse_number(text, &x);
-  return truncate_to_int(x) > 0;
-}
-
 int SyncPingPongDelayReadState(t_module* module, std::istream& stream) {
   t_sync_ping_pong_delay* d = AsDelay(module);
   std::string& name = d->state_name;
@@ -327,9 +314,7 @@ int SyncPingPongDelayReadState(t_module* module, std::istream& stream) {
   float x = 0;
   while (module_read_state_line(stream, &name, &value)) {
     if (name == "steps_param") {
-      double steps = 0;
-      parameter_parse_number(value, &steps);
-      d->steps = std::clamp(truncate_to_int(steps), 0, sync_step_count() - 1);
+      d->steps = std::clamp(state_value_integer(value), 0, sync_step_count() - 1);
       ApplySteps(d);
     } else if (name == "delay") {
       double seconds = 0;
@@ -341,11 +326,11 @@ int SyncPingPongDelayReadState(t_module* module, std::istream& stream) {
       }
     } else if (name == "feedback") {
       // Outside input: a feedback of 1 or more would grow without bound.
-      if (ReadBounded(value, 0, kDelayMaximumFeedback, &x)) d->feedback = x;
+      if (state_value_bounded(value, 0, kDelayMaximumFeedback, &x)) d->feedback = x;
     } else if (name == "cutoff") {
-      if (ReadBounded(value, kDelayMinimumCutoff, kDelayMaximumCutoff, &x)) SetCutoff(d, x);
+      if (state_value_bounded(value, kDelayMinimumCutoff, kDelayMaximumCutoff, &x)) SetCutoff(d, x);
     } else if (name == "angle") {
-      if (ReadBounded(value, 0, 1, &x)) {
+      if (state_value_bounded(value, 0, 1, &x)) {
         d->angle = x;
         AimGains(d);
       }
@@ -357,10 +342,10 @@ int SyncPingPongDelayReadState(t_module* module, std::istream& stream) {
     } else if (name == "wet") {
       d->wet.SetFromText(value);
     } else if (name == "bypass") {
-      d->bypass = ReadFlag(value);
+      d->bypass = state_value_flag(value);
       bypass_seen = true;
     } else if (name == "sync") {
-      d->sync = ReadFlag(value);
+      d->sync = state_value_flag(value);
       sync_seen = true;
     } else {
       continue;

@@ -49,6 +49,17 @@ class WiredRig {
     for (int k = 0; k < count; ++k) Connect(module, first + k, sink, k + 1);
   }
 
+  // Adds a module with every input fed and every output collected, builds the buffers and
+  // returns it; null when it was not made or the buffers could not be.
+  template <class Record>
+  Record* AddAlone(t_module* module) {
+    if (!module) return nullptr;
+    Add<t_module>(module);
+    Feed(module, 1, module->input_count);
+    Collect(module, 1, module->output_count);
+    return Build() ? static_cast<Record*>(module) : nullptr;
+  }
+
   // Builds the buffers once every wire is made.
   bool Build() { return module_build_io_tables(shop_, root_); }
 

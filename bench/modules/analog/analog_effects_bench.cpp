@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "kiv/kiv_fpu_guard.h"
-#include "modules/analog/effect_presets.h"
 #include "modules/analog/lyrant_body.h"
-#include "modules/analog/pm_effect_wrapper.h"
-#include "modules/analog/pm_sync_chorus.h"
-#include "modules/analog/reverberator.h"
 #include "modules/analog/soundboard.h"
-#include "modules/analog/sync_ping_pong_delay.h"
+#include "tests/modules/analog/effect_chain_rig.h"
 #include "tests/support/wired_rig.h"
 
 namespace {
@@ -47,15 +43,9 @@ void RunBlocks(benchmark::State& state, t_module* module) {
 
 // A module fed on every input from noise, every output collected.
 struct SingleRig {
-  explicit SingleRig(t_module* made) {
-    module = rig.Add<t_module>(made);
-    rig.Feed(module, 1, module->input_count);
-    rig.Collect(module, 1, module->output_count);
-    if (!rig.Build()) module = nullptr;
-    FillNoise(rig);
-  }
+  explicit SingleRig(t_module* made) : module(rig.AddAlone<t_module>(made)) { FillNoise(rig); }
   WiredRig rig;
-  t_module* module = nullptr;
+  t_module* module;
 };
 
 void BM_Reverberator(benchmark::State& state) {
@@ -110,34 +100,9 @@ void BM_Chorus(benchmark::State& state) {
 }
 BENCHMARK(BM_Chorus)->DenseRange(0, 2);
 
-// The whole chain with its three effects on factory presets, topology 0.
-struct ChainRig {
-  ChainRig() {
-    wrapper = rig.Add<t_module>(pm_effect_wrapper_create("44100 1024 Effects"));
-    t_module* chorus = rig.Add<t_module>(pm_sync_chorus_create("44100 1024 Chorus"));
-    t_module* delay = rig.Add<t_module>(sync_ping_pong_delay_create("44100 1024 Delay"));
-    t_module* reverb = rig.Add<t_module>(reverberator_create("44100 1024 Reverb"));
-    rig.Feed(wrapper, 1, 2);
-    for (int k = 0; k < 2; ++k) {
-      rig.Connect(wrapper, 3 + k, chorus, 2 + k);
-      rig.Connect(chorus, 1 + k, wrapper, 5 + k);
-      rig.Connect(wrapper, 5 + k, delay, 2 + k);
-      rig.Connect(delay, 1 + k, wrapper, 7 + k);
-      rig.Connect(wrapper, 7 + k, reverb, 1 + k);
-      rig.Connect(reverb, 1 + k, wrapper, 9 + k);
-    }
-    rig.Collect(wrapper, 1, 2);
-    built = rig.Build();
-    const t_control_link links[3] = {{chorus, chorus_presets, kChorusPresetCount},
-                                     {delay, delay_presets, kDelayPresetCount},
-                                     {reverb, reverb_presets, kReverbPresetCount}};
-    const t_control_args args = control_args_links(links, 3);
-    wrapper->slots.control(wrapper, control_link_modules, &args);
-    FillNoise(rig);
-  }
-  WiredRig rig;
-  t_module* wrapper = nullptr;
-  bool built = false;
+// The whole chain with its three effects, fed with noise.
+struct ChainRig : EffectChainRig {
+  ChainRig() { FillNoise(rig); }
 };
 
 void BM_EffectChain(benchmark::State& state) {

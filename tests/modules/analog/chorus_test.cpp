@@ -18,11 +18,8 @@ class ChorusTest : public ::testing::Test {
 
   void Make(const char* header) {
     rig_ = std::make_unique<WiredRig>();
-    chorus_ = rig_->Add<t_pm_sync_chorus>(pm_sync_chorus_create(header));
+    chorus_ = rig_->AddAlone<t_pm_sync_chorus>(pm_sync_chorus_create(header));
     ASSERT_NE(chorus_, nullptr);
-    rig_->Feed(chorus_, 1, 3);
-    rig_->Collect(chorus_, 1, 2);
-    ASSERT_TRUE(rig_->Build());
   }
 
   // Inputs: clock, left, right.

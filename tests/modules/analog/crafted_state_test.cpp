@@ -79,11 +79,8 @@ TEST_P(CraftedState, LeavesEveryModuleStableWithFiniteOutput) {
   const int frames = 4096;
   for (const ModuleCase& c : Cases()) {
     WiredRig rig;
-    t_module* module = rig.Add<t_module>(c.create(header.c_str()));
+    t_module* module = rig.AddAlone<t_module>(c.create(header.c_str()));
     ASSERT_NE(module, nullptr) << c.name;
-    rig.Feed(module, 1, module->input_count);
-    rig.Collect(module, 1, module->output_count);
-    ASSERT_TRUE(rig.Build());
     std::vector<std::vector<float>> inputs;
     for (int k = 0; k < module->input_count; ++k) {
       inputs.push_back(c.clocked && k == 0 ? Clock(frames, 37) : Noise(frames, 7u + k));

@@ -6,61 +6,31 @@
 #include <cstring>
 
 #include "kiv/kiv_fpu_guard.h"
-#include "modules/analog/effect_presets.h"
-#include "modules/analog/pm_sync_chorus.h"
-#include "modules/analog/reverberator.h"
-#include "modules/analog/sync_ping_pong_delay.h"
-#include "tests/support/wired_rig.h"
+#include "tests/modules/analog/effect_chain_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 #include "tests/support/allocation_counter.h"
 
 namespace {
 
-// The wrapper with its three effects, wired and linked as the instrument does it. Fed signals:
-// inputs 1..4 of the wrapper (the clocks of chorus and delay stay silent).
 class EffectWrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wrapper_ = rig_.Add<t_pm_effect_wrapper>(pm_effect_wrapper_create("44100 1024 Effects"));
-    chorus_ = rig_.Add<t_pm_sync_chorus>(pm_sync_chorus_create("44100 1024 Chorus"));
-    delay_ = rig_.Add<t_sync_ping_pong_delay>(sync_ping_pong_delay_create("44100 1024 Delay"));
-    reverb_ = rig_.Add<t_reverberator>(reverberator_create("44100 1024 Reverb"));
-    ASSERT_TRUE(wrapper_ && chorus_ && delay_ && reverb_);
-    rig_.Feed(wrapper_, 1, 4);
-    for (int k = 0; k < 2; ++k) {
-      rig_.Connect(wrapper_, 3 + k, chorus_, 2 + k);
-      rig_.Connect(chorus_, 1 + k, wrapper_, 5 + k);
-      rig_.Connect(wrapper_, 5 + k, delay_, 2 + k);
-      rig_.Connect(delay_, 1 + k, wrapper_, 7 + k);
-      rig_.Connect(wrapper_, 7 + k, reverb_, 1 + k);
-      rig_.Connect(reverb_, 1 + k, wrapper_, 9 + k);
-    }
-    rig_.Collect(wrapper_, 1, 2);
-    ASSERT_TRUE(rig_.Build());
+    ASSERT_TRUE(chain_.built);
     ASSERT_EQ(wrapper_->slots.query(wrapper_, control_link_modules), 3);
-    Link();
-  }
-
-  void Link() {
-    const t_control_link links[3] = {{chorus_, chorus_presets, kChorusPresetCount},
-                                     {delay_, delay_presets, kDelayPresetCount},
-                                     {reverb_, reverb_presets, kReverbPresetCount}};
-    const t_control_args args = control_args_links(links, 3);
-    ASSERT_EQ(wrapper_->slots.control(wrapper_, control_link_modules, &args), 1);
   }
 
   std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs,
                                          int frames) {
-    return RenderBlocks(rig_, wrapper_, 1, 2, inputs, frames,
+    return RenderBlocks(chain_.rig, wrapper_, 1, 2, inputs, frames,
                         [&](int n) { wrapper_->slots.process(wrapper_, n); });
   }
 
   KivFpuGuard guard_;
-  WiredRig rig_;
-  t_pm_effect_wrapper* wrapper_ = nullptr;
-  t_pm_sync_chorus* chorus_ = nullptr;
-  t_sync_ping_pong_delay* delay_ = nullptr;
-  t_reverberator* reverb_ = nullptr;
+  EffectChainRig chain_;
+  t_pm_effect_wrapper* wrapper_ = chain_.wrapper;
+  t_pm_sync_chorus* chorus_ = chain_.chorus;
+  t_sync_ping_pong_delay* delay_ = chain_.delay;
+  t_reverberator* reverb_ = chain_.reverb;
 };
 
 std::vector<float> Tone(int frames, float step) {

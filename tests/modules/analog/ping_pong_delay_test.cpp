@@ -17,11 +17,8 @@ class PingPongDelayTest : public ::testing::Test {
 
   void Make(const char* header) {
     rig_ = std::make_unique<WiredRig>();
-    delay_ = rig_->Add<t_sync_ping_pong_delay>(sync_ping_pong_delay_create(header));
+    delay_ = rig_->AddAlone<t_sync_ping_pong_delay>(sync_ping_pong_delay_create(header));
     ASSERT_NE(delay_, nullptr);
-    rig_->Feed(delay_, 1, 3);
-    rig_->Collect(delay_, 1, 2);
-    ASSERT_TRUE(rig_->Build());
   }
 
   // Inputs: clock, left, right.

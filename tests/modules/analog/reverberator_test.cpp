@@ -17,11 +17,8 @@ class ReverberatorTest : public ::testing::Test {
 
   void Make(const char* header) {
     rig_ = std::make_unique<WiredRig>();
-    reverb_ = rig_->Add<t_reverberator>(reverberator_create(header));
+    reverb_ = rig_->AddAlone<t_reverberator>(reverberator_create(header));
     ASSERT_NE(reverb_, nullptr);
-    rig_->Feed(reverb_, 1, 2);
-    rig_->Collect(reverb_, 1, 2);
-    ASSERT_TRUE(rig_->Build());
   }
 
   std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs,
