@@ -405,6 +405,11 @@ t_module* sync_ping_pong_delay_create_with_lines(const char* name, float rate, f
     release_lines();
     return nullptr;
   }
+  // The indices are masked: only a power of two, long enough for the reads around them, works.
+  if (length < 8 || (length & (length - 1)) != 0) {
+    release_lines();
+    return nullptr;
+  }
   t_sync_ping_pong_delay* d = module_new_record<t_sync_ping_pong_delay>(name);
   if (!d) {
     release_lines();

@@ -82,9 +82,9 @@ struct t_sync_ping_pong_delay : t_module_with_rate {
 // sync_ping_pong_delay_line_length); null (reported) when out of memory.
 t_module* sync_ping_pong_delay_create(const char* header);
 
-// Makes the module around two zeroed lines of `length` samples (a power of two), owned when
-// `owns` is set (freed by the module then, and also when it fails). Null when a line is missing
-// (reported) or out of memory.
+// Makes the module around two zeroed lines of `length` samples (a power of two, at least 8),
+// owned when `owns` is set (freed by the module then, and also when it fails). Null when a line
+// is missing (reported), the length is not a power of two or out of memory.
 t_module* sync_ping_pong_delay_create_with_lines(const char* name, float rate, float* left,
                                                  float* right, int length, bool owns);
 
