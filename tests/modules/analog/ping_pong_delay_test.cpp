@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "kiv/kiv_fpu_guard.h"
+#include "tests/support/scripted_interaction.h"
 #include "tests/support/wired_rig.h"
 #include "tests/modules/analog/effect_test_support.h"
 
@@ -47,6 +49,19 @@ TEST(PingPongDelayLines, HoldFortySecondsAtEveryRate) {
   for (float rate : {8000.f, 22050.f, 44100.f, 48000.f, 96000.f, 192000.f}) {
     EXPECT_GE(sync_ping_pong_delay_line_length(rate), rate * 40 + 4) << rate;
   }
+}
+
+TEST(PingPongDelayLines, AMissingOrMisfitLineMakesNoModule) {
+  ScriptedInteraction interaction;
+  auto* right = static_cast<float*>(std::calloc(1024, sizeof(float)));
+  EXPECT_EQ(sync_ping_pong_delay_create_with_lines("Delay", 44100, nullptr, right, 1024, true),
+            nullptr);  // frees the right line it owns
+  ASSERT_EQ(interaction.boxes.size(), 1u);
+  EXPECT_EQ(interaction.boxes[0].text, "can't allocate memory for delay line\n");
+  auto* left = static_cast<float*>(std::calloc(1000, sizeof(float)));
+  right = static_cast<float*>(std::calloc(1000, sizeof(float)));
+  EXPECT_EQ(sync_ping_pong_delay_create_with_lines("Delay", 44100, left, right, 1000, true),
+            nullptr);
 }
 
 TEST(PingPongDelayLines, PanLawSharesTheInput) {
