@@ -1,0 +1,48 @@
+#pragma once
+// The effects wrapper with its chorus, delay and reverb, wired and linked as the instrument
+// does it, in a WiredRig. Fed signals: the wrapper's inputs 1..4 (the clocks of chorus and
+// delay stay silent); the wrapper's outputs 1 and 2 are collected.
+
+#include "modules/analog/effect_presets.h"
+#include "modules/analog/pm_effect_wrapper.h"
+#include "modules/analog/pm_sync_chorus.h"
+#include "modules/analog/reverberator.h"
+#include "modules/analog/sync_ping_pong_delay.h"
+#include "tests/support/wired_rig.h"
+
+struct EffectChainRig {
+  EffectChainRig() {
+    wrapper = rig.Add<t_pm_effect_wrapper>(pm_effect_wrapper_create("44100 1024 Effects"));
+    chorus = rig.Add<t_pm_sync_chorus>(pm_sync_chorus_create("44100 1024 Chorus"));
+    delay = rig.Add<t_sync_ping_pong_delay>(sync_ping_pong_delay_create("44100 1024 Delay"));
+    reverb = rig.Add<t_reverberator>(reverberator_create("44100 1024 Reverb"));
+    if (!wrapper || !chorus || !delay || !reverb) return;
+    rig.Feed(wrapper, 1, 4);
+    for (int k = 0; k < 2; ++k) {
+      rig.Connect(wrapper, 3 + k, chorus, 2 + k);
+      rig.Connect(chorus, 1 + k, wrapper, 5 + k);
+      rig.Connect(wrapper, 5 + k, delay, 2 + k);
+      rig.Connect(delay, 1 + k, wrapper, 7 + k);
+      rig.Connect(wrapper, 7 + k, reverb, 1 + k);
+      rig.Connect(reverb, 1 + k, wrapper, 9 + k);
+    }
+    rig.Collect(wrapper, 1, 2);
+    built = rig.Build() && Link(wrapper, chorus, delay, reverb);
+  }
+
+  // Links the effects and their preset tables to the wrapper; true when it took them.
+  static bool Link(t_module* wrapper, t_module* chorus, t_module* delay, t_module* reverb) {
+    const t_control_link links[3] = {{chorus, chorus_presets, kChorusPresetCount},
+                                     {delay, delay_presets, kDelayPresetCount},
+                                     {reverb, reverb_presets, kReverbPresetCount}};
+    const t_control_args args = control_args_links(links, 3);
+    return wrapper->slots.control(wrapper, control_link_modules, &args) == 1;
+  }
+
+  WiredRig rig;
+  t_pm_effect_wrapper* wrapper = nullptr;
+  t_pm_sync_chorus* chorus = nullptr;
+  t_sync_ping_pong_delay* delay = nullptr;
+  t_reverberator* reverb = nullptr;
+  bool built = false;
+};
