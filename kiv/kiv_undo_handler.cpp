@@ -10,12 +10,25 @@ void DeleteFromBack(Stack& stack) {
   while (!stack.empty()) stack.pop_back();
 }
 
+// Moves the command at the back of one stack to the back of the other.
+void MoveTop(Stack& from, Stack& to) {
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+}
+
 // Moves every command from the back of one stack to the back of the other, reversing the order.
 void MoveReversed(Stack& from, Stack& to) {
-  while (!from.empty()) {
-    to.push_back(std::move(from.back()));
-    from.pop_back();
+  while (!from.empty()) MoveTop(from, to);
+}
+
+// The menu text of a stack's top command: the verb and its name, or the text for none.
+bool MenuText(const Stack& stack, const char* verb, const char* none, std::string& text) {
+  if (stack.empty()) {
+    text = none;
+    return false;
   }
+  text = verb + stack.back()->GetName();
+  return true;
 }
 
 }  // namespace
@@ -26,21 +39,11 @@ void KivUndoHistory::Clear() {
 }
 
 bool KivUndoHandler::GetUndoText(std::string& text) const {
-  if (undo_.empty()) {
-    text = "Can't Undo";
-    return false;
-  }
-  text = "Undo " + undo_.back()->GetName();
-  return true;
+  return MenuText(undo_, "Undo ", "Can't Undo", text);
 }
 
 bool KivUndoHandler::GetRedoText(std::string& text) const {
-  if (redo_.empty()) {
-    text = "Can't Redo";
-    return false;
-  }
-  text = "Redo " + redo_.back()->GetName();
-  return true;
+  return MenuText(redo_, "Redo ", "Can't Redo", text);
 }
 
 void KivUndoHandler::Do(KivCommand* command) {
@@ -51,20 +54,17 @@ void KivUndoHandler::Do(KivCommand* command) {
   DeleteFromBack(redo_);
 }
 
-// A command that throws while it runs stays where it was.
 bool KivUndoHandler::Undo() {
   if (undo_.empty()) return false;
   undo_.back()->Undo();
-  redo_.push_back(std::move(undo_.back()));
-  undo_.pop_back();
+  MoveTop(undo_, redo_);
   return true;
 }
 
 bool KivUndoHandler::Redo() {
   if (redo_.empty()) return false;
   redo_.back()->Do();
-  undo_.push_back(std::move(redo_.back()));
-  redo_.pop_back();
+  MoveTop(redo_, undo_);
   return true;
 }
 

@@ -41,7 +41,8 @@ class KivUndoHandler {
   virtual void Do(KivCommand* command);
   // Undoes the most recent command and makes it the next one to redo; false when there is none.
   virtual bool Undo();
-  // Does the most recently undone command again; false when there is none.
+  // Does the most recently undone command again; false when there is none. A command that
+  // throws while undone or redone stays on the stack it was on.
   virtual bool Redo();
 
   // The most recent command, left in place; null when there is none.
