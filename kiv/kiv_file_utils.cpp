@@ -80,8 +80,10 @@ bool kiv_read_text_file(const char* path, std::string& text) {
   return true;
 }
 
-char* kiv_build_file_filter(char* buffer, size_t size, const KivFileType* types, int count,
-                            bool all_files) {
+namespace {
+
+// The filter list's pairs, each text followed by its zero, without the list's final zero.
+std::string FileFilterPairs(const KivFileType* types, int count, bool all_files) {
   std::string filter;
   for (int i = 0; i < count; ++i) {
     const KivFileType& type = types[i];
@@ -92,10 +94,21 @@ char* kiv_build_file_filter(char* buffer, size_t size, const KivFileType* types,
     filter += type.description + " files (*" + type.extension + ")|*" + type.extension + "|";
   }
   if (all_files) filter += "All files (*.*)|*.*|";
-  if (!buffer || filter.size() + 1 > size) return nullptr;
   for (char& c : filter) {
     if (c == '|') c = '\0';
   }
+  return filter;
+}
+
+// The open-file dialog's filter must fit a buffer of this size with its final zero.
+constexpr size_t kFileFilterCapacity = 1024;
+
+}  // namespace
+
+char* kiv_build_file_filter(char* buffer, size_t size, const KivFileType* types, int count,
+                            bool all_files) {
+  const std::string filter = FileFilterPairs(types, count, all_files);
+  if (!buffer || filter.size() + 1 > size) return nullptr;
   std::memcpy(buffer, filter.c_str(), filter.size() + 1);
   return buffer;
 }
@@ -112,14 +125,14 @@ bool kiv_open_file_dialog(KivWindowHandle owner, std::vector<std::string>& paths
                           const char* title, const KivFileType* types, int count,
                           int* filter_index, const char* initial_folder, bool multiple,
                           bool all_files) {
-  char filter[1024];
   KivOpenFileRequest request;
   request.owner = owner;
   request.title = title ? title : "";
-  if (kiv_build_file_filter(filter, sizeof filter, types, count, all_files)) {
-    size_t length = 0;
-    while (filter[length] || filter[length + 1]) ++length;
-    request.filter.assign(filter, length + 2);
+  // No file types, or more than fit, leave the dialog without a filter.
+  const std::string filter = FileFilterPairs(types, count, all_files);
+  if (!filter.empty() && filter.size() + 1 <= kFileFilterCapacity) {
+    request.filter = filter;
+    request.filter.push_back('\0');
   }
   if (initial_folder) KivUTF8Converter::Instance().Utf8ToAnsi(initial_folder, request.initial_folder);
   request.multiple = multiple;

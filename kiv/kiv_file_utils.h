@@ -55,7 +55,8 @@ bool kiv_read_text_file(const char* path, std::string& text);
 // The double-zero-terminated filter list of an open-file dialog: for each type with a prefix
 // "<description> files (<prefix>*<extension>)" and "<prefix>*<extension>", then always
 // "<description> files (*<extension>)" and "*<extension>"; with `all_files` "All files (*.*)"
-// and "*.*". Null when the buffer cannot hold it with its terminator.
+// and "*.*". Null when the buffer cannot hold it with its terminator. With no types and no
+// "All files" the list is empty (a single zero): a dialog then gets no filter at all.
 char* kiv_build_file_filter(char* buffer, size_t size, const KivFileType* types, int count,
                             bool all_files);
 

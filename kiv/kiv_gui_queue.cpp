@@ -55,7 +55,9 @@ void KivGuiQueueWriter::PostString(t_module* source, int parameter_id, const cha
 
 void KivSplitGuiQueueWriter::Post(const t_message& message) {
   posting_count_.fetch_add(1);
-  if (attach_count_.load() == 0) Notify(GuiMsg(&message));
+  // The audio thread and the GUI thread post at once: the walk must be one that both may run
+  // together. The handshake keeps the reader list still while it runs.
+  if (attach_count_.load() == 0) NotifyConcurrently(GuiMsg(&message));
   posting_count_.fetch_sub(1);
   // Every reader took its own copy of a text (or the post was dropped): the original is ours.
   t_message original = message;

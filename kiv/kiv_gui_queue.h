@@ -48,9 +48,12 @@ class KivGuiQueueReader {
 };
 
 // A writer that copies every message into the queue of each attached reader (one per open editor
-// and one for host automation). Readers attach and detach while the audio thread posts: a reader
-// announces itself in the attach counter and waits for posts in progress to finish; a post
-// announces itself in the posting counter and is dropped while a reader attaches or detaches.
+// and one for host automation). The audio thread and the GUI thread post at once, without locks,
+// waits or allocation (a kind-3 text apart); readers attach and detach on the GUI thread
+// meanwhile: a reader announces itself in the attach counter and waits for posts in progress to
+// finish; a post announces itself in the posting counter and is dropped while a reader attaches
+// or detaches. Only readers attach to the writer: any other observer would change the list
+// without the handshake.
 class KivSplitGuiQueueWriter : public KivGuiQueueWriter, public KivSubject {
  public:
   class GuiMsg : public KivMsg {

@@ -41,6 +41,13 @@ void KivSubject::Notify(const KivMsg& message) {
   if (enabled_) Deliver(message);
 }
 
+void KivSubject::NotifyConcurrently(const KivMsg& message) const {
+  if (!enabled_) return;
+  for (KivObserver* observer : observers_) {
+    if (observer->IsEnabled()) observer->OnMessage(message);
+  }
+}
+
 // The walk record lives on this stack frame and leaves the subject's list before the frame ends,
 // unless the subject itself is gone by then.
 #if defined(__GNUC__) && !defined(__clang__)

@@ -32,6 +32,12 @@ class KivSubject {
   bool IsAttached(const KivObserver* observer) const;
   size_t GetObserverCount() const { return observers_.size(); }
 
+ protected:
+  // Delivers as Notify does, but keeps no record of the walk, so that several threads may
+  // deliver at once. The caller must keep the observer list still meanwhile: no observer may
+  // attach, detach, be destroyed or change its enabled state, not even from OnMessage.
+  void NotifyConcurrently(const KivMsg& message) const;
+
  private:
   // One notification in progress; nested ones form a stack.
   struct Walk {

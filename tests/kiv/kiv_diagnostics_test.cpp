@@ -95,31 +95,50 @@ TEST_F(DiagnosticsTest, RealtimeThreadOnlyLogs) {
   EXPECT_FALSE(kiv_platform_take_quit_request(&code));
 }
 
-TEST(DiagnosticsTexts, FailureTextsAreVerbatim) {
-  const char* const texts[] = {
-      kiv_text::kDirectDrawInit,   kiv_text::kMemoryAllocation, kiv_text::kObjectInit,
-      kiv_text::kBlitOperation,    kiv_text::kMenuInsertion,    kiv_text::kSurfaceCreation,
-      kiv_text::kClipperInit,      kiv_text::kDeviceContext,    kiv_text::kFileOpening,
-      kiv_text::kInvalidPointer,   kiv_text::kMissingObject,    kiv_text::kObjectCreation,
-      kiv_text::kBitmapsNotFound,  kiv_text::kRegistry,         kiv_text::kAudioPortOpening,
-      kiv_text::kNoAudioPort,      kiv_text::kLoad,             kiv_text::kSave,
-      kiv_text::kProgramExecution, kiv_text::kNoInstrument,     kiv_text::kModuleNestedTooDeep,
-      kiv_text::kAnormalRectangle, kiv_text::kOperationTimedOut};
-  const char* const expected[] = {
-      "DirectDraw initialization error.\n", "Memory allocation error.\n",
-      "Object initialization error.\n",     "Blit operation error.\n",
-      "Menu insertion error.\n",            "Surface creation error.\n",
-      "Clipper initialization error.\n",    "Device context error.\n",
-      "File opening error.\n",              "Invalid pointer eror.\n",
-      "Missing object error.\n",            "Object creation error.\n",
-      "Bitmaps not found.\n",               "Registry error.\n",
-      "Audio port opening error.\n",        "No audio port found.\n",
-      "Load error.\n",                      "Save error.\n",
-      "Program execution error.\n",         "No instrument found.\n",
-      "Module nested too deep.\n",          "Anormal rectangle.\n",
-      "Operation timed out.\n"};
-  static_assert(sizeof texts == sizeof expected, "23 texts");
-  for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) EXPECT_STREQ(texts[i], expected[i]);
+// Each standard failure text reaches the user whole and unchanged, as an error and as a
+// warning, whichever entry reports it.
+TEST_F(DiagnosticsTest, FailureTextsAreShownVerbatim) {
+  const struct {
+    const char* constant;
+    const char* shown;
+  } texts[] = {
+      {kiv_text::kDirectDrawInit, "DirectDraw initialization error.\n"},
+      {kiv_text::kMemoryAllocation, "Memory allocation error.\n"},
+      {kiv_text::kObjectInit, "Object initialization error.\n"},
+      {kiv_text::kBlitOperation, "Blit operation error.\n"},
+      {kiv_text::kMenuInsertion, "Menu insertion error.\n"},
+      {kiv_text::kSurfaceCreation, "Surface creation error.\n"},
+      {kiv_text::kClipperInit, "Clipper initialization error.\n"},
+      {kiv_text::kDeviceContext, "Device context error.\n"},
+      {kiv_text::kFileOpening, "File opening error.\n"},
+      {kiv_text::kInvalidPointer, "Invalid pointer eror.\n"},
+      {kiv_text::kMissingObject, "Missing object error.\n"},
+      {kiv_text::kObjectCreation, "Object creation error.\n"},
+      {kiv_text::kBitmapsNotFound, "Bitmaps not found.\n"},
+      {kiv_text::kRegistry, "Registry error.\n"},
+      {kiv_text::kAudioPortOpening, "Audio port opening error.\n"},
+      {kiv_text::kNoAudioPort, "No audio port found.\n"},
+      {kiv_text::kLoad, "Load error.\n"},
+      {kiv_text::kSave, "Save error.\n"},
+      {kiv_text::kProgramExecution, "Program execution error.\n"},
+      {kiv_text::kNoInstrument, "No instrument found.\n"},
+      {kiv_text::kModuleNestedTooDeep, "Module nested too deep.\n"},
+      {kiv_text::kAnormalRectangle, "Anormal rectangle.\n"},
+      {kiv_text::kOperationTimedOut, "Operation timed out.\n"},
+  };
+  for (const auto& text : texts) {
+    script.boxes.clear();
+    kiv_error(nullptr, "file.cpp", 1, "%s", text.constant);
+    kiv_error_text(nullptr, "file.cpp", 1, text.constant);
+    kiv_warning(nullptr, "file.cpp", 1, "%s", text.constant);
+    kiv_warning_text(nullptr, "file.cpp", 1, text.constant);
+    ASSERT_EQ(script.boxes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(script.boxes[i].text, text.shown);
+      EXPECT_EQ(script.boxes[i].caption, i < 2 ? "Error" : "Warning");
+      EXPECT_EQ(script.boxes[i].buttons, KivBoxButtons::Ok);
+    }
+  }
 }
 
 }  // namespace

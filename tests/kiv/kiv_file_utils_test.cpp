@@ -170,6 +170,24 @@ TEST(KivOpenFileDialog, ReturnsOnePathInUtf8) {
   EXPECT_FALSE(dialog.asked.multiple);
 }
 
+// Without file types the dialog gets no filter, and nothing is read past the empty list.
+TEST(KivOpenFileDialog, NoFileTypesGiveNoFilter) {
+  ScriptedFileDialog dialog;
+  dialog.files = Z("C:\\Scales\\a.scl\0");
+  std::vector<std::string> paths;
+  ASSERT_TRUE(kiv_open_file_dialog(nullptr, paths, "t", nullptr, 0, nullptr, nullptr, false, false));
+  EXPECT_EQ(dialog.asked.filter, "");
+  EXPECT_EQ(paths, std::vector<std::string>{"C:\\Scales\\a.scl"});
+
+  ASSERT_TRUE(kiv_open_file_dialog(nullptr, paths, "t", nullptr, 0, nullptr, nullptr, false, true));
+  EXPECT_EQ(dialog.asked.filter, Z("All files (*.*)\0*.*\0\0"));
+
+  // A list too long for the dialog's buffer is left out as well.
+  const KivFileType wordy(std::string(1100, 'x').c_str(), "", ".scl");
+  ASSERT_TRUE(kiv_open_file_dialog(nullptr, paths, "t", &wordy, 1, nullptr, nullptr, false, true));
+  EXPECT_EQ(dialog.asked.filter, "");
+}
+
 TEST(KivOpenFileDialog, SplitsAMultipleSelectionAndReportsCancel) {
   ScriptedFileDialog dialog;
   dialog.files = Z("C:\\Scales\0a.scl\0b.scl\0");

@@ -178,6 +178,58 @@ TEST(KivSplitGuiQueue, ReadersComeAndGoWhileTheAudioThreadPosts) {
   EXPECT_GE(last, 0);
 }
 
+// The audio thread (MIDI-link reports) and the GUI thread (reports after state reads) post at
+// once while editors open and close. Every reader gets each thread's posts in order and at most
+// once; nothing races, crashes or leaks.
+TEST(KivSplitGuiQueue, TwoThreadsPostWhileReadersComeAndGo) {
+  t_module audio_module{600, 0}, gui_module{601, 0};
+  KivSplitGuiQueueWriter writer;
+  KivSplitGuiQueueReader steady(&writer);
+  std::atomic<bool> stop{false};
+  auto poster = [&](t_module* module) {
+    return std::thread([&stop, &writer, module] {
+      // Bursts of reports, one per audio block, then a pause until the next block.
+      for (int n = 0; !stop.load(); ++n) {
+        writer.PostInt(module, 1, n);
+        if (n % 128 == 0) writer.PostString(module, 2, "text");
+        if (n % 32 == 31) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  };
+  std::thread audio = poster(&audio_module);
+  std::thread gui = poster(&gui_module);
+
+  // Drains the steady reader as the GUI timer would, checking each module's order.
+  intptr_t last[2] = {-1, -1};
+  int received[2] = {0, 0};
+  bool in_order = true;
+  auto drain = [&] {
+    t_message out;
+    while (steady.Pop(&out)) {
+      if (out.kind == message_int) {
+        const int from = out.module_id - 600;
+        in_order = in_order && out.value > last[from];
+        last[from] = out.value;
+        ++received[from];
+      }
+      message_free_text(&out);
+    }
+  };
+  for (int i = 0; i < 20; ++i) {
+    auto* transient = new KivSplitGuiQueueReader(&writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    drain();
+    delete transient;  // frees whatever it did not pop
+  }
+  stop = true;
+  audio.join();
+  gui.join();
+  drain();
+  EXPECT_TRUE(in_order);
+  EXPECT_GT(received[0], 0);
+  EXPECT_GT(received[1], 0);
+}
+
 TEST(KivQueueSink, DeferredCallRunsWithExtraAndContext) {
   static intptr_t seen_module;
   static void* seen_context;
