@@ -1,0 +1,75 @@
+#pragma once
+// Signals and measures for tests of DSP code: a sine to feed in, the amplitude of one frequency
+// in what comes out, decibels, and a check that no sample is NaN, infinite or denormal.
+
+#include <cmath>
+#include <vector>
+
+constexpr double kSignalPi = 3.14159265358979323846;
+
+inline std::vector<float> render_sine(double frequency, double sample_rate, int frames,
+                                      double amplitude = 1.0, double phase = 0.0) {
+  std::vector<float> samples(static_cast<size_t>(frames));
+  const double step = 2 * kSignalPi * frequency / sample_rate;
+  for (int i = 0; i < frames; ++i) {
+    samples[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(phase + step * i));
+  }
+  return samples;
+}
+
+// The amplitude of the sinusoid at `frequency` in the samples: a least-squares fit of a cosine
+// and a sine of that frequency (plus a constant), exact for a steady tone whatever the number of
+// cycles, and for a sum of tones when each completes whole cycles in the span.
+inline double tone_amplitude(const float* samples, int count, double frequency,
+                             double sample_rate) {
+  const double step = 2 * kSignalPi * frequency / sample_rate;
+  // Normal equations of x ~ a cos + b sin + c.
+  double cc = 0, ss = 0, cs = 0, c1 = 0, s1 = 0, xc = 0, xs = 0, x1 = 0;
+  for (int i = 0; i < count; ++i) {
+    const double c = std::cos(step * i), s = std::sin(step * i), x = samples[i];
+    cc += c * c;
+    ss += s * s;
+    cs += c * s;
+    c1 += c;
+    s1 += s;
+    xc += x * c;
+    xs += x * s;
+    x1 += x;
+  }
+  const double n = count;
+  // Solve the 3x3 system by Cramer's rule.
+  const double m[3][3] = {{cc, cs, c1}, {cs, ss, s1}, {c1, s1, n}};
+  const double r[3] = {xc, xs, x1};
+  auto det = [](const double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double d = det(m);
+  if (d == 0) return 0;
+  double coefficient[2];
+  for (int column = 0; column < 2; ++column) {
+    double replaced[3][3];
+    for (int row = 0; row < 3; ++row)
+      for (int k = 0; k < 3; ++k) replaced[row][k] = k == column ? r[row] : m[row][k];
+    coefficient[column] = det(replaced) / d;
+  }
+  return std::hypot(coefficient[0], coefficient[1]);
+}
+
+inline double tone_amplitude(const std::vector<float>& samples, double frequency,
+                             double sample_rate) {
+  return tone_amplitude(samples.data(), static_cast<int>(samples.size()), frequency, sample_rate);
+}
+
+inline double to_decibels(double ratio) { return 20 * std::log10(ratio); }
+
+// The index of the first sample that is NaN, infinite or denormal, or -1 when all are normal
+// numbers or zero.
+inline long first_abnormal_sample(const float* samples, long count) {
+  for (long i = 0; i < count; ++i) {
+    const int kind = std::fpclassify(samples[i]);
+    if (kind != FP_NORMAL && kind != FP_ZERO) return i;
+  }
+  return -1;
+}
