@@ -2,6 +2,7 @@
 // Signals and measures for tests of DSP code: a sine to feed in, the amplitude of one frequency
 // in what comes out, decibels, and a check that no sample is NaN, infinite or denormal.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,20 @@ inline double tone_amplitude(const std::vector<float>& samples, double frequency
 }
 
 inline double to_decibels(double ratio) { return 20 * std::log10(ratio); }
+
+// How far (dB) the strongest component that is not a harmonic of `fundamental` lies below the
+// fundamental, for an output of a nonlinearity fed that tone. The tone must divide the rate so
+// that every harmonic and alias falls on a multiple of `grid` hertz, and the samples must hold
+// whole cycles of the grid (5 kHz at 44.1 kHz: a 100 Hz grid, 441 samples a cycle).
+inline double harmonic_alias_distance(const std::vector<float>& samples, int fundamental,
+                                      double sample_rate, int grid = 100) {
+  const double level = tone_amplitude(samples, fundamental, sample_rate);
+  double worst = 0;
+  for (int f = grid; f < sample_rate / 2; f += grid) {
+    if (f % fundamental != 0) worst = std::max(worst, tone_amplitude(samples, f, sample_rate));
+  }
+  return to_decibels(level / worst);
+}
 
 // The index of the first sample that is NaN, infinite or denormal, or -1 when all are normal
 // numbers or zero.
