@@ -1,0 +1,15 @@
+#include "modules/analog/analog_module.h"
+
+#include "kiv/kiv_text_encoding.h"
+
+bool analog_module_name_and_attach(t_module* module, const char* type_name,
+                                   const char* instance_name,
+                                   std::initializer_list<Parameter*> parameters, int flags) {
+  module->type_name = kiv_strdup(type_name);
+  module->instance_name = kiv_strdup(instance_name);
+  if (!module->type_name || !module->instance_name) return false;
+  for (Parameter* parameter : parameters) {
+    if (!module_attach_parameter(module, parameter, flags)) return false;
+  }
+  return true;
+}
