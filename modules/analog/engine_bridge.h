@@ -48,3 +48,28 @@ int module_read_header(const char* text, Fields&&... fields) {
   (void)((engine_bridge::ReadField(in, fields) && ++count) && ...);
   return count;
 }
+
+#include <istream>
+#include <ostream>
+
+#include "modular/module_state.h"
+
+inline void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                                    const std::string& value, int width = 0) {
+  std::string field = " ";
+  field += name ? name : "";
+  const size_t wanted = width > 0 ? static_cast<size_t>(width) : 0;
+  field.append(field.size() < wanted ? wanted - field.size() : 1, ' ');
+  stream << (indent ? indent : "") << field << value << '\n';
+  stream.flush();
+}
+
+inline void module_write_state_line(std::ostream& stream, const char* indent, const char* name,
+                                    int value, int width = 0) {
+  module_write_state_line(stream, indent, name, std::to_string(value), width);
+}
+
+inline bool module_read_state_line(std::istream& stream, std::string* name, std::string* value) {
+  if (state_text_at_block_end(stream)) return false;
+  return static_cast<bool>(stream >> *name) && static_cast<bool>(stream >> *value);
+}

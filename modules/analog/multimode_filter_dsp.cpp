@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "modules/analog/fast_exp2.h"
+#include "modules/analog/fast_exp2_bounded.h"
 
 namespace {
 
@@ -33,19 +33,13 @@ float Bend(float excess, float limit, float inverse) {
 
 }  // namespace
 
-float filter_octaves_to_factor(float octaves) {
-  if (!(octaves > -64)) octaves = -64;
-  if (octaves > 64) octaves = 64;
-  return fast_exp2(octaves);
-}
-
 float filter_modulated_angle(float w, float c) {
-  return biquad_limit_angle(w * filter_octaves_to_factor(c));
+  return biquad_limit_angle(w * fast_exp2_bounded(c));
 }
 
 biquad_coefficients filter_section_targets(int type, float w, float c, float q, float qs) {
   const float angle = filter_modulated_angle(w, c);
-  float quality = q * filter_octaves_to_factor(qs);
+  float quality = q * fast_exp2_bounded(qs);
   if (quality > kFilterMaximumQ) quality = kFilterMaximumQ;
   if (!(quality >= kFilterMinimumQ)) quality = kFilterMinimumQ;
   const float cosine = std::cos(angle);

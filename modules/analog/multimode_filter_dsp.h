@@ -17,10 +17,6 @@ enum multimode_filter_type {
 constexpr float kFilterMaximumQ = 100.0f;
 constexpr float kFilterMinimumQ = 0.001f;
 
-// 2^x for modulation sums in octaves: the shared cubic, with the octaves limited to +-64 (far
-// beyond every clamp that follows; a NaN counts as -64).
-float filter_octaves_to_factor(float octaves);
-
 // The cutoff angle w x 2^c, limited to the biquad angle range.
 float filter_modulated_angle(float w, float c);
 

@@ -7,6 +7,7 @@
 #include "kiv/kiv_text_encoding.h"
 #include "modular/truncate.h"
 #include "modules/analog/engine_bridge.h"
+#include "modules/analog/fast_exp2_bounded.h"
 #include "modules/analog/vowel_table.h"
 
 namespace {
@@ -55,7 +56,7 @@ void AimFormantBands(Filter* f, float c, float qs, int resp) {
   const vowel_row& row = vowel_table()[i];
   const vowel_row& next = vowel_table()[i + 1];
   // At cutoff position 127 the table's frequencies sound as they are, at 0 an octave lower.
-  const float shift = filter_octaves_to_factor(f->cutoff_position_glide.current / 127 - 1 + c);
+  const float shift = fast_exp2_bounded(f->cutoff_position_glide.current / 127 - 1 + c);
   for (int band = 0; band < kVowelBandCount; ++band) {
     const float frequency = row.frequency[band] * (1 - t) + next.frequency[band] * t;
     const float gain = row.gain[band] * (1 - t) + next.gain[band] * t;
