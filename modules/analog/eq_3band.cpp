@@ -1,9 +1,8 @@
 #include "modules/analog/eq_3band.h"
 
 #include <cstring>
-#include <initializer_list>
 
-#include "kiv/kiv_text_encoding.h"
+#include "modules/analog/analog_module.h"
 #include "modules/analog/engine_bridge.h"
 
 namespace {
@@ -101,16 +100,11 @@ t_module* eq_3band_create_with_ranges(const char* header, eq_3band_cutoff_range 
     return nullptr;
   auto* eq = module_new_record<t_eq_3band>(header);
   if (!eq) return nullptr;
-  if (!module_init(eq, 1, 1)) {
-    module_destroy_tree(eq);
-    return nullptr;
-  }
+  const bool made = module_init(eq, 1, 1);
   eq->slots.destroy = module_destroy_record<t_eq_3band>;
   eq->slots.process = Eq3BandProcess;
   eq->slots.reset = Eq3BandReset;
   eq->slots.parameter_changed = Eq3BandParameterChanged;
-  eq->instance_name = kiv_strdup(name);
-  eq->type_name = kiv_strdup(kTypeName);
   eq->sample_rate = sample_rate;
   smoothed_biquad_init(&eq->low);
   smoothed_biquad_init(&eq->peak);
@@ -129,13 +123,14 @@ t_module* eq_3band_create_with_ranges(const char* header, eq_3band_cutoff_range 
                        "high_cutoff", display_hertz);
   eq->high_gain.Init(eq_3band_high_gain, 0.0334f, 31.6228f, 1, "high_gain", display_gain_decibels);
   eq->amplitude.Init(eq_3band_amplitude, 0, 2, 1, "amplitude", display_gain_decibels);
-  for (Parameter* parameter :
-       std::initializer_list<Parameter*>{&eq->on_off, &eq->low_cutoff, &eq->low_gain,
-                                         &eq->peak_cutoff, &eq->peak_gain, &eq->peak_q,
-                                         &eq->high_cutoff, &eq->high_gain, &eq->amplitude}) {
-    module_attach_parameter(eq, parameter, 0);
-  }
   Eq3BandReset(eq);
+  if (!made || !analog_module_name_and_attach(
+                   eq, kTypeName, name,
+                   {&eq->on_off, &eq->low_cutoff, &eq->low_gain, &eq->peak_cutoff, &eq->peak_gain,
+                    &eq->peak_q, &eq->high_cutoff, &eq->high_gain, &eq->amplitude})) {
+    module_destroy_tree(eq);
+    return nullptr;
+  }
   for (t_parameter_node* node = eq->parameters->first; node; node = node->next)
     Eq3BandParameterChanged(eq, node->parameter->GetId(), parameter_set_from_text);
   return eq;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <istream>
 
-#include "kiv/kiv_text_encoding.h"
+#include "modules/analog/analog_module.h"
 #include "modular/module_state.h"
 #include "modular/truncate.h"
 #include "modules/analog/engine_bridge.h"
@@ -100,20 +100,19 @@ t_module* level_create(const char* header) {
     return nullptr;
   auto* meter = module_new_record<t_level>(header);
   if (!meter) return nullptr;
-  if (!module_init(meter, 1, 0)) {
-    module_destroy_tree(meter);
-    return nullptr;
-  }
+  const bool made = module_init(meter, 1, 0);
   meter->slots.destroy = module_destroy_record<t_level>;
   meter->slots.process = LevelProcess;
   meter->slots.read_state = LevelReadState;
   meter->slots.receive_message = module_return_zero;
   meter->slots.write_state = module_return_zero;
-  meter->instance_name = kiv_strdup(name);
-  meter->type_name = kiv_strdup(kTypeName);
   meter->sample_rate = sample_rate;
   meter->a = 6.2831855f / sample_rate;
   meter->a_minus_one = meter->a - 1;
   meter->countdown = kLevelBarPeriod - 2;
+  if (!made || !analog_module_name_and_attach(meter, kTypeName, name, {})) {
+    module_destroy_tree(meter);
+    return nullptr;
+  }
   return meter;
 }

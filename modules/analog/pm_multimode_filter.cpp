@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
-#include "kiv/kiv_text_encoding.h"
 #include "modular/truncate.h"
+#include "modules/analog/analog_module.h"
 #include "modules/analog/engine_bridge.h"
 #include "modules/analog/fast_exp2_bounded.h"
 #include "modules/analog/vowel_table.h"
@@ -242,18 +241,13 @@ t_module* pm_multimode_filter_create(const char* header) {
     return nullptr;
   auto* f = module_new_record<Filter>(header);
   if (!f) return nullptr;
-  if (!module_init(f, 7, 1)) {
-    module_destroy_tree(f);
-    return nullptr;
-  }
+  const bool made = module_init(f, 7, 1);
   f->slots.destroy = module_destroy_record<Filter>;
   f->slots.process = FilterProcess;
   f->slots.control = FilterControl;
   f->slots.query = FilterQuery;
   f->slots.reset = FilterReset;
   f->slots.parameter_changed = FilterParameterChanged;
-  f->instance_name = kiv_strdup(name);
-  f->type_name = kiv_strdup(kTypeName);
   f->sample_rate = sample_rate;
   vowel_table();  // generated here, not on the audio thread
   for (smoothed_biquad& section : f->sections) smoothed_biquad_init(&section);
@@ -281,12 +275,15 @@ t_module* pm_multimode_filter_create(const char* header) {
   f->resp.Init(pm_multimode_filter_resp, 0, 1, 1, "resp", display_position);
   f->drive.Init(pm_multimode_filter_drive, 0, 6, 0, "drive", display_position);
   f->slave_mode.Init(pm_multimode_filter_slave_mode, 0, 1, 0, "slave_mode", display_position);
-  for (Parameter* parameter : std::initializer_list<Parameter*>{
-           &f->on_off, &f->cutoff, &f->resonance, &f->kbd_cutoff, &f->kbd_cutoff_inv,
+  if (!made ||
+      !analog_module_name_and_attach(
+          f, kTypeName, name,
+          {&f->on_off, &f->cutoff, &f->resonance, &f->kbd_cutoff, &f->kbd_cutoff_inv,
            &f->lfo_cutoff, &f->lfo_cutoff_inv, &f->env_cutoff, &f->env_cutoff_inv, &f->kbd_q,
            &f->kbd_q_inv, &f->lfo_q, &f->lfo_q_inv, &f->env_q, &f->env_q_inv, &f->type,
-           &f->resp, &f->drive, &f->slave_mode}) {
-    module_attach_parameter(f, parameter, 0);
+           &f->resp, &f->drive, &f->slave_mode})) {
+    module_destroy_tree(f);
+    return nullptr;
   }
   FilterReset(f);
   f->previous_c = f->previous_qs = 0;

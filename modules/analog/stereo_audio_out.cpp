@@ -1,6 +1,6 @@
 #include "modules/analog/stereo_audio_out.h"
 
-#include "kiv/kiv_text_encoding.h"
+#include "modules/analog/analog_module.h"
 #include "modules/analog/engine_bridge.h"
 
 namespace {
@@ -62,10 +62,7 @@ t_module* stereo_audio_out_create(const char* header) {
   if (module_read_header(header, &sample_rate, &block_size, name) != 3) return nullptr;
   auto* out = module_new_record<t_stereo_audio_out>(header);
   if (!out) return nullptr;
-  if (!module_init(out, 2, 0)) {
-    module_destroy_tree(out);
-    return nullptr;
-  }
+  const bool made = module_init(out, 2, 0);
   out->slots.destroy = module_destroy_record<t_stereo_audio_out>;
   out->slots.process = StereoAudioOutProcess;
   out->slots.receive_message = StereoAudioOutReceiveMessage;
@@ -73,11 +70,12 @@ t_module* stereo_audio_out_create(const char* header) {
   out->slots.control = StereoAudioOutControl;
   out->slots.query = StereoAudioOutQuery;
   out->slots.set_sample_rate = module_set_sample_rate;
-  out->instance_name = kiv_strdup(name);
-  out->type_name = kiv_strdup(kTypeName);
   out->sample_rate = sample_rate;
   out->block_size = block_size;
   out->on.Init(stereo_audio_out_on, 0, 1, 1, "on", display_off_on);
-  module_attach_parameter(out, &out->on, 0);
+  if (!made || !analog_module_name_and_attach(out, kTypeName, name, {&out->on})) {
+    module_destroy_tree(out);
+    return nullptr;
+  }
   return out;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kiv/kiv_text_encoding.h"
+#include "modules/analog/analog_module.h"
 #include "modules/analog/engine_bridge.h"
 
 namespace {
@@ -65,22 +65,20 @@ t_module* volume_create(const char* header) {
   }
   auto* volume = module_new_record<t_volume>(header);
   if (!volume) return nullptr;
-  if (!module_init(volume, 1, 1)) {
-    module_destroy_tree(volume);
-    return nullptr;
-  }
+  const bool made = module_init(volume, 1, 1);
   volume->slots.destroy = module_destroy_record<t_volume>;
   volume->slots.process = VolumeProcess;
   volume->slots.receive_message = VolumeReceiveMessage;
   volume->slots.reset = VolumeReset;
   volume->slots.parameter_changed = VolumeParameterChanged;
-  volume->instance_name = kiv_strdup(name);
-  volume->type_name = kiv_strdup(kTypeName);
   volume->sample_rate = sample_rate;
   // The default comes from outside: it is kept within the parameter's range.
   volume->amplitude.Init(volume_amplitude, 0, 2, std::clamp(amplitude, 0.0f, 2.0f), "amplitude",
                          display_gain_decibels);
   ramped_value_init(&volume->gain, volume->amplitude.GetValue(), kVolumeRampLength);
-  module_attach_parameter(volume, &volume->amplitude, 0);
+  if (!made || !analog_module_name_and_attach(volume, kTypeName, name, {&volume->amplitude})) {
+    module_destroy_tree(volume);
+    return nullptr;
+  }
   return volume;
 }

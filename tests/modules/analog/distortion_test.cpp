@@ -124,14 +124,17 @@ TEST(Distortion, OversamplingKeepsAliasesOfAFullScaleFiveKilohertzSineLow) {
   std::printf("type 6: aliases %.1f dB below the fundamental\n", neutral);
 }
 
-TEST(Distortion, NoParameterExtremeGivesAnAbnormalSample) {
+TEST(Distortion, NoParameterExtremeGivesAnAbnormalSampleAtAnyRate) {
   KivFpuGuard guard;
-  auto runner = NewDistortion();
-  std::vector<float> loud = render_sine(3000, kRate, 2500, 4.0);
-  loud[100] = 1e6f;
-  const std::string failure =
-      sweep_parameter_extremes(runner->module(), [&] { return runner->render({loud}, 2500); });
-  EXPECT_EQ(failure, "");
+  for (const char* header : {"8000 1024 Distortion", "44100 1024 Distortion",
+                             "192000 1024 Distortion"}) {
+    ModuleRunner runner(distortion_create(header));
+    std::vector<float> loud = render_sine(3000, kRate, 2500, 4.0);
+    loud[100] = 1e6f;
+    const std::string failure =
+        sweep_parameter_extremes(runner.module(), [&] { return runner.render({loud}, 2500); });
+    EXPECT_EQ(failure, "") << header;
+  }
 }
 
 }  // namespace

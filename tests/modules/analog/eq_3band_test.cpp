@@ -104,6 +104,18 @@ TEST(Eq3Band, SwitchedOffPassesTheInputExactlyAndFreezes) {
   EXPECT_EQ(Eq(runner)->u2, frozen.u2);
 }
 
+TEST(Eq3Band, NoParameterExtremeGivesAnAbnormalSampleAtAnyRate) {
+  KivFpuGuard guard;
+  for (const char* header : {"8000 1024 Eq", "44100 1024 Eq", "192000 1024 Eq"}) {
+    ModuleRunner runner(eq_3band_create(header));
+    std::vector<float> loud = render_sine(3000, 44100, 2000, 4.0);
+    loud[10] = 1e6f;
+    const std::string failure =
+        sweep_parameter_extremes(runner.module(), [&] { return runner.render({loud}, 2000); });
+    EXPECT_EQ(failure, "") << header;
+  }
+}
+
 TEST(Eq3Band, RefusesAHeaderWithoutARate) {
   EXPECT_EQ(eq_3band_create("Eq"), nullptr);
   EXPECT_EQ(eq_3band_create("0 1024 Eq"), nullptr);

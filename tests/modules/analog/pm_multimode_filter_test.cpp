@@ -165,17 +165,19 @@ TEST(PmMultimodeFilter, ASlaveFollowsItsMastersCutoffPath) {
   EXPECT_EQ(FilterOf(*slave)->master, nullptr);
 }
 
-TEST(PmMultimodeFilter, NoParameterOrModulationExtremeGivesAnAbnormalSample) {
+TEST(PmMultimodeFilter, NoParameterOrModulationExtremeGivesAnAbnormalSampleAtAnyRate) {
   KivFpuGuard guard;
-  std::unique_ptr<ModuleRunner> runner(NewFilter(""));
-  const int frames = 1500;
-  std::vector<float> audio = render_sine(3000, kRate, frames, 4.0);
-  const std::vector<float> fast = extreme_modulation(frames, 40, 7);
-  const std::vector<float> slow = extreme_modulation(frames, 8, 400);
-  const std::string failure = sweep_parameter_extremes(runner->module(), [&] {
-    return runner->render({audio, fast, slow, fast, slow, fast, slow}, frames);
-  });
-  EXPECT_EQ(failure, "");
+  for (const char* header : {"8000 1024 Filter", "44100 1024 Filter", "192000 1024 Filter"}) {
+    ModuleRunner runner(pm_multimode_filter_create(header));
+    const int frames = 1500;
+    std::vector<float> audio = render_sine(3000, kRate, frames, 4.0);
+    const std::vector<float> fast = extreme_modulation(frames, 40, 7);
+    const std::vector<float> slow = extreme_modulation(frames, 8, 400);
+    const std::string failure = sweep_parameter_extremes(runner.module(), [&] {
+      return runner.render({audio, fast, slow, fast, slow, fast, slow}, frames);
+    });
+    EXPECT_EQ(failure, "") << header;
+  }
 }
 
 }  // namespace
