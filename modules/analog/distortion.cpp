@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modular/module_header.h"
 #include "modular/truncate.h"
 #include "modules/analog/analog_module.h"
 #include "modules/analog/distortion_curves.h"
-#include "modules/analog/engine_bridge.h"
 
 const distortion_voicing kDistortionVoicings[kDistortionVoicingCount] = {
     {200, 0.168577f, 2208.93f, 0.339981f, 0.721387f, 2000, 5.32897f, 11.0897f, 1.12507f, 0.725716f},
@@ -162,7 +162,6 @@ t_module* distortion_create(const char* header) {
   auto* d = module_new_record<t_distortion>(header);
   if (!d) return nullptr;
   const bool made = module_init(d, 1, 1);
-  d->slots.destroy = module_destroy_record<t_distortion>;
   d->slots.process = DistortionProcess;
   d->slots.parameter_changed = DistortionParameterChanged;
   d->slots.reset = DistortionReset;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "modular/module_header.h"
 #include "modules/analog/analog_module.h"
-#include "modules/analog/engine_bridge.h"
 
 namespace {
 
@@ -101,7 +101,6 @@ t_module* eq_3band_create_with_ranges(const char* header, eq_3band_cutoff_range 
   auto* eq = module_new_record<t_eq_3band>(header);
   if (!eq) return nullptr;
   const bool made = module_init(eq, 1, 1);
-  eq->slots.destroy = module_destroy_record<t_eq_3band>;
   eq->slots.process = Eq3BandProcess;
   eq->slots.reset = Eq3BandReset;
   eq->slots.parameter_changed = Eq3BandParameterChanged;

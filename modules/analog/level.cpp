@@ -4,10 +4,10 @@
 #include <cmath>
 #include <istream>
 
-#include "modules/analog/analog_module.h"
+#include "modular/module_header.h"
 #include "modular/module_state.h"
 #include "modular/truncate.h"
-#include "modules/analog/engine_bridge.h"
+#include "modules/analog/analog_module.h"
 
 namespace {
 
@@ -101,7 +101,6 @@ t_module* level_create(const char* header) {
   auto* meter = module_new_record<t_level>(header);
   if (!meter) return nullptr;
   const bool made = module_init(meter, 1, 0);
-  meter->slots.destroy = module_destroy_record<t_level>;
   meter->slots.process = LevelProcess;
   meter->slots.read_state = LevelReadState;
   meter->slots.receive_message = module_return_zero;

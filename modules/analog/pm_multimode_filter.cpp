@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "modular/module_header.h"
 #include "modular/truncate.h"
 #include "modules/analog/analog_module.h"
-#include "modules/analog/engine_bridge.h"
 #include "modules/analog/fast_exp2_bounded.h"
 #include "modules/analog/vowel_table.h"
 
@@ -242,7 +242,6 @@ t_module* pm_multimode_filter_create(const char* header) {
   auto* f = module_new_record<Filter>(header);
   if (!f) return nullptr;
   const bool made = module_init(f, 7, 1);
-  f->slots.destroy = module_destroy_record<Filter>;
   f->slots.process = FilterProcess;
   f->slots.control = FilterControl;
   f->slots.query = FilterQuery;

@@ -8,10 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include "modular/module_header.h"
+#include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modular/truncate.h"
 #include "modules/analog/analog_module.h"
-#include "modules/analog/engine_bridge.h"
 #include "modules/analog/fast_exp2_bounded.h"
 #include "modules/analog/sync_step_values.h"
 
@@ -715,7 +716,6 @@ t_module* pm_sync_lfo_create(const char* header) {
   auto* lfo = module_new_record<Lfo>(header);
   if (!lfo) return nullptr;
   const bool made = module_init(lfo, 4, 1);
-  lfo->slots.destroy = module_destroy_record<Lfo>;
   lfo->slots.receive_message = LfoReceiveMessage;
   lfo->slots.get_parameter = LfoGetParameter;
   lfo->slots.control = LfoControl;

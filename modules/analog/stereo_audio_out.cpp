@@ -1,7 +1,7 @@
 #include "modules/analog/stereo_audio_out.h"
 
+#include "modular/module_header.h"
 #include "modules/analog/analog_module.h"
-#include "modules/analog/engine_bridge.h"
 
 namespace {
 
@@ -63,7 +63,6 @@ t_module* stereo_audio_out_create(const char* header) {
   auto* out = module_new_record<t_stereo_audio_out>(header);
   if (!out) return nullptr;
   const bool made = module_init(out, 2, 0);
-  out->slots.destroy = module_destroy_record<t_stereo_audio_out>;
   out->slots.process = StereoAudioOutProcess;
   out->slots.receive_message = StereoAudioOutReceiveMessage;
   out->slots.get_parameter = StereoAudioOutGetParameter;

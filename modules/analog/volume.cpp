@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "modular/module_header.h"
 #include "modules/analog/analog_module.h"
-#include "modules/analog/engine_bridge.h"
 
 namespace {
 
@@ -66,7 +66,6 @@ t_module* volume_create(const char* header) {
   auto* volume = module_new_record<t_volume>(header);
   if (!volume) return nullptr;
   const bool made = module_init(volume, 1, 1);
-  volume->slots.destroy = module_destroy_record<t_volume>;
   volume->slots.process = VolumeProcess;
   volume->slots.receive_message = VolumeReceiveMessage;
   volume->slots.reset = VolumeReset;
