@@ -6,7 +6,6 @@
 #include "modular/module_header.h"
 #include "modular/truncate.h"
 #include "modules/analog/analog_module.h"
-#include "modules/analog/distortion_curves.h"
 
 const distortion_voicing kDistortionVoicings[kDistortionVoicingCount] = {
     {200, 0.168577f, 2208.93f, 0.339981f, 0.721387f, 2000, 5.32897f, 11.0897f, 1.12507f, 0.725716f},
@@ -91,10 +90,12 @@ void DistortionReset(t_module* module) { JumpToSwitch(static_cast<t_distortion*>
 void Distort(t_distortion* d, const float* input, float* output, int frame_count) {
   const float gain = d->drive.GetValue() * 8;
   const float level = d->level.GetValue();
-  const int curve = d->distortion_type.GetPosition();
+  const distortion_curve* curve = distortion_curve_of(d->distortion_type.GetPosition());
   const bool bass_cut = d->tone.GetValue() > 1;
   float x1 = d->x1, u1 = d->u1, u2 = d->u2, p1 = d->p1, p2 = d->p2, y1 = d->y1, d1 = d->d1,
         t1 = d->t1;
+  // Pre-emphasis and gain into the output buffer, the shaper over the block in place, then
+  // the tone and level.
   for (int i = 0; i < frame_count; ++i) {
     const float x = input[i] + module_noise(d);
     const float u = smoothed_biquad_first_order(d->pre_low, x, x1, u1) + module_noise(d);
@@ -109,12 +110,11 @@ void Distort(t_distortion* d, const float* input, float* output, int frame_count
     smoothed_biquad_step_first_order(&d->pre_low);
     smoothed_biquad_step(&d->pre_peak);
     smoothed_biquad_step_first_order(&d->pre_high);
-
-    float eight[kOversampling];
-    distortion_upsample(&d->oversampler, y * gain, eight);
-    for (float& value : eight) value = distortion_shape(curve, value);
-    const float decimated = distortion_downsample(&d->oversampler, eight);
-
+    output[i] = y * gain;
+  }
+  distortion_oversample(&d->oversampler, curve, output, output, frame_count);
+  for (int i = 0; i < frame_count; ++i) {
+    const float decimated = output[i];
     const float t = smoothed_biquad_first_order(bass_cut ? d->tone_low : d->tone_high, decimated,
                                                 d1, t1);
     d1 = decimated;

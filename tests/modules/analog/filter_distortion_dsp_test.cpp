@@ -114,16 +114,14 @@ TEST(DistortionCurves, PassTheKneesAndApproachTheirLimits) {
   EXPECT_EQ(distortion_shape(7, 12.5f), 12.5f);
 }
 
-// Runs the oversampler, optionally with a shaper, over the input.
+// Runs the oversampler, optionally with a shaper, over the input in uneven blocks.
 std::vector<float> Oversample(const std::vector<float>& input, int curve) {
   distortion_oversampler o;
   distortion_oversampler_clear(&o);
-  std::vector<float> output;
-  for (float x : input) {
-    float eight[kOversampling];
-    distortion_upsample(&o, x, eight);
-    for (float& v : eight) v = distortion_shape(curve, v);
-    output.push_back(distortion_downsample(&o, eight));
+  std::vector<float> output(input.size());
+  for (size_t start = 0; start < input.size(); start += 333) {
+    const int count = static_cast<int>(std::min<size_t>(333, input.size() - start));
+    distortion_oversample(&o, distortion_curve_of(curve), &input[start], &output[start], count);
   }
   return output;
 }
