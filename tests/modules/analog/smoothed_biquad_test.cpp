@@ -22,7 +22,9 @@ TEST(RampedValue, GlidesInExactlyItsLengthAndLandsOnTheTarget) {
   float previous = ramp.current;
   for (int step = 1; step <= 30; ++step) {
     ramped_value_step(&ramp);
-    if (step < 30) EXPECT_NEAR(ramp.current - previous, (1.3f - 0.25f) / 30, 1e-6) << step;
+    if (step < 30) {
+      EXPECT_NEAR(ramp.current - previous, (1.3f - 0.25f) / 30, 1e-6) << step;
+    }
     previous = ramp.current;
   }
   EXPECT_EQ(ramp.current, 1.3f);
