@@ -1,6 +1,12 @@
 #include "modules/analog/analog_module.h"
 
 #include "kiv/kiv_text_encoding.h"
+#include "modular/module_header.h"
+
+bool analog_module_read_header(const char* text, analog_module_header* header) {
+  return module_read_header(text, &header->sample_rate, &header->block_size, header->name) == 3 &&
+         header->sample_rate > 0;
+}
 
 bool analog_module_name_and_attach(t_module* module, const char* type_name,
                                    const char* instance_name,

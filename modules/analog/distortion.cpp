@@ -154,19 +154,14 @@ void DistortionProcess(t_module* module, int frame_count) {
 }  // namespace
 
 t_module* distortion_create(const char* header) {
-  float sample_rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &sample_rate, &block_size, name) != 3 || !(sample_rate > 0))
-    return nullptr;
-  auto* d = module_new_record<t_distortion>(header);
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
+  auto* d = analog_module_new<t_distortion>(header, fields.sample_rate, 1, 1);
   if (!d) return nullptr;
-  const bool made = module_init(d, 1, 1);
   d->slots.process = DistortionProcess;
   d->slots.parameter_changed = DistortionParameterChanged;
   d->slots.reset = DistortionReset;
-  d->sample_rate = sample_rate;
-  ramped_value_init(&d->fader, 1, truncate_to_int(sample_rate * 0.05));
+  ramped_value_init(&d->fader, 1, truncate_to_int(fields.sample_rate * 0.05));
   d->on = 1;
   d->fading = 0;
   for (smoothed_biquad* s : {&d->pre_low, &d->pre_peak, &d->pre_high, &d->tone_low, &d->tone_high})
@@ -178,7 +173,7 @@ t_module* distortion_create(const char* header) {
   d->level.Init(distortion_level, 0, 2, 1, "level", display_gain_decibels_off_at_zero);
   d->distortion_type.Init(distortion_type, 0, 6, 0, "distortion_type", display_position);
   d->bank.Init(distortion_bank, 0, 4, 0, "bank", display_position);
-  if (!made || !analog_module_name_and_attach(d, kTypeName, name,
+  if (!analog_module_name_and_attach(d, kTypeName, fields.name,
                                               {&d->on_off, &d->drive, &d->tone, &d->level,
                                                &d->distortion_type, &d->bank})) {
     module_destroy_tree(d);

@@ -93,18 +93,13 @@ t_module* eq_3band_create(const char* header) {
 
 t_module* eq_3band_create_with_ranges(const char* header, eq_3band_cutoff_range low,
                                       eq_3band_cutoff_range peak, eq_3band_cutoff_range high) {
-  float sample_rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &sample_rate, &block_size, name) != 3 || !(sample_rate > 0))
-    return nullptr;
-  auto* eq = module_new_record<t_eq_3band>(header);
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
+  auto* eq = analog_module_new<t_eq_3band>(header, fields.sample_rate, 1, 1);
   if (!eq) return nullptr;
-  const bool made = module_init(eq, 1, 1);
   eq->slots.process = Eq3BandProcess;
   eq->slots.reset = Eq3BandReset;
   eq->slots.parameter_changed = Eq3BandParameterChanged;
-  eq->sample_rate = sample_rate;
   smoothed_biquad_init(&eq->low);
   smoothed_biquad_init(&eq->peak);
   smoothed_biquad_init(&eq->high);
@@ -123,8 +118,8 @@ t_module* eq_3band_create_with_ranges(const char* header, eq_3band_cutoff_range 
   eq->high_gain.Init(eq_3band_high_gain, 0.0334f, 31.6228f, 1, "high_gain", display_gain_decibels);
   eq->amplitude.Init(eq_3band_amplitude, 0, 2, 1, "amplitude", display_gain_decibels);
   Eq3BandReset(eq);
-  if (!made || !analog_module_name_and_attach(
-                   eq, kTypeName, name,
+  if (!analog_module_name_and_attach(
+                   eq, kTypeName, fields.name,
                    {&eq->on_off, &eq->low_cutoff, &eq->low_gain, &eq->peak_cutoff, &eq->peak_gain,
                     &eq->peak_q, &eq->high_cutoff, &eq->high_gain, &eq->amplitude})) {
     module_destroy_tree(eq);

@@ -93,23 +93,18 @@ int LevelReadState(t_module* module, std::istream& stream) {
 }  // namespace
 
 t_module* level_create(const char* header) {
-  float sample_rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &sample_rate, &block_size, name) != 3 || !(sample_rate > 0))
-    return nullptr;
-  auto* meter = module_new_record<t_level>(header);
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
+  auto* meter = analog_module_new<t_level>(header, fields.sample_rate, 1, 0);
   if (!meter) return nullptr;
-  const bool made = module_init(meter, 1, 0);
   meter->slots.process = LevelProcess;
   meter->slots.read_state = LevelReadState;
   meter->slots.receive_message = module_return_zero;
   meter->slots.write_state = module_return_zero;
-  meter->sample_rate = sample_rate;
-  meter->a = 6.2831855f / sample_rate;
+  meter->a = 6.2831855f / fields.sample_rate;
   meter->a_minus_one = meter->a - 1;
   meter->countdown = kLevelBarPeriod - 2;
-  if (!made || !analog_module_name_and_attach(meter, kTypeName, name, {})) {
+  if (!analog_module_name_and_attach(meter, kTypeName, fields.name, {})) {
     module_destroy_tree(meter);
     return nullptr;
   }

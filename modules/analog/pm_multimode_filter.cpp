@@ -234,20 +234,15 @@ int FilterQuery(t_module*, int code) { return code == control_external_value ? 1
 }  // namespace
 
 t_module* pm_multimode_filter_create(const char* header) {
-  float sample_rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &sample_rate, &block_size, name) != 3 || !(sample_rate > 0))
-    return nullptr;
-  auto* f = module_new_record<Filter>(header);
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
+  auto* f = analog_module_new<Filter>(header, fields.sample_rate, 7, 1);
   if (!f) return nullptr;
-  const bool made = module_init(f, 7, 1);
   f->slots.process = FilterProcess;
   f->slots.control = FilterControl;
   f->slots.query = FilterQuery;
   f->slots.reset = FilterReset;
   f->slots.parameter_changed = FilterParameterChanged;
-  f->sample_rate = sample_rate;
   vowel_table();  // generated here, not on the audio thread
   for (smoothed_biquad& section : f->sections) smoothed_biquad_init(&section);
 
@@ -274,9 +269,8 @@ t_module* pm_multimode_filter_create(const char* header) {
   f->resp.Init(pm_multimode_filter_resp, 0, 1, 1, "resp", display_position);
   f->drive.Init(pm_multimode_filter_drive, 0, 6, 0, "drive", display_position);
   f->slave_mode.Init(pm_multimode_filter_slave_mode, 0, 1, 0, "slave_mode", display_position);
-  if (!made ||
-      !analog_module_name_and_attach(
-          f, kTypeName, name,
+  if (!analog_module_name_and_attach(
+          f, kTypeName, fields.name,
           {&f->on_off, &f->cutoff, &f->resonance, &f->kbd_cutoff, &f->kbd_cutoff_inv,
            &f->lfo_cutoff, &f->lfo_cutoff_inv, &f->env_cutoff, &f->env_cutoff_inv, &f->kbd_q,
            &f->kbd_q_inv, &f->lfo_q, &f->lfo_q_inv, &f->env_q, &f->env_q_inv, &f->type,

@@ -708,14 +708,10 @@ int LfoReadState(t_module* module, std::istream& stream) {
 }  // namespace
 
 t_module* pm_sync_lfo_create(const char* header) {
-  float sample_rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &sample_rate, &block_size, name) != 3 || !(sample_rate > 0))
-    return nullptr;
-  auto* lfo = module_new_record<Lfo>(header);
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
+  auto* lfo = analog_module_new<Lfo>(header, fields.sample_rate, 4, 1);
   if (!lfo) return nullptr;
-  const bool made = module_init(lfo, 4, 1);
   lfo->slots.receive_message = LfoReceiveMessage;
   lfo->slots.get_parameter = LfoGetParameter;
   lfo->slots.control = LfoControl;
@@ -723,7 +719,6 @@ t_module* pm_sync_lfo_create(const char* header) {
   lfo->slots.reset = LfoReset;
   lfo->slots.write_state = LfoWriteState;
   lfo->slots.read_state = LfoReadState;
-  lfo->sample_rate = sample_rate;
   lfo->clock_source = 0;
   lfo->tempo_coarse = 120;
   lfo->tempo_fine = 0;
@@ -751,7 +746,7 @@ t_module* pm_sync_lfo_create(const char* header) {
   ramped_value_init(&lfo->random_ramp, 0, 0);
   ResetEnvelope(lfo);
   FullRecompute(lfo);
-  if (!made || !analog_module_name_and_attach(lfo, kTypeName, name,
+  if (!analog_module_name_and_attach(lfo, kTypeName, fields.name,
                                               {&lfo->alt_tempo, &lfo->env_delay, &lfo->env_fade,
                                                &lfo->phase_setting, &lfo->on_off, &lfo->once})) {
     module_destroy_tree(lfo);

@@ -56,23 +56,19 @@ void StereoAudioOutProcess(t_module* module, int frame_count) {
 }  // namespace
 
 t_module* stereo_audio_out_create(const char* header) {
-  float sample_rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &sample_rate, &block_size, name) != 3) return nullptr;
-  auto* out = module_new_record<t_stereo_audio_out>(header);
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
+  auto* out = analog_module_new<t_stereo_audio_out>(header, fields.sample_rate, 2, 0);
   if (!out) return nullptr;
-  const bool made = module_init(out, 2, 0);
   out->slots.process = StereoAudioOutProcess;
   out->slots.receive_message = StereoAudioOutReceiveMessage;
   out->slots.get_parameter = StereoAudioOutGetParameter;
   out->slots.control = StereoAudioOutControl;
   out->slots.query = StereoAudioOutQuery;
   out->slots.set_sample_rate = module_set_sample_rate;
-  out->sample_rate = sample_rate;
-  out->block_size = block_size;
+  out->block_size = fields.block_size;
   out->on.Init(stereo_audio_out_on, 0, 1, 1, "on", display_off_on);
-  if (!made || !analog_module_name_and_attach(out, kTypeName, name, {&out->on})) {
+  if (!analog_module_name_and_attach(out, kTypeName, fields.name, {&out->on})) {
     module_destroy_tree(out);
     return nullptr;
   }

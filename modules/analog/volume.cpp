@@ -63,19 +63,18 @@ t_module* volume_create(const char* header) {
       module_read_header(header, &sample_rate, &block_size, &amplitude, name) != 4) {
     return nullptr;
   }
-  auto* volume = module_new_record<t_volume>(header);
+  if (!(sample_rate > 0)) return nullptr;
+  auto* volume = analog_module_new<t_volume>(header, sample_rate, 1, 1);
   if (!volume) return nullptr;
-  const bool made = module_init(volume, 1, 1);
   volume->slots.process = VolumeProcess;
   volume->slots.receive_message = VolumeReceiveMessage;
   volume->slots.reset = VolumeReset;
   volume->slots.parameter_changed = VolumeParameterChanged;
-  volume->sample_rate = sample_rate;
   // The default comes from outside: it is kept within the parameter's range.
   volume->amplitude.Init(volume_amplitude, 0, 2, std::clamp(amplitude, 0.0f, 2.0f), "amplitude",
                          display_gain_decibels);
   ramped_value_init(&volume->gain, volume->amplitude.GetValue(), kVolumeRampLength);
-  if (!made || !analog_module_name_and_attach(volume, kTypeName, name, {&volume->amplitude})) {
+  if (!analog_module_name_and_attach(volume, kTypeName, name, {&volume->amplitude})) {
     module_destroy_tree(volume);
     return nullptr;
   }

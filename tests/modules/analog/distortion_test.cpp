@@ -77,9 +77,7 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
   KivFpuGuard guard;
   auto runner = NewDistortion();
   CollectingWriter writer;
-  runner->module()->notifier = &writer;
-  runner->module()->id = 612;
-  module_set_public(runner->module(), 1);
+  publish_to(runner->module(), &writer, 612);
   send_int(runner->module(), distortion_type, 3);
   const t_distortion* d = DistortionOf(*runner);
   EXPECT_NEAR(d->drive.GetValue() / 381.567f, 1, 1e-4);

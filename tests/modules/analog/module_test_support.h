@@ -7,8 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "kiv/kiv_gui_queue.h"
 #include "kiv/kiv_message.h"
 #include "modular/modular.h"
+
+// Makes the module public and gives it the writer as its notifier, as the graph builder does.
+inline void publish_to(t_module* module, KivGuiQueueWriter* writer, int id = 0) {
+  module->notifier = writer;
+  module->id = id;
+  module_set_public(module, 1);
+}
 
 inline void send_int(t_module* module, int parameter_id, int position) {
   t_message message = message_make(message_int, parameter_id, module->id, position);

@@ -73,9 +73,7 @@ TEST(StereoAudioOut, SwitchedOffWritesSilenceAndReportsTheMirror) {
   ModuleRunner runner(stereo_audio_out_create("44100 1024 Stereo_Out"));
   t_module* out = runner.module();
   CollectingWriter writer;
-  out->notifier = &writer;
-  out->id = 626;
-  module_set_public(out, 1);
+  publish_to(out, &writer, 626);
   send_int(out, stereo_audio_out_on, 0);
   ASSERT_EQ(writer.posted.size(), 1u);
   EXPECT_EQ(writer.posted[0].parameter_id, stereo_audio_out_on_mirror);
@@ -132,8 +130,7 @@ TEST(Volume, UnityMessageGlidesToOneAndKeepsTheAmplitude) {
   KivFpuGuard guard;
   ModuleRunner runner(volume_create("44100 1024 0.5 Volume"));
   CollectingWriter writer;
-  runner.module()->notifier = &writer;
-  module_set_public(runner.module(), 1);
+  publish_to(runner.module(), &writer);
   send_int(runner.module(), volume_unity, 1);
   EXPECT_EQ(Volume(runner)->amplitude.GetValue(), 0.5f);
   ASSERT_EQ(writer.posted.size(), 1u);
@@ -170,8 +167,7 @@ TEST(Level, AFullScaleSineLightsFourteenSegmentsAndThePeakDot) {
   KivFpuGuard guard;
   ModuleRunner runner(level_create("44100 1024 Left_Level"));
   CollectingWriter writer;
-  runner.module()->notifier = &writer;
-  module_set_public(runner.module(), 1);
+  publish_to(runner.module(), &writer);
   runner.render({render_sine(1000, kRate, 2 * kRate)}, 2 * kRate, 512);
   MeterReports reports;
   reports.apply(writer.posted);
@@ -195,8 +191,7 @@ TEST(Level, UpdatesTheBarEvery1059SamplesWhateverTheBlocks) {
   KivFpuGuard guard;
   ModuleRunner runner(level_create("44100 1024 Signal_Led"));
   CollectingWriter writer;
-  runner.module()->notifier = &writer;
-  module_set_public(runner.module(), 1);
+  publish_to(runner.module(), &writer);
   const std::vector<float> loud(3000, 1.0f);
   auto segment_posts = [&] {
     int count = 0;
@@ -239,9 +234,7 @@ TEST(Level, ReportsThroughTheGuiChannelWithoutAllocating) {
   KivSplitGuiQueueWriter writer;
   KivSplitGuiQueueReader reader(&writer);
   ModuleRunner runner(level_create("44100 1024 Left_Level"));
-  runner.module()->notifier = &writer;
-  runner.module()->id = 625;
-  module_set_public(runner.module(), 1);
+  publish_to(runner.module(), &writer, 625);
   float* input = runner.input(1);
   const std::vector<float> sine = render_sine(440, kRate, ModuleRunner::kBlock);
   std::copy(sine.begin(), sine.end(), input);

@@ -170,8 +170,7 @@ TEST(PmSyncLfo, StateTextCarriesThePlainSettingsAndReportsThemAll) {
 
   auto copy = NewLfo();
   CollectingWriter writer;
-  copy->module()->notifier = &writer;
-  module_set_public(copy->module(), 1);
+  publish_to(copy->module(), &writer);
   read_state_lines(copy->module(), text);
   const t_pm_sync_lfo* read = LfoOf(*copy);
   EXPECT_EQ(read->tempo, 90.5f);
