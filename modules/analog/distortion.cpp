@@ -13,7 +13,8 @@ const distortion_voicing kDistortionVoicings[kDistortionVoicingCount] = {
     {200, 0.1982f, 561.148f, 5.62442f, 0.483075f, 2394.7f, 1.62582f, 2.23001f, 1.61682f, 1.15868f},
     {200, 0.1982f, 489.291f, 8.66081f, 0.483075f, 2000, 5.04903f, 381.567f, 1.12507f, 0.284689f},
     {200, 1.24136f, 1679.42f, 31.6228f, 1.24105f, 4110.66f, 1.24136f, 141.68f, 1.02757f, 0.285f},
-    {216.933f, 0.220787f, 1113.34f, 14.0758f, 0.774286f, 2000, 5.62442f, 69.8199f, 1.12507f, 0.4914f},
+    {216.933f, 0.220787f, 1113.34f, 14.0758f, 0.774286f, 2000, 5.62442f, 69.8199f, 1.12507f,
+     0.4914f},
     {400, 1, 800, 1, 0.721387f, 2000, 1, 1, 1, 1},  // neutral
 };
 
@@ -33,9 +34,10 @@ void ApplyVoicing(t_module* module, int reason) {
   auto* d = static_cast<t_distortion*>(module);
   const int row = std::clamp(d->distortion_type.GetPosition(), 0, kDistortionVoicingCount - 1);
   const distortion_voicing& v = kDistortionVoicings[row];
-  smoothed_biquad_set_low_shelf(&d->pre_low, Angle(d, v.low_frequency), v.low_gain);
-  smoothed_biquad_set_peak(&d->pre_peak, Angle(d, v.peak_frequency), v.peak_gain, v.peak_q);
-  smoothed_biquad_set_high_shelf(&d->pre_high, Angle(d, v.high_frequency), v.high_gain);
+  shelf_peak_shelf* pre = &d->pre_emphasis;
+  smoothed_biquad_set_low_shelf(&pre->low, Angle(d, v.low_frequency), v.low_gain);
+  smoothed_biquad_set_peak(&pre->peak, Angle(d, v.peak_frequency), v.peak_gain, v.peak_q);
+  smoothed_biquad_set_high_shelf(&pre->high, Angle(d, v.high_frequency), v.high_gain);
   // A type chosen by the user brings its sound; one read from state keeps the saved settings.
   if (reason != parameter_set_by_message) return;
   d->drive.SetValue(v.drive);
@@ -92,43 +94,25 @@ void Distort(t_distortion* d, const float* input, float* output, int frame_count
   const float level = d->level.GetValue();
   const distortion_curve* curve = distortion_curve_of(d->distortion_type.GetPosition());
   const bool bass_cut = d->tone.GetValue() > 1;
-  float x1 = d->x1, u1 = d->u1, u2 = d->u2, p1 = d->p1, p2 = d->p2, y1 = d->y1, d1 = d->d1,
-        t1 = d->t1;
+  float d1 = d->d1, t1 = d->t1;
   // Pre-emphasis and gain into the output buffer, the shaper over the block in place, then
   // the tone and level.
   for (int i = 0; i < frame_count; ++i) {
     const float x = input[i] + module_noise(d);
-    const float u = smoothed_biquad_first_order(d->pre_low, x, x1, u1) + module_noise(d);
-    const float p = smoothed_biquad_second_order(d->pre_peak, u, u1, u2, p1, p2) + module_noise(d);
-    const float y = smoothed_biquad_first_order(d->pre_high, p, p1, y1);
-    x1 = x;
-    u2 = u1;
-    u1 = u;
-    p2 = p1;
-    p1 = p;
-    y1 = y;
-    smoothed_biquad_step_first_order(&d->pre_low);
-    smoothed_biquad_step(&d->pre_peak);
-    smoothed_biquad_step_first_order(&d->pre_high);
-    output[i] = y * gain;
+    const float low_noise = module_noise(d);
+    output[i] = shelf_peak_shelf_run(&d->pre_emphasis, x, low_noise, module_noise(d)) * gain;
   }
   distortion_oversample(&d->oversampler, curve, output, output, frame_count);
   for (int i = 0; i < frame_count; ++i) {
     const float decimated = output[i];
-    const float t = smoothed_biquad_first_order(bass_cut ? d->tone_low : d->tone_high, decimated,
-                                                d1, t1);
+    const float t =
+        smoothed_biquad_first_order(bass_cut ? d->tone_low : d->tone_high, decimated, d1, t1);
     d1 = decimated;
     t1 = t;
     smoothed_biquad_step_first_order(&d->tone_low);
     smoothed_biquad_step_first_order(&d->tone_high);
     output[i] = t * level;
   }
-  d->x1 = x1;
-  d->u1 = u1;
-  d->u2 = u2;
-  d->p1 = p1;
-  d->p2 = p2;
-  d->y1 = y1;
   d->d1 = d1;
   d->t1 = t1;
 }
@@ -164,8 +148,9 @@ t_module* distortion_create(const char* header) {
   ramped_value_init(&d->fader, 1, truncate_to_int(fields.sample_rate * 0.05));
   d->on = 1;
   d->fading = 0;
-  for (smoothed_biquad* s : {&d->pre_low, &d->pre_peak, &d->pre_high, &d->tone_low, &d->tone_high})
-    smoothed_biquad_init(s);
+  shelf_peak_shelf_init(&d->pre_emphasis);
+  smoothed_biquad_init(&d->tone_low);
+  smoothed_biquad_init(&d->tone_high);
   distortion_oversampler_clear(&d->oversampler);
   d->on_off.Init(distortion_on_off, 0, 1, 1, "on_off", display_off_on);
   d->drive.Init(distortion_drive, 0.1f, 400, 1, "drive", display_gain_decibels);
@@ -173,9 +158,9 @@ t_module* distortion_create(const char* header) {
   d->level.Init(distortion_level, 0, 2, 1, "level", display_gain_decibels_off_at_zero);
   d->distortion_type.Init(distortion_type, 0, 6, 0, "distortion_type", display_position);
   d->bank.Init(distortion_bank, 0, 4, 0, "bank", display_position);
-  if (!analog_module_name_and_attach(d, kTypeName, fields.name,
-                                              {&d->on_off, &d->drive, &d->tone, &d->level,
-                                               &d->distortion_type, &d->bank})) {
+  if (!analog_module_name_and_attach(
+          d, kTypeName, fields.name,
+          {&d->on_off, &d->drive, &d->tone, &d->level, &d->distortion_type, &d->bank})) {
     module_destroy_tree(d);
     return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "modular/parameter_t.h"
 #include "modules/analog/distortion_oversampler.h"
 #include "modules/analog/ramped_value.h"
+#include "modules/analog/shelf_peak_shelf.h"
 #include "modules/analog/smoothed_biquad.h"
 
 enum distortion_io {
@@ -52,12 +53,9 @@ struct t_distortion : t_module_with_rate {
   IntParameter distortion_type;
   IntParameter bank;
   distortion_oversampler oversampler;
-  smoothed_biquad pre_low;
-  smoothed_biquad pre_peak;
-  smoothed_biquad pre_high;
+  shelf_peak_shelf pre_emphasis;
   smoothed_biquad tone_low;
   smoothed_biquad tone_high;
-  float x1, u1, u2, p1, p2, y1;
   float d1, t1;  // the tone filter's previous input and output, shared by both shelves
 };
 

@@ -8,7 +8,7 @@
 #include "modular/modular.h"
 #include "modular/parameter_t.h"
 #include "modules/analog/ramped_value.h"
-#include "modules/analog/smoothed_biquad.h"
+#include "modules/analog/shelf_peak_shelf.h"
 
 enum eq_3band_io {
   eq_3band_input_audio = 1,
@@ -39,11 +39,7 @@ struct t_eq_3band : t_module_with_rate {
   ExponentialFloatParameter high_cutoff;
   ExponentialFloatParameter high_gain;
   SquareFloatParameter amplitude;
-  smoothed_biquad low;
-  smoothed_biquad peak;
-  smoothed_biquad high;
-  // The previous inputs, low-shelf outputs, peak outputs and high-shelf output.
-  float x1, x2, u1, u2, p1, p2, y1;
+  shelf_peak_shelf bands;
   ramped_value amplitude_ramp;
 };
 

@@ -68,7 +68,8 @@ void LevelProcess(t_module* module, int frame_count) {
     UpdateBar(module, meter);
   }
   // A non-finite input would hold the meter forever: it starts again from silence.
-  if (!std::isfinite(meter->envelope) || !std::isfinite(meter->peak)) meter->envelope = meter->peak = 0;
+  if (!std::isfinite(meter->envelope) || !std::isfinite(meter->peak))
+    meter->envelope = meter->peak = 0;
   const int level = LevelOf(meter->envelope);
   if (level != meter->reported_level) module_notify_int(module, level_level, level);
   meter->reported_level = level;

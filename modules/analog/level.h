@@ -28,10 +28,10 @@ constexpr int kLevelSegmentCount = 15;
 constexpr int kLevelBarPeriod = 1059;
 
 struct t_level : t_module_with_rate {
-  float a;            // 2 pi / sample rate
+  float a;  // 2 pi / sample rate
   float a_minus_one;
-  float envelope;     // y
-  float peak;         // p
+  float envelope;  // y
+  float peak;      // p
   int32_t reported_segments[kLevelSegmentCount];
   int32_t building_segments[kLevelSegmentCount];
   int32_t reported_level;

@@ -92,7 +92,8 @@ void Update(Filter* f, float c, float qs, const BlockSettings& settings) {
   } else {
     float q = f->resonance_glide.current;
     // Two sections in series: each low-pass or high-pass section takes the square root.
-    if (settings.resp == 1 && (settings.type == filter_low_pass || settings.type == filter_high_pass))
+    if (settings.resp == 1 &&
+        (settings.type == filter_low_pass || settings.type == filter_high_pass))
       q = std::sqrt(q);
     smoothed_biquad_set_targets(&f->sections[0],
                                 filter_section_targets(settings.type, f->w, c, q, qs));
@@ -156,12 +157,13 @@ void FilterProcess(t_module* module, int frame_count) {
   const int32_t mute_hold = truncate_to_int(f->sample_rate * 0.005);
   for (int i = 0; i < frame_count; ++i) {
     --f->update_countdown;
-    const float c = io[1].samples[i] * settings.kbd_cutoff + io[2].samples[i] * settings.lfo_cutoff +
-                    io[3].samples[i] * settings.env_cutoff;
+    const float c = io[1].samples[i] * settings.kbd_cutoff +
+                    io[2].samples[i] * settings.lfo_cutoff + io[3].samples[i] * settings.env_cutoff;
     const float qs = io[4].samples[i] * settings.kbd_q + io[5].samples[i] * settings.lfo_q +
                      io[6].samples[i] * settings.env_q;
     const float dc = c - f->previous_c, dq = qs - f->previous_qs;
-    if (dc < -kJumpThreshold || dc > kJumpThreshold || dq < -kJumpThreshold || dq > kJumpThreshold) {
+    if (dc < -kJumpThreshold || dc > kJumpThreshold || dq < -kJumpThreshold ||
+        dq > kJumpThreshold) {
       f->update_countdown = mute_hold;
       ramped_value_set_target(&f->input_gain, 0);
     }
@@ -172,7 +174,8 @@ void FilterProcess(t_module* module, int frame_count) {
       f->update_countdown = kFilterUpdatePeriod - 1;
     }
     const float x = input[i] * f->input_gain.current + module_noise(module);
-    output[i] = settings.type == filter_formant ? FilterFormant(f, x) : FilterClassic(f, x, settings.resp);
+    output[i] =
+        settings.type == filter_formant ? FilterFormant(f, x) : FilterClassic(f, x, settings.resp);
     for (int s = 0; s < sections; ++s) smoothed_biquad_step(&f->sections[s]);
     ramped_value_step(&f->input_gain);
   }
@@ -273,8 +276,8 @@ t_module* pm_multimode_filter_create(const char* header) {
           f, kTypeName, fields.name,
           {&f->on_off, &f->cutoff, &f->resonance, &f->kbd_cutoff, &f->kbd_cutoff_inv,
            &f->lfo_cutoff, &f->lfo_cutoff_inv, &f->env_cutoff, &f->env_cutoff_inv, &f->kbd_q,
-           &f->kbd_q_inv, &f->lfo_q, &f->lfo_q_inv, &f->env_q, &f->env_q_inv, &f->type,
-           &f->resp, &f->drive, &f->slave_mode})) {
+           &f->kbd_q_inv, &f->lfo_q, &f->lfo_q_inv, &f->env_q, &f->env_q_inv, &f->type, &f->resp,
+           &f->drive, &f->slave_mode})) {
     module_destroy_tree(f);
     return nullptr;
   }

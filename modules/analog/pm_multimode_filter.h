@@ -79,7 +79,7 @@ struct t_pm_multimode_filter : t_module_with_rate {
   smoothed_biquad sections[3];
   float w;  // the base cutoff angle
   int32_t update_countdown;
-  ramped_value cutoff_glide;              // hertz
+  ramped_value cutoff_glide;  // hertz
   ramped_value resonance_glide;
   ramped_value cutoff_position_glide;     // the cutoff's control position
   ramped_value resonance_position_glide;  // picks the vowel in formant mode

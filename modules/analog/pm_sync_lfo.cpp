@@ -21,8 +21,8 @@ namespace {
 using Lfo = t_pm_sync_lfo;
 
 constexpr const char* kTypeName = "pm_sync_lfo";
-constexpr float kHigh = 0.1f;            // a clock or gate level at least this high is on
-constexpr int kModulationPeriod = 41;    // samples between recomputations of the factors
+constexpr float kHigh = 0.1f;          // a clock or gate level at least this high is on
+constexpr int kModulationPeriod = 41;  // samples between recomputations of the factors
 // Plain settings read from outside are kept where they index a table or divide.
 constexpr int kMaximumSteps = 24;
 constexpr int kMaximumPulseWidth = 127;
@@ -75,7 +75,8 @@ void DrawRandomValue(Lfo* lfo) {
   SetRandomValue(lfo, static_cast<float>(module_rand(lfo)) * 0.00006103702f - 1);
 }
 
-// --- Recomputations by message id -----------------------------------------------------------------
+// --- Recomputations by message id
+// -----------------------------------------------------------------
 
 void RecomputeTempo(Lfo* lfo) {
   lfo->tempo = static_cast<float>(lfo->tempo_coarse) + static_cast<float>(lfo->tempo_fine) * 0.1f;
@@ -288,8 +289,8 @@ void OnRisingEdge(Lfo* lfo) {
     // The phase reaches the end of its cycle on the N-th clock period.
     const float end = lfo->phase_offset > 0 ? 1 + lfo->phase_offset : 1;
     const float periods = static_cast<float>(lfo->periods_per_cycle - lfo->edge_count);
-    lfo->increment =
-        (end - lfo->phase) / (std::max(periods, 1.0f) * static_cast<float>(lfo->samples_since_edge));
+    lfo->increment = (end - lfo->phase) /
+                     (std::max(periods, 1.0f) * static_cast<float>(lfo->samples_since_edge));
     if (lfo->increment < 0) {
       lfo->phase = 1 + lfo->phase_offset;
       lfo->increment = 0;
@@ -426,11 +427,12 @@ float GlidingRandom(Lfo* lfo, bool* advance) {
   return value;
 }
 
-// --- Block processing -----------------------------------------------------------------------------
+// --- Block processing
+// -----------------------------------------------------------------------------
 
 void SaveCloneState(Lfo* lfo) {
-  lfo->saved = {lfo->phase,       lfo->edge_count,    lfo->clock_level,
-                lfo->edge_state,  lfo->clock_counter, lfo->samples_since_edge};
+  lfo->saved = {lfo->phase,      lfo->edge_count,    lfo->clock_level,
+                lfo->edge_state, lfo->clock_counter, lfo->samples_since_edge};
 }
 
 void RecomputeModulation(Lfo* lfo, float rate_depth, float amplitude_depth, float rate_input,
@@ -522,7 +524,8 @@ void InstallRenderer(Lfo* lfo) {
   }
 }
 
-// --- Slots ----------------------------------------------------------------------------------------
+// --- Slots
+// ----------------------------------------------------------------------------------------
 
 int MessageInteger(const t_message& message) {
   if (message.kind == message_float) return truncate_to_int(message_get_float(message));
@@ -540,16 +543,30 @@ int LfoReceiveMessage(t_module* module, t_message* message) {
   const int id = message->parameter_id;
   const int value = MessageInteger(*message);
   switch (id) {
-    case pm_sync_lfo_clock_source: lfo->clock_source = value; break;
+    case pm_sync_lfo_clock_source:
+      lfo->clock_source = value;
+      break;
     case pm_sync_lfo_tempo_coarse:
       lfo->tempo_coarse = std::clamp(value, 0, kMaximumTempo - 1) + 1;
       break;
-    case pm_sync_lfo_tempo_fine: lfo->tempo_fine = std::clamp(value, 0, 9); break;
-    case pm_sync_lfo_steps: lfo->steps = std::clamp(value, 0, kMaximumSteps); break;
-    case pm_sync_lfo_wave_type: lfo->wave_type = value; break;
-    case pm_sync_lfo_wave_polarity: lfo->wave_polarity = value; break;
-    case pm_sync_lfo_pulse_width: lfo->pulse_width = std::clamp(value, 0, kMaximumPulseWidth); break;
-    case pm_sync_lfo_do_reset_on_gate: lfo->do_reset_on_gate = value > 0 ? 1 : 0; break;
+    case pm_sync_lfo_tempo_fine:
+      lfo->tempo_fine = std::clamp(value, 0, 9);
+      break;
+    case pm_sync_lfo_steps:
+      lfo->steps = std::clamp(value, 0, kMaximumSteps);
+      break;
+    case pm_sync_lfo_wave_type:
+      lfo->wave_type = value;
+      break;
+    case pm_sync_lfo_wave_polarity:
+      lfo->wave_polarity = value;
+      break;
+    case pm_sync_lfo_pulse_width:
+      lfo->pulse_width = std::clamp(value, 0, kMaximumPulseWidth);
+      break;
+    case pm_sync_lfo_do_reset_on_gate:
+      lfo->do_reset_on_gate = value > 0 ? 1 : 0;
+      break;
     case pm_sync_lfo_retrigger:
       if (value == 1 && !lfo->reset_message_latch) {
         lfo->reset_message_latch = 1;
@@ -558,17 +575,38 @@ int LfoReceiveMessage(t_module* module, t_message* message) {
         lfo->reset_message_latch = 0;
       }
       break;
-    case pm_sync_lfo_alt_tempo: lfo->alt_tempo.SetPositionFloat(MessagePosition(*message)); break;
-    case pm_sync_lfo_phase: lfo->phase_setting.SetPositionFloat(MessagePosition(*message)); break;
-    case pm_sync_lfo_env_delay: lfo->env_delay.SetPositionFloat(MessagePosition(*message)); break;
-    case pm_sync_lfo_env_fade: lfo->env_fade.SetPositionFloat(MessagePosition(*message)); break;
-    case pm_sync_lfo_once: lfo->once.SetPosition(value > 0 ? 1 : 0); break;
-    case pm_sync_lfo_rate_mod: lfo->rate_mod.SetPosition(value); break;
-    case pm_sync_lfo_rate_mod_inv: lfo->rate_mod_inv.SetPosition(value); break;
-    case pm_sync_lfo_amp_mod: lfo->amp_mod.SetPosition(value); break;
-    case pm_sync_lfo_amp_mod_inv: lfo->amp_mod_inv.SetPosition(value); break;
-    case pm_sync_lfo_on_off: lfo->on_off.SetPosition(value); break;
-    default: break;
+    case pm_sync_lfo_alt_tempo:
+      lfo->alt_tempo.SetPositionFloat(MessagePosition(*message));
+      break;
+    case pm_sync_lfo_phase:
+      lfo->phase_setting.SetPositionFloat(MessagePosition(*message));
+      break;
+    case pm_sync_lfo_env_delay:
+      lfo->env_delay.SetPositionFloat(MessagePosition(*message));
+      break;
+    case pm_sync_lfo_env_fade:
+      lfo->env_fade.SetPositionFloat(MessagePosition(*message));
+      break;
+    case pm_sync_lfo_once:
+      lfo->once.SetPosition(value > 0 ? 1 : 0);
+      break;
+    case pm_sync_lfo_rate_mod:
+      lfo->rate_mod.SetPosition(value);
+      break;
+    case pm_sync_lfo_rate_mod_inv:
+      lfo->rate_mod_inv.SetPosition(value);
+      break;
+    case pm_sync_lfo_amp_mod:
+      lfo->amp_mod.SetPosition(value);
+      break;
+    case pm_sync_lfo_amp_mod_inv:
+      lfo->amp_mod_inv.SetPosition(value);
+      break;
+    case pm_sync_lfo_on_off:
+      lfo->on_off.SetPosition(value);
+      break;
+    default:
+      break;
   }
   Recompute(lfo, id);
   return 0;
@@ -579,25 +617,63 @@ int LfoGetParameter(t_module* module, int id, t_message* message) {
   int value = 0;
   int unknown = 0;
   switch (id) {
-    case pm_sync_lfo_clock_source: value = lfo->clock_source; break;
-    case pm_sync_lfo_tempo_coarse: value = lfo->tempo_coarse - 1; break;
-    case pm_sync_lfo_tempo_fine: value = lfo->tempo_fine; break;
-    case pm_sync_lfo_steps: value = lfo->steps; break;
-    case pm_sync_lfo_wave_type: value = lfo->wave_type; break;
-    case pm_sync_lfo_wave_polarity: value = lfo->wave_polarity; break;
-    case pm_sync_lfo_pulse_width: value = lfo->pulse_width; break;
-    case pm_sync_lfo_do_reset_on_gate: value = lfo->do_reset_on_gate; break;
-    case pm_sync_lfo_alt_tempo: value = lfo->alt_tempo.GetPosition(); break;
-    case pm_sync_lfo_phase: value = lfo->phase_setting.GetPosition(); break;
-    case pm_sync_lfo_env_delay: value = lfo->env_delay.GetPosition(); break;
-    case pm_sync_lfo_env_fade: value = lfo->env_fade.GetPosition(); break;
-    case pm_sync_lfo_once: value = lfo->once.GetPosition(); break;
-    case pm_sync_lfo_rate_mod: value = lfo->rate_mod.GetPosition(); break;
-    case pm_sync_lfo_rate_mod_inv: value = lfo->rate_mod_inv.GetPosition(); break;
-    case pm_sync_lfo_amp_mod: value = lfo->amp_mod.GetPosition(); break;
-    case pm_sync_lfo_amp_mod_inv: value = lfo->amp_mod_inv.GetPosition(); break;
-    case pm_sync_lfo_on_off: value = lfo->on_off.GetPosition(); break;
-    default: unknown = 1; break;
+    case pm_sync_lfo_clock_source:
+      value = lfo->clock_source;
+      break;
+    case pm_sync_lfo_tempo_coarse:
+      value = lfo->tempo_coarse - 1;
+      break;
+    case pm_sync_lfo_tempo_fine:
+      value = lfo->tempo_fine;
+      break;
+    case pm_sync_lfo_steps:
+      value = lfo->steps;
+      break;
+    case pm_sync_lfo_wave_type:
+      value = lfo->wave_type;
+      break;
+    case pm_sync_lfo_wave_polarity:
+      value = lfo->wave_polarity;
+      break;
+    case pm_sync_lfo_pulse_width:
+      value = lfo->pulse_width;
+      break;
+    case pm_sync_lfo_do_reset_on_gate:
+      value = lfo->do_reset_on_gate;
+      break;
+    case pm_sync_lfo_alt_tempo:
+      value = lfo->alt_tempo.GetPosition();
+      break;
+    case pm_sync_lfo_phase:
+      value = lfo->phase_setting.GetPosition();
+      break;
+    case pm_sync_lfo_env_delay:
+      value = lfo->env_delay.GetPosition();
+      break;
+    case pm_sync_lfo_env_fade:
+      value = lfo->env_fade.GetPosition();
+      break;
+    case pm_sync_lfo_once:
+      value = lfo->once.GetPosition();
+      break;
+    case pm_sync_lfo_rate_mod:
+      value = lfo->rate_mod.GetPosition();
+      break;
+    case pm_sync_lfo_rate_mod_inv:
+      value = lfo->rate_mod_inv.GetPosition();
+      break;
+    case pm_sync_lfo_amp_mod:
+      value = lfo->amp_mod.GetPosition();
+      break;
+    case pm_sync_lfo_amp_mod_inv:
+      value = lfo->amp_mod_inv.GetPosition();
+      break;
+    case pm_sync_lfo_on_off:
+      value = lfo->on_off.GetPosition();
+      break;
+    default:
+      unknown = 1;
+      break;
   }
   *message = message_make(message_int, id, module->id, value);
   return unknown;
@@ -679,18 +755,19 @@ int LfoReadState(t_module* module, std::istream& stream) {
   std::string name, value;
   while (module_read_state_line(stream, &name, &value)) {
     if (name == kClockSourceLine) lfo->clock_source = PlainValue(value);
-    if (name == kTempoCoarseLine) lfo->tempo_coarse = std::clamp(PlainValue(value), 1, kMaximumTempo);
+    if (name == kTempoCoarseLine)
+      lfo->tempo_coarse = std::clamp(PlainValue(value), 1, kMaximumTempo);
     if (name == kTempoFineLine) lfo->tempo_fine = std::clamp(PlainValue(value), 0, 9);
     if (name == kStepsLine) lfo->steps = std::clamp(PlainValue(value), 0, kMaximumSteps);
     if (name == kWaveTypeLine) lfo->wave_type = PlainValue(value);
     if (name == kWavePolarityLine) lfo->wave_polarity = PlainValue(value);
-    if (name == kPulseWidthLine) lfo->pulse_width = std::clamp(PlainValue(value), 0, kMaximumPulseWidth);
+    if (name == kPulseWidthLine)
+      lfo->pulse_width = std::clamp(PlainValue(value), 0, kMaximumPulseWidth);
     // rate_mod, amp_mod, their switches and do_reset_on_gate keep their values over a preset.
-    for (Parameter* parameter : {static_cast<Parameter*>(&lfo->phase_setting),
-                                 static_cast<Parameter*>(&lfo->env_delay),
-                                 static_cast<Parameter*>(&lfo->env_fade),
-                                 static_cast<Parameter*>(&lfo->on_off),
-                                 static_cast<Parameter*>(&lfo->once)}) {
+    for (Parameter* parameter :
+         {static_cast<Parameter*>(&lfo->phase_setting), static_cast<Parameter*>(&lfo->env_delay),
+          static_cast<Parameter*>(&lfo->env_fade), static_cast<Parameter*>(&lfo->on_off),
+          static_cast<Parameter*>(&lfo->once)}) {
       if (name == parameter->GetName()) parameter->SetFromText(value);
     }
   }
@@ -747,8 +824,8 @@ t_module* pm_sync_lfo_create(const char* header) {
   ResetEnvelope(lfo);
   FullRecompute(lfo);
   if (!analog_module_name_and_attach(lfo, kTypeName, fields.name,
-                                              {&lfo->alt_tempo, &lfo->env_delay, &lfo->env_fade,
-                                               &lfo->phase_setting, &lfo->on_off, &lfo->once})) {
+                                     {&lfo->alt_tempo, &lfo->env_delay, &lfo->env_fade,
+                                      &lfo->phase_setting, &lfo->on_off, &lfo->once})) {
     module_destroy_tree(lfo);
     return nullptr;
   }

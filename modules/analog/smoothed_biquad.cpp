@@ -53,8 +53,8 @@ void smoothed_biquad_set_peak(smoothed_biquad* biquad, float w, float gain, floa
   const float angle = biquad_limit_angle(w);
   const float alpha = std::sin(angle) / (2 * q);
   const float c = -2 * std::cos(angle);
-  smoothed_biquad_set_targets(biquad, {1 + alpha * gain, c, 1 - alpha * gain, 1 + alpha, c,
-                                       1 - alpha, 1});
+  smoothed_biquad_set_targets(biquad,
+                              {1 + alpha * gain, c, 1 - alpha * gain, 1 + alpha, c, 1 - alpha, 1});
 }
 
 void smoothed_biquad_set_targets(smoothed_biquad* biquad, const biquad_coefficients& targets) {

@@ -68,14 +68,16 @@ inline void smoothed_biquad_step_first_order(smoothed_biquad* biquad) {
 // rounded once, when the caller stores it.
 inline float smoothed_biquad_second_order(const smoothed_biquad& s, float x, float x1, float x2,
                                           float y1, float y2) {
-  const double sum = static_cast<double>(s.b0.current) * x + static_cast<double>(s.b1.current) * x1 +
-                     static_cast<double>(s.b2.current) * x2 - static_cast<double>(s.a1.current) * y1 -
-                     static_cast<double>(s.a2.current) * y2;
+  const double sum =
+      static_cast<double>(s.b0.current) * x + static_cast<double>(s.b1.current) * x1 +
+      static_cast<double>(s.b2.current) * x2 - static_cast<double>(s.a1.current) * y1 -
+      static_cast<double>(s.a2.current) * y2;
   return static_cast<float>(sum / s.a0.current);
 }
 
 inline float smoothed_biquad_first_order(const smoothed_biquad& s, float x, float x1, float y1) {
-  const double sum = static_cast<double>(s.b0.current) * x + static_cast<double>(s.b1.current) * x1 -
+  const double sum = static_cast<double>(s.b0.current) * x +
+                     static_cast<double>(s.b1.current) * x1 -
                      static_cast<double>(s.a1.current) * y1;
   return static_cast<float>(sum / s.a0.current);
 }

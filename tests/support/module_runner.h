@@ -20,7 +20,8 @@ class ModuleRunner {
     std::free(module_->io_table);
     module_->io_table = static_cast<t_module_io*>(
         std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(t_module_io)));
-    for (int i = 0; i < count; ++i) module_->io_table[i].samples = buffers_[static_cast<size_t>(i)].data();
+    for (int i = 0; i < count; ++i)
+      module_->io_table[i].samples = buffers_[static_cast<size_t>(i)].data();
   }
   ~ModuleRunner() {
     if (module_) module_destroy_tree(module_);
@@ -52,13 +53,15 @@ class ModuleRunner {
         float* buffer = input(k + 1);
         for (int i = 0; i < count; ++i) {
           const size_t at = static_cast<size_t>(start + i);
-          const bool given = static_cast<size_t>(k) < inputs.size() && at < inputs[static_cast<size_t>(k)].size();
+          const bool given =
+              static_cast<size_t>(k) < inputs.size() && at < inputs[static_cast<size_t>(k)].size();
           buffer[i] = given ? inputs[static_cast<size_t>(k)][at] : 0.0f;
         }
       }
       process(count);
       for (int k = 0; k < module_->output_count; ++k)
-        std::copy(output(k + 1), output(k + 1) + count, outputs[static_cast<size_t>(k)].begin() + start);
+        std::copy(output(k + 1), output(k + 1) + count,
+                  outputs[static_cast<size_t>(k)].begin() + start);
     }
     return outputs;
   }

@@ -63,8 +63,8 @@ BENCHMARK(BM_Eq3Band);
 float SmoothModulation(int input, int frame) { return 0.3f * std::sin(0.001f * frame + input); }
 
 void BM_MultimodeFilter(benchmark::State& state) {
-  static const char* const kSettings[] = {
-      "type 0\nresp 0", "type 0\nresp 1", "type 4\nresp 1", "type 0\nresp 1\ndrive 3"};
+  static const char* const kSettings[] = {"type 0\nresp 0", "type 0\nresp 1", "type 4\nresp 1",
+                                          "type 0\nresp 1\ndrive 3"};
   static const char* const kLabels[] = {"low-pass 12 dB", "low-pass 24 dB", "formant",
                                         "low-pass 24 dB, drive 3"};
   ModuleRunner runner(pm_multimode_filter_create("44100 1024 Filter"));

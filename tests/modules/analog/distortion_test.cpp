@@ -45,8 +45,10 @@ TEST(Distortion, SwitchedOffOrAtLevelZeroPassesTheInputExactly) {
     auto runner = NewDistortion(state);
     const t_distortion before = *DistortionOf(*runner);
     EXPECT_EQ(runner->render_mono(input), input) << state;
-    EXPECT_EQ(DistortionOf(*runner)->u1, before.u1) << state;
-    EXPECT_EQ(DistortionOf(*runner)->pre_peak.b0.current, before.pre_peak.b0.current) << state;
+    EXPECT_EQ(DistortionOf(*runner)->pre_emphasis.u1, before.pre_emphasis.u1) << state;
+    EXPECT_EQ(DistortionOf(*runner)->pre_emphasis.peak.b0.current,
+              before.pre_emphasis.peak.b0.current)
+        << state;
   }
 }
 
@@ -70,7 +72,8 @@ TEST(Distortion, SwitchingByMessageCrossfadesOverFiftyMilliseconds) {
   send_int(runner->module(), distortion_on_off, 1);
   runner->render_mono(std::vector<float>(1000, 0.1f));
   send_int(runner->module(), distortion_on_off, 0);
-  EXPECT_NEAR(DistortionOf(*runner)->fader.increment, -DistortionOf(*runner)->fader.current / fade, 1e-9);
+  EXPECT_NEAR(DistortionOf(*runner)->fader.increment, -DistortionOf(*runner)->fader.current / fade,
+              1e-9);
 }
 
 TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
@@ -95,7 +98,7 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
   EXPECT_NEAR(d->tone.GetValue(), 0.5, 1e-5);
   EXPECT_NEAR(d->level.GetValue(), 0.7, 1e-5);
   // The pre-emphasis follows the type read: type 1's high shelf reaches +30 dB.
-  EXPECT_NEAR(d->pre_high.b0.target, 31.6228f + d->pre_high.a0.target - 1, 0.01);
+  EXPECT_NEAR(d->pre_emphasis.high.b0.target, 31.6228f + d->pre_emphasis.high.a0.target - 1, 0.01);
 }
 
 // How far the aliases of a full-scale 5 kHz sine lie below the fundamental with a type's
@@ -124,8 +127,8 @@ TEST(Distortion, OversamplingKeepsAliasesOfAFullScaleFiveKilohertzSineLow) {
 
 TEST(Distortion, NoParameterExtremeGivesAnAbnormalSampleAtAnyRate) {
   KivFpuGuard guard;
-  for (const char* header : {"8000 1024 Distortion", "44100 1024 Distortion",
-                             "192000 1024 Distortion"}) {
+  for (const char* header :
+       {"8000 1024 Distortion", "44100 1024 Distortion", "192000 1024 Distortion"}) {
     ModuleRunner runner(distortion_create(header));
     std::vector<float> loud = render_sine(3000, kRate, 2500, 4.0);
     loud[100] = 1e6f;

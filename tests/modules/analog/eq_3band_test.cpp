@@ -20,7 +20,8 @@ t_eq_3band* Eq(ModuleRunner& runner) { return static_cast<t_eq_3band*>(runner.mo
 double SteadyGain(ModuleRunner& runner, double frequency) {
   std::vector<float> input(6000);
   for (size_t i = 0; i < input.size(); ++i)
-    input[i] = static_cast<float>(std::cos(2 * kSignalPi * frequency / kRate * static_cast<double>(i)));
+    input[i] =
+        static_cast<float>(std::cos(2 * kSignalPi * frequency / kRate * static_cast<double>(i)));
   const std::vector<float> output = runner.render_mono(input);
   if (frequency == 0 || frequency == kRate / 2) return std::fabs(output.back() / input.back());
   const std::vector<float> tail(output.end() - 2048, output.end());
@@ -60,21 +61,21 @@ TEST(Eq3Band, ANewCutoffGlidesEveryCoefficientForThirtySamples) {
   KivFpuGuard guard;
   ModuleRunner runner(eq_3band_create("44100 1024 Eq"));
   runner.render_mono(std::vector<float>(100));
-  const smoothed_biquad before = Eq(runner)->low;
+  const smoothed_biquad before = Eq(runner)->bands.low;
   send_float(runner.module(), eq_3band_low_cutoff, 100);
-  const smoothed_biquad aimed = Eq(runner)->low;
+  const smoothed_biquad aimed = Eq(runner)->bands.low;
   EXPECT_NE(aimed.b0.target, before.b0.current);
   std::vector<float> b0;
   for (int i = 0; i < 31; ++i) {
-    b0.push_back(Eq(runner)->low.b0.current);
+    b0.push_back(Eq(runner)->bands.low.b0.current);
     runner.render_mono(std::vector<float>(1));
   }
   for (int i = 1; i < 30; ++i) EXPECT_NEAR(b0[i] - b0[i - 1], aimed.b0.increment, 1e-6) << i;
   EXPECT_EQ(b0[30], aimed.b0.target);
-  EXPECT_EQ(Eq(runner)->low.a1.current, aimed.a1.target);
+  EXPECT_EQ(Eq(runner)->bands.low.a1.current, aimed.a1.target);
   // The same value again starts nothing.
   send_float(runner.module(), eq_3band_low_cutoff, 100);
-  EXPECT_EQ(Eq(runner)->low.b0.remaining, 0);
+  EXPECT_EQ(Eq(runner)->bands.low.b0.remaining, 0);
 }
 
 TEST(Eq3Band, AmplitudeGlidesByMessageAndJumpsFromState) {
@@ -100,8 +101,8 @@ TEST(Eq3Band, SwitchedOffPassesTheInputExactlyAndFreezes) {
   const t_eq_3band frozen = *Eq(runner);
   const std::vector<float> input = render_sine(300, kRate, 700);
   EXPECT_EQ(runner.render_mono(input), input);
-  EXPECT_EQ(Eq(runner)->x1, frozen.x1);
-  EXPECT_EQ(Eq(runner)->u2, frozen.u2);
+  EXPECT_EQ(Eq(runner)->bands.x1, frozen.bands.x1);
+  EXPECT_EQ(Eq(runner)->bands.u2, frozen.bands.u2);
 }
 
 TEST(Eq3Band, NoParameterExtremeGivesAnAbnormalSampleAtAnyRate) {

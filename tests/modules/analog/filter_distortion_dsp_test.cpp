@@ -49,7 +49,8 @@ TEST(FilterSectionTargets, ClampTheAngleAndTheQuality) {
   EXPECT_NEAR(quality(120, 1) / 100, 1, 1e-4);
   EXPECT_NEAR(quality(0.1f, -1e6f), 0.001, 1e-6);
   EXPECT_NEAR(quality(2, -1), 1, 1e-6);
-  const biquad_coefficients extreme = filter_section_targets(filter_high_pass, w, 1e30f, 0.1f, -1e30f);
+  const biquad_coefficients extreme =
+      filter_section_targets(filter_high_pass, w, 1e30f, 0.1f, -1e30f);
   for (float value : {extreme.b0, extreme.b1, extreme.b2, extreme.a0, extreme.a1, extreme.a2})
     EXPECT_TRUE(std::isfinite(value));
 }
@@ -98,8 +99,8 @@ TEST(DistortionCurves, PassTheKneesAndApproachTheirLimits) {
     float lower_knee, upper_knee, low, high;
   };
   const Limits limits[kDistortionCurveCount] = {
-      {-0.5f, 0.35f, -1, 0.97f},  {-0.4f, 0.8f, -0.85f, 1},   {-0.8f, 0.8f, -1.03f, 0.96f},
-      {-0.15f, 0.15f, -1, 1},     {-0.9f, 0.55f, -1, 1},      {-0.01f, 0.4f, -0.2f, 1},
+      {-0.5f, 0.35f, -1, 0.97f}, {-0.4f, 0.8f, -0.85f, 1}, {-0.8f, 0.8f, -1.03f, 0.96f},
+      {-0.15f, 0.15f, -1, 1},    {-0.9f, 0.55f, -1, 1},    {-0.01f, 0.4f, -0.2f, 1},
       {-0.5f, 0.35f, -1, 0.97f}};
   for (int type = 0; type < kDistortionCurveCount; ++type) {
     const Limits& l = limits[type];

@@ -79,6 +79,7 @@ std::string sweep_parameter_extremes(t_module* module, Render render) {
 // samples, so every guard against jumps and every clamp is reached.
 inline std::vector<float> extreme_modulation(int frames, float depth, int period) {
   std::vector<float> signal(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) signal[static_cast<size_t>(i)] = (i / period) % 2 ? depth : -depth;
+  for (int i = 0; i < frames; ++i)
+    signal[static_cast<size_t>(i)] = (i / period) % 2 ? depth : -depth;
   return signal;
 }

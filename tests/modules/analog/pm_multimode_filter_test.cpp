@@ -53,7 +53,8 @@ TEST(PmMultimodeFilter, LowPassFallsThreeDecibelsAtItsCutoff) {
   // Q 1/sqrt 2 in one section, or a square root of it in each of two, is -3 dB at the corner.
   for (const char* resp : {"resp 0", "resp 1"}) {
     for (float cutoff : {100.0f, 300.0f, 1000.0f, 3000.0f, 10000.0f}) {
-      std::unique_ptr<ModuleRunner> runner(NewFilter(std::string(resp) + "\nresonance 0.70710678\ncutoff " + std::to_string(cutoff)));
+      std::unique_ptr<ModuleRunner> runner(NewFilter(
+          std::string(resp) + "\nresonance 0.70710678\ncutoff " + std::to_string(cutoff)));
       const float set = FilterOf(*runner)->cutoff.GetValue();
       EXPECT_NEAR(MinusThreeDecibelPoint(*runner, set) / set, 1, 0.02) << resp << " " << cutoff;
     }
@@ -62,7 +63,8 @@ TEST(PmMultimodeFilter, LowPassFallsThreeDecibelsAtItsCutoff) {
 
 TEST(PmMultimodeFilter, KeyboardTrackingOfOneDoublesTheCutoffPerOctave) {
   KivFpuGuard guard;
-  std::unique_ptr<ModuleRunner> runner(NewFilter("resp 0\nresonance 0.70710678\ncutoff 1000\nkbd_cutoff 1"));
+  std::unique_ptr<ModuleRunner> runner(
+      NewFilter("resp 0\nresonance 0.70710678\ncutoff 1000\nkbd_cutoff 1"));
   ASSERT_EQ(FilterOf(*runner)->kbd_cutoff.GetValue(), 1.0f);
   const float set = FilterOf(*runner)->cutoff.GetValue();
   EXPECT_NEAR(MinusThreeDecibelPoint(*runner, 2 * set, 1.0f) / (2 * set), 1, 0.02);

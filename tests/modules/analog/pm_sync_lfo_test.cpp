@@ -20,16 +20,17 @@ t_pm_sync_lfo* LfoOf(ModuleRunner& runner) { return static_cast<t_pm_sync_lfo*>(
 // As the instrument graph sets it up: its default lines read through the state reader.
 std::unique_ptr<ModuleRunner> NewLfo(const std::string& state = "") {
   auto runner = std::make_unique<ModuleRunner>(pm_sync_lfo_create("44100 1024 Filter_Lfo"));
-  read_state_lines(runner->module(),
-                   "wave_polarity_param 0\npulse_width_param 64\nphase 0\ndo_reset_on_gate 0\n" +
-                       state);
+  read_state_lines(
+      runner->module(),
+      "wave_polarity_param 0\npulse_width_param 64\nphase 0\ndo_reset_on_gate 0\n" + state);
   return runner;
 }
 
 // The transport's clock: `period` samples a tick, high for the first half.
 std::vector<float> Clock(int frames, int period) {
   std::vector<float> clock(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) clock[static_cast<size_t>(i)] = i % period < period / 2 ? 1.0f : 0.0f;
+  for (int i = 0; i < frames; ++i)
+    clock[static_cast<size_t>(i)] = i % period < period / 2 ? 1.0f : 0.0f;
   return clock;
 }
 
@@ -113,8 +114,7 @@ TEST(PmSyncLfo, OnceHoldsAfterOneCycleUntilTheNextGate) {
   for (int i = held; i < frames; ++i) ASSERT_NEAR(out[i], out[held], 1e-6) << i;
   EXPECT_NEAR(out[held], 1, 0.05);
   // A new gate runs it again.
-  const std::vector<float> again =
-      runner->render({Clock(cycle, period), Gate(cycle, 0)}, cycle)[0];
+  const std::vector<float> again = runner->render({Clock(cycle, period), Gate(cycle, 0)}, cycle)[0];
   EXPECT_LT(*std::min_element(again.begin(), again.end()), -0.5f);
   // Restart on gate off turns once off.
   send_int(runner->module(), pm_sync_lfo_do_reset_on_gate, 0);
@@ -159,9 +159,12 @@ TEST(PmSyncLfo, StepsPulseWidthAndTempoFromOutsideStayInRange) {
 TEST(PmSyncLfo, StateTextCarriesThePlainSettingsAndReportsThemAll) {
   KivFpuGuard guard;
   auto runner = NewLfo();
-  for (auto [id, position] : {std::pair{pm_sync_lfo_tempo_coarse, 89}, {pm_sync_lfo_tempo_fine, 5},
-                              {pm_sync_lfo_steps, 7}, {pm_sync_lfo_wave_type, 3},
-                              {pm_sync_lfo_pulse_width, 20}, {pm_sync_lfo_rate_mod, 90}})
+  for (auto [id, position] : {std::pair{pm_sync_lfo_tempo_coarse, 89},
+                              {pm_sync_lfo_tempo_fine, 5},
+                              {pm_sync_lfo_steps, 7},
+                              {pm_sync_lfo_wave_type, 3},
+                              {pm_sync_lfo_pulse_width, 20},
+                              {pm_sync_lfo_rate_mod, 90}})
     send_int(runner->module(), id, position);
   EXPECT_EQ(LfoOf(*runner)->tempo, 90.5f);
   const std::string text = write_state_lines(runner->module());
@@ -180,10 +183,11 @@ TEST(PmSyncLfo, StateTextCarriesThePlainSettingsAndReportsThemAll) {
   EXPECT_EQ(read->rate_mod.GetPosition(), 0) << "modulation depths keep their values";
   std::vector<int> reported;
   for (const t_message& m : writer.posted) reported.push_back(m.parameter_id);
-  EXPECT_EQ(reported, (std::vector<int>{65535, 2, 11, 3, 4, 5, 6, 7, 8, 12, 14, 15, 16, 17, 18,
-                                        19, 20, 21}));
+  EXPECT_EQ(reported,
+            (std::vector<int>{65535, 2, 11, 3, 4, 5, 6, 7, 8, 12, 14, 15, 16, 17, 18, 19, 20, 21}));
   t_message message{};
-  EXPECT_EQ(copy->module()->slots.get_parameter(copy->module(), pm_sync_lfo_tempo_coarse, &message), 0);
+  EXPECT_EQ(copy->module()->slots.get_parameter(copy->module(), pm_sync_lfo_tempo_coarse, &message),
+            0);
   EXPECT_EQ(message.value, 89);
   EXPECT_EQ(copy->module()->slots.get_parameter(copy->module(), 9, &message), 1);
 }

@@ -1,3 +1,5 @@
+#include "modules/analog/smoothed_biquad.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "kiv/kiv_fpu_guard.h"
 #include "modules/analog/ramped_value.h"
-#include "modules/analog/smoothed_biquad.h"
 #include "tests/support/signal_measure.h"
 
 namespace {
@@ -98,7 +99,8 @@ template <class Run>
 double MeasuredGain(Run run, double frequency) {
   std::vector<float> input(8192);
   for (size_t i = 0; i < input.size(); ++i)
-    input[i] = static_cast<float>(std::cos(2 * kSignalPi * frequency / kRate * static_cast<double>(i)));
+    input[i] =
+        static_cast<float>(std::cos(2 * kSignalPi * frequency / kRate * static_cast<double>(i)));
   const std::vector<float> output = run(input);
   const std::vector<float> in_tail(input.end() - 2048, input.end());
   const std::vector<float> out_tail(output.end() - 2048, output.end());
@@ -114,9 +116,9 @@ TEST(SmoothedBiquad, ShelvesAndPeakReachTheirGainsOnRenderedSignals) {
     const char* shape;
     float frequency, gain;
   };
-  for (const Case& c : {Case{"low", 200, 31.6228f}, Case{"low", 400, 0.0334f},
-                        Case{"high", 2000, 31.6228f}, Case{"high", 8000, 0.0334f},
-                        Case{"peak", 400, 31.6228f}, Case{"peak", 4000, 0.0334f}}) {
+  for (const Case& c :
+       {Case{"low", 200, 31.6228f}, Case{"low", 400, 0.0334f}, Case{"high", 2000, 31.6228f},
+        Case{"high", 8000, 0.0334f}, Case{"peak", 400, 31.6228f}, Case{"peak", 4000, 0.0334f}}) {
     SCOPED_TRACE(std::string(c.shape) + " " + std::to_string(c.frequency));
     smoothed_biquad s;
     smoothed_biquad_init(&s);
@@ -165,7 +167,8 @@ TEST(SmoothedBiquad, ACornerAboveTheNyquistFrequencyStaysStable) {
       state = state * 214013u + 2531011u;
       x = static_cast<float>((state >> 16) & 0x7FFF) / 16384.0f - 1;
     }
-    const std::vector<float> out = s == &peak ? RunSecondOrder(*s, noise) : RunFirstOrder(*s, noise);
+    const std::vector<float> out =
+        s == &peak ? RunSecondOrder(*s, noise) : RunFirstOrder(*s, noise);
     EXPECT_EQ(first_abnormal_sample(out.data(), static_cast<long>(out.size())), -1);
     float largest = 0;
     for (float y : out) largest = std::max(largest, std::fabs(y));
