@@ -132,33 +132,6 @@ void RecomputePhase(Lfo* lfo) {
   lfo->applied_phase = setting;
 }
 
-// A delay in progress keeps the share of it that is left.
-void RecomputeDelay(Lfo* lfo) {
-  lfo_delay_fade& e = lfo->envelope;
-  const float seconds = lfo->env_delay.GetValue();
-  const int32_t old_length = e.delay_length;
-  e.delay_length = seconds > 0.2f ? truncate_to_int(seconds * lfo->sample_rate) : 0;
-  if (e.state == 1 && old_length > 0) {
-    const double share = static_cast<double>(e.countdown) / old_length;
-    e.countdown = truncate_to_int((e.delay_length > 0 ? seconds : 0) * share * lfo->sample_rate);
-  }
-}
-
-// A fade in progress keeps the share of it that is left.
-void RecomputeFade(Lfo* lfo) {
-  lfo_delay_fade& e = lfo->envelope;
-  const float seconds = lfo->env_fade.GetValue();
-  const int32_t old_length = truncate_to_int(e.fade_time * lfo->sample_rate);
-  if (e.state == 2 && old_length > 0) {
-    const double share = static_cast<double>(e.fade.remaining) / old_length;
-    e.fade.remaining = truncate_to_int(share * lfo->sample_rate * seconds);
-    if (e.fade.remaining > 0) {
-      e.fade.increment = (e.fade.target - e.fade.current) / static_cast<float>(e.fade.remaining);
-    }
-  }
-  e.fade_time = seconds;
-}
-
 void RequestRetriggerAllIfLeading(Lfo* lfo) {
   if (lfo->clones) lfo->retrigger_all = 1;
 }
@@ -206,10 +179,10 @@ void Recompute(Lfo* lfo, int id) {
       RecomputePhase(lfo);
       break;
     case pm_sync_lfo_env_delay:
-      RecomputeDelay(lfo);
+      lfo_delay_fade_set_delay(&lfo->envelope, lfo->env_delay.GetValue(), lfo->sample_rate);
       break;
     case pm_sync_lfo_env_fade:
-      RecomputeFade(lfo);
+      lfo_delay_fade_set_fade(&lfo->envelope, lfo->env_fade.GetValue(), lfo->sample_rate);
       break;
     case pm_sync_lfo_do_reset_on_gate:
       if (!lfo->do_reset_on_gate) DoResetTurnedOff(lfo);
@@ -223,8 +196,8 @@ void Recompute(Lfo* lfo, int id) {
 }
 
 void FullRecompute(Lfo* lfo) {
-  RecomputeDelay(lfo);
-  RecomputeFade(lfo);
+  lfo_delay_fade_set_delay(&lfo->envelope, lfo->env_delay.GetValue(), lfo->sample_rate);
+  lfo_delay_fade_set_fade(&lfo->envelope, lfo->env_fade.GetValue(), lfo->sample_rate);
   RecomputeTempo(lfo);
   RecomputeSteps(lfo);
   RecomputePulseWidth(lfo);
@@ -324,63 +297,6 @@ void RetriggerClone(t_module* clone) {
   auto* lfo = static_cast<Lfo*>(clone);
   lfo->copy_request = 1;
   lfo->retrigger_pending = 1;
-}
-
-// --- Delay and fade -----------------------------------------------------------------------------
-
-float StartFade(Lfo* lfo) {
-  lfo_delay_fade& e = lfo->envelope;
-  const int32_t length = truncate_to_int(e.fade_time * lfo->sample_rate);
-  if (length <= 0) {
-    e.state = 0;
-    ramped_value_jump(&e.fade, 1);
-    return 1;
-  }
-  e.state = 2;
-  e.fade.current = 0;
-  e.fade.target = 1;
-  e.fade.remaining = length;
-  e.fade.increment = 1.0f / static_cast<float>(length);
-  return 0;
-}
-
-float DelayAndFade(Lfo* lfo, float gate) {
-  lfo_delay_fade& e = lfo->envelope;
-  const bool on = gate > kHigh;
-  const bool rising = on && !e.previous_gate;
-  e.previous_gate = on ? 1 : 0;
-  if (e.state == 1) {
-    if (rising) e.countdown = e.delay_length;
-    --e.countdown;
-    if (e.countdown > 0) return 0;
-    if (e.fade_time > 0.2f) {
-      StartFade(lfo);
-      return 0;
-    }
-    e.state = 0;
-    return 0;
-  }
-  if (rising) {
-    if (e.delay_length > 0) {
-      e.state = 1;
-      e.countdown = e.delay_length;
-      return 0;
-    }
-    if (e.fade_time <= 0.2f) {
-      e.state = 0;
-      ramped_value_jump(&e.fade, 1);
-      return 1;
-    }
-    return StartFade(lfo);
-  }
-  if (e.state == 2) {
-    if (e.fade.remaining > 0) {
-      ramped_value_step(&e.fade);
-      return e.fade.current;
-    }
-    e.state = 0;
-  }
-  return 1;
 }
 
 // --- Wave shapes --------------------------------------------------------------------------------
@@ -499,7 +415,8 @@ void LfoProcess(t_module* module, int frame_count) {
     }
     bool advance = false;
     const float value = Shape(lfo, &advance);
-    output[i] = value * DelayAndFade(lfo, gate[i]) * lfo->amplitude_factor;
+    output[i] = value * lfo_delay_fade_next(&lfo->envelope, gate[i], lfo->sample_rate) *
+                lfo->amplitude_factor;
     if (advance) lfo->phase += lfo->rate_factor * lfo->increment;
   }
 }
@@ -692,12 +609,8 @@ void LfoSetSampleRate(t_module* module, int sample_rate) {
 }
 
 void ResetEnvelope(Lfo* lfo) {
-  lfo_delay_fade& e = lfo->envelope;
-  e.state = 0;
-  ramped_value_init(&e.fade, 1, 0);
-  e.countdown = 0;
-  e.delay_length = truncate_to_int(lfo->env_delay.GetValue() * lfo->sample_rate);
-  e.fade_time = lfo->env_fade.GetValue();
+  lfo_delay_fade_reset(&lfo->envelope, lfo->env_delay.GetValue(), lfo->env_fade.GetValue(),
+                       lfo->sample_rate);
 }
 
 void LfoReset(t_module* module) {

@@ -14,6 +14,7 @@
 
 #include "modular/modular.h"
 #include "modular/parameter_t.h"
+#include "modules/analog/lfo_delay_fade.h"
 #include "modules/analog/ramped_value.h"
 
 enum pm_sync_lfo_io {
@@ -52,16 +53,6 @@ enum pm_sync_lfo_wave {
   lfo_rectangle = 2,
   lfo_stepped_random = 3,
   lfo_gliding_random = 4,
-};
-
-// The delay and fade-in after a rising gate.
-struct lfo_delay_fade {
-  int32_t state;  // 0 open, 1 delaying, 2 fading
-  ramped_value fade;
-  int32_t delay_length;  // samples; 0 for no delay
-  int32_t countdown;
-  float fade_time;  // seconds; 0.2 or less for no fade
-  uint8_t previous_gate;
 };
 
 // What a clone copies from its master at a retrigger.
