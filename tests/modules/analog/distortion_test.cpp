@@ -99,6 +99,9 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
   EXPECT_NEAR(d->level.GetValue(), 0.7, 1e-5);
   // The pre-emphasis follows the type read: type 1's high shelf reaches +30 dB.
   EXPECT_NEAR(d->pre_emphasis.high.b0.target, 31.6228f + d->pre_emphasis.high.a0.target - 1, 0.01);
+  // A new bank runs the voicing step of the type in place.
+  send_int(runner->module(), distortion_bank, 2);
+  EXPECT_NEAR(d->drive.GetValue() / 29.8664f, 1, 1e-4);
 }
 
 // How far the aliases of a full-scale 5 kHz sine lie below the fundamental with a type's
