@@ -97,11 +97,13 @@ void Distort(t_distortion* d, const float* input, float* output, int frame_count
   float d1 = d->d1, t1 = d->t1;
   // Pre-emphasis and gain into the output buffer, the shaper over the block in place, then
   // the tone and level.
+  shelf_peak_shelf pre_emphasis = d->pre_emphasis;  // a local copy nothing else can alias
   for (int i = 0; i < frame_count; ++i) {
     const float x = input[i] + module_noise(d);
     const float low_noise = module_noise(d);
-    output[i] = shelf_peak_shelf_run(&d->pre_emphasis, x, low_noise, module_noise(d)) * gain;
+    output[i] = shelf_peak_shelf_run(&pre_emphasis, x, low_noise, module_noise(d)) * gain;
   }
+  d->pre_emphasis = pre_emphasis;
   distortion_oversample(&d->oversampler, curve, output, output, frame_count);
   for (int i = 0; i < frame_count; ++i) {
     const float decimated = output[i];

@@ -58,11 +58,16 @@ void Eq3BandProcess(t_module* module, int frame_count) {
     std::memmove(output, input, sizeof(float) * static_cast<size_t>(frame_count));
     return;
   }
+  // A local copy for the loop: nothing the noise source writes can alias it.
+  shelf_peak_shelf bands = eq->bands;
+  ramped_value amplitude = eq->amplitude_ramp;
   for (int i = 0; i < frame_count; ++i) {
-    const float y = shelf_peak_shelf_run(&eq->bands, input[i] + module_noise(module), 0, 0);
-    output[i] = y * eq->amplitude_ramp.current;
-    ramped_value_step(&eq->amplitude_ramp);
+    const float y = shelf_peak_shelf_run(&bands, input[i] + module_noise(module), 0, 0);
+    output[i] = y * amplitude.current;
+    ramped_value_step(&amplitude);
   }
+  eq->bands = bands;
+  eq->amplitude_ramp = amplitude;
 }
 
 }  // namespace
