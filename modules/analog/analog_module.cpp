@@ -8,6 +8,17 @@ bool analog_module_read_header(const char* text, analog_module_header* header) {
          header->sample_rate > 0;
 }
 
+bool analog_message_position(const t_message& message, float* position) {
+  if (message.kind == message_int) {
+    *position = static_cast<float>(message.value);
+  } else if (message.kind == message_float) {
+    *position = message_get_float(message);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool analog_module_name_and_attach(t_module* module, const char* type_name,
                                    const char* instance_name,
                                    std::initializer_list<Parameter*> parameters, int flags) {

@@ -31,6 +31,10 @@ Record* analog_module_new(const char* header_text, float sample_rate, int inputs
   return record;
 }
 
+// The control position a message carries: the integer of kind 1 or the float of kind 2. False
+// for any other kind.
+bool analog_message_position(const t_message& message, float* position);
+
 // Gives the record its type and instance names and attaches the parameters in order with
 // `flags`. False when a name or a parameter node could not be allocated; the caller then
 // destroys the record.

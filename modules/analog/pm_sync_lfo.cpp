@@ -444,21 +444,12 @@ void InstallRenderer(Lfo* lfo) {
 // --- Slots
 // ----------------------------------------------------------------------------------------
 
-int MessageInteger(const t_message& message) {
-  if (message.kind == message_float) return truncate_to_int(message_get_float(message));
-  return truncate_to_int(static_cast<double>(message.value));
-}
-
-float MessagePosition(const t_message& message) {
-  return message.kind == message_float ? message_get_float(message)
-                                       : static_cast<float>(message.value);
-}
-
 int LfoReceiveMessage(t_module* module, t_message* message) {
-  if (!message || (message->kind != message_int && message->kind != message_float)) return 0;
+  float position = 0;
+  if (!message || !analog_message_position(*message, &position)) return 0;
   auto* lfo = static_cast<Lfo*>(module);
   const int id = message->parameter_id;
-  const int value = MessageInteger(*message);
+  const int value = truncate_to_int(position);
   switch (id) {
     case pm_sync_lfo_clock_source:
       lfo->clock_source = value;
@@ -493,16 +484,16 @@ int LfoReceiveMessage(t_module* module, t_message* message) {
       }
       break;
     case pm_sync_lfo_alt_tempo:
-      lfo->alt_tempo.SetPositionFloat(MessagePosition(*message));
+      lfo->alt_tempo.SetPositionFloat(position);
       break;
     case pm_sync_lfo_phase:
-      lfo->phase_setting.SetPositionFloat(MessagePosition(*message));
+      lfo->phase_setting.SetPositionFloat(position);
       break;
     case pm_sync_lfo_env_delay:
-      lfo->env_delay.SetPositionFloat(MessagePosition(*message));
+      lfo->env_delay.SetPositionFloat(position);
       break;
     case pm_sync_lfo_env_fade:
-      lfo->env_fade.SetPositionFloat(MessagePosition(*message));
+      lfo->env_fade.SetPositionFloat(position);
       break;
     case pm_sync_lfo_once:
       lfo->once.SetPosition(value > 0 ? 1 : 0);

@@ -23,13 +23,7 @@ int VolumeReceiveMessage(t_module* module, t_message* message) {
   if (!message) return 0;
   auto* volume = static_cast<t_volume*>(module);
   float value = 0;
-  if (message->kind == message_int) {
-    value = static_cast<float>(message->value);
-  } else if (message->kind == message_float) {
-    value = message_get_float(*message);
-  } else {
-    return 0;
-  }
+  if (!analog_message_position(*message, &value)) return 0;
   if (message->parameter_id == volume_amplitude) {
     volume->amplitude.SetPositionFloat(value);
     ramped_value_set_target(&volume->gain, volume->amplitude.GetValue());
