@@ -1,41 +1,28 @@
 #pragma once
-// Runs one module record outside a synth, for tests and benchmarks of DSP modules: the runner
-// gives each input and output a buffer of its own, feeds inputs from vectors and collects
-// outputs, in sub-blocks as the synth runs them. It owns the module and destroys it.
+// Runs one module in a wired rig (wired_rig.h), for tests and benchmarks of DSP modules: every
+// input fed and every output collected, inputs filled from vectors and outputs gathered in
+// sub-blocks as the synth runs them. The rig owns the module and destroys it.
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "modular/modular.h"
+#include "tests/support/wired_rig.h"
 
 class ModuleRunner {
  public:
-  static constexpr int kBlock = 1024;
+  static constexpr int kBlock = WiredRig::kBlock;
 
-  explicit ModuleRunner(t_module* module) : module_(module) {
-    if (!module_) return;
-    const int count = module_->input_count + module_->output_count;
-    buffers_.assign(static_cast<size_t>(count), std::vector<float>(kBlock, 0.0f));
-    std::free(module_->io_table);
-    module_->io_table = static_cast<t_module_io*>(
-        std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(t_module_io)));
-    for (int i = 0; i < count; ++i)
-      module_->io_table[i].samples = buffers_[static_cast<size_t>(i)].data();
-  }
-  ~ModuleRunner() {
-    if (module_) module_destroy_tree(module_);
-  }
+  // Null when the module was not made or its buffers could not be.
+  explicit ModuleRunner(t_module* module) : module_(rig_.AddAlone<t_module>(module)) {}
   ModuleRunner(const ModuleRunner&) = delete;
   ModuleRunner& operator=(const ModuleRunner&) = delete;
 
   t_module* module() const { return module_; }
 
   // The buffer of input or output `number` (from 1), kBlock samples.
-  float* input(int number) { return buffers_[static_cast<size_t>(number - 1)].data(); }
-  float* output(int number) {
-    return buffers_[static_cast<size_t>(module_->input_count + number - 1)].data();
-  }
+  float* input(int number) { return WiredRig::Input(module_, number); }
+  float* output(int number) { return WiredRig::Output(module_, number); }
 
   // One call of the process slot over the first `frames` samples of the buffers.
   void process(int frames) { module_->slots.process(module_, frames); }
@@ -44,26 +31,9 @@ class ModuleRunner {
   // past its end, and for inputs not given); returns every output.
   std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& inputs, int frames,
                                          int block = kBlock) {
-    std::vector<std::vector<float>> outputs(static_cast<size_t>(module_->output_count),
-                                            std::vector<float>(static_cast<size_t>(frames)));
-    block = std::clamp(block, 1, kBlock);
-    for (int start = 0; start < frames; start += block) {
-      const int count = std::min(block, frames - start);
-      for (int k = 0; k < module_->input_count; ++k) {
-        float* buffer = input(k + 1);
-        for (int i = 0; i < count; ++i) {
-          const size_t at = static_cast<size_t>(start + i);
-          const bool given =
-              static_cast<size_t>(k) < inputs.size() && at < inputs[static_cast<size_t>(k)].size();
-          buffer[i] = given ? inputs[static_cast<size_t>(k)][at] : 0.0f;
-        }
-      }
-      process(count);
-      for (int k = 0; k < module_->output_count; ++k)
-        std::copy(output(k + 1), output(k + 1) + count,
-                  outputs[static_cast<size_t>(k)].begin() + start);
-    }
-    return outputs;
+    return RenderBlocks(
+        rig_, module_, 1, module_->output_count, inputs, frames,
+        [this](int count) { process(count); }, std::clamp(block, 1, kBlock));
   }
 
   // Input 1 in, output 1 out.
@@ -72,6 +42,6 @@ class ModuleRunner {
   }
 
  private:
+  WiredRig rig_;
   t_module* module_;
-  std::vector<std::vector<float>> buffers_;
 };

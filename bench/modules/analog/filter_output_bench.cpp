@@ -18,6 +18,7 @@
 #include "modules/analog/pm_sync_lfo.h"
 #include "modules/analog/stereo_audio_out.h"
 #include "modules/analog/volume.h"
+#include "tests/modules/analog/effect_test_support.h"
 #include "tests/support/module_runner.h"
 
 namespace {
@@ -35,10 +36,6 @@ void FillInputs(ModuleRunner& runner, float (*fill)(int input, int frame)) {
 
 float NoModulation(int, int) { return 0; }
 
-void ReadState(t_module* module, const std::string& lines) {
-  std::istringstream stream(lines + "\n}\n");
-  module->slots.read_state(module, stream);
-}
 
 void RunBlocks(benchmark::State& state, ModuleRunner& runner) {
   KivFpuGuard guard;

@@ -21,6 +21,7 @@
 #include "modules/analog/pm_sync_lfo.h"
 #include "modules/analog/stereo_audio_out.h"
 #include "modules/analog/volume.h"
+#include "tests/modules/analog/effect_test_support.h"
 #include "tests/support/module_runner.h"
 
 namespace {
@@ -39,10 +40,6 @@ t_module* Create(uint8_t which) {
   }
 }
 
-void ReadState(t_module* module, const std::string& lines) {
-  std::istringstream stream(lines + "\n}\n");
-  module->slots.read_state(module, stream);
-}
 
 void Deliver(t_module* module, const uint8_t* data, size_t size) {
   for (; size >= 7; data += 7, size -= 7) {

@@ -22,7 +22,7 @@ t_distortion* DistortionOf(ModuleRunner& runner) {
 
 std::unique_ptr<ModuleRunner> NewDistortion(const std::string& state = "") {
   auto runner = std::make_unique<ModuleRunner>(distortion_create("44100 1024 Distortion"));
-  read_state_lines(runner->module(), state);
+  ReadState(runner->module(), state);
   runner->render_mono(std::vector<float>(100));  // the pre filters glide into place
   return runner;
 }
@@ -60,7 +60,7 @@ TEST(Distortion, SwitchingByMessageCrossfadesOverFiftyMilliseconds) {
   const std::vector<float> dc(fade + 200, 0.1f);
   runner->render_mono(dc);
   const float wet = runner->render_mono({0.1f})[0];
-  send_int(runner->module(), distortion_on_off, 0);
+  SendInt(runner->module(), distortion_on_off, 0);
   const std::vector<float> out = runner->render_mono(dc, 512);
   for (int i : {0, 700, 1500, 2204}) {
     const float g = 1 - static_cast<float>(i) / fade;
@@ -69,9 +69,9 @@ TEST(Distortion, SwitchingByMessageCrossfadesOverFiftyMilliseconds) {
   EXPECT_EQ(out[fade], 0.1f);
   EXPECT_EQ(DistortionOf(*runner)->fading, 0);
   // Back on halfway through a fade: the new fade starts from the gain reached.
-  send_int(runner->module(), distortion_on_off, 1);
+  SendInt(runner->module(), distortion_on_off, 1);
   runner->render_mono(std::vector<float>(1000, 0.1f));
-  send_int(runner->module(), distortion_on_off, 0);
+  SendInt(runner->module(), distortion_on_off, 0);
   EXPECT_NEAR(DistortionOf(*runner)->fader.increment, -DistortionOf(*runner)->fader.current / fade,
               1e-9);
 }
@@ -80,8 +80,8 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
   KivFpuGuard guard;
   auto runner = NewDistortion();
   CollectingWriter writer;
-  publish_to(runner->module(), &writer, 612);
-  send_int(runner->module(), distortion_type, 3);
+  PublishTo(runner->module(), &writer, 612);
+  SendInt(runner->module(), distortion_type, 3);
   const t_distortion* d = DistortionOf(*runner);
   EXPECT_NEAR(d->drive.GetValue() / 381.567f, 1, 1e-4);
   EXPECT_NEAR(d->tone.GetValue() / 1.12507f, 1, 1e-4);
@@ -92,7 +92,7 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
   EXPECT_EQ(writer.posted[2].parameter_id, distortion_level);
   EXPECT_EQ(writer.posted[0].module_id, 612);
 
-  read_state_lines(runner->module(), "drive 2\ntone 0.5\nlevel 0.7\ndistortion_type 1");
+  ReadState(runner->module(), "drive 2\ntone 0.5\nlevel 0.7\ndistortion_type 1");
   EXPECT_EQ(d->distortion_type.GetPosition(), 1);
   EXPECT_NEAR(d->drive.GetValue(), 2, 1e-5);
   EXPECT_NEAR(d->tone.GetValue(), 0.5, 1e-5);
@@ -100,7 +100,7 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
   // The pre-emphasis follows the type read: type 1's high shelf reaches +30 dB.
   EXPECT_NEAR(d->pre_emphasis.high.b0.target, 31.6228f + d->pre_emphasis.high.a0.target - 1, 0.01);
   // A new bank runs the voicing step of the type in place.
-  send_int(runner->module(), distortion_bank, 2);
+  SendInt(runner->module(), distortion_bank, 2);
   EXPECT_NEAR(d->drive.GetValue() / 29.8664f, 1, 1e-4);
 }
 
@@ -108,7 +108,7 @@ TEST(Distortion, ATypeByMessageBringsItsVoicingAndFromStateKeepsTheSettings) {
 // voicing (chosen by message, as the panel does).
 double AliasDistance(int type) {
   auto runner = NewDistortion();
-  send_int(runner->module(), distortion_type, type);
+  SendInt(runner->module(), distortion_type, type);
   std::vector<float> out = runner->render_mono(render_sine(5000, kRate, 8820 + 4410));
   out.erase(out.begin(), out.begin() + 4410);
   return harmonic_alias_distance(out, 5000, kRate);
@@ -136,7 +136,7 @@ TEST(Distortion, NoParameterExtremeGivesAnAbnormalSampleAtAnyRate) {
     std::vector<float> loud = render_sine(3000, kRate, 2500, 4.0);
     loud[100] = 1e6f;
     const std::string failure =
-        sweep_parameter_extremes(runner.module(), [&] { return runner.render({loud}, 2500); });
+        SweepParameterExtremes(runner.module(), [&] { return runner.render({loud}, 2500); });
     EXPECT_EQ(failure, "") << header;
   }
 }

@@ -34,7 +34,7 @@ TEST(Eq3Band, WithUnityGainsPassesTheInputTimesTheAmplitude) {
   ASSERT_NE(runner.module(), nullptr);
   EXPECT_STREQ(runner.module()->type_name, "eq_3band");
   EXPECT_STREQ(runner.module()->instance_name, "Eq");
-  read_state_lines(runner.module(), "amplitude 0.5");
+  ReadState(runner.module(), "amplitude 0.5");
   const std::vector<float> input = render_sine(440, kRate, 2000);
   const std::vector<float> output = runner.render_mono(input, 300);
   // The coefficients glide from the rest state over the first 30 samples; what that left in the
@@ -45,15 +45,15 @@ TEST(Eq3Band, WithUnityGainsPassesTheInputTimesTheAmplitude) {
 TEST(Eq3Band, ShelvesReachTheirGainsAtDcAndNyquistAndThePeakItsDepth) {
   KivFpuGuard guard;
   ModuleRunner runner(eq_3band_create("44100 1024 Eq"));
-  read_state_lines(runner.module(),
+  ReadState(runner.module(),
                    "low_gain 31.6228\nhigh_gain 0.0334\npeak_gain 0.1\npeak_cutoff 1000\n"
                    "peak_Q 2\nlow_cutoff 100\nhigh_cutoff 8000");
   // Shelves and peak overlap a little at each other's corners; at the ends each shelf rules.
   EXPECT_NEAR(SteadyGain(runner, 0) / 31.6228, 1, 1e-3);
   EXPECT_NEAR(SteadyGain(runner, kRate / 2) / 0.0334, 1, 1e-3);
-  read_state_lines(runner.module(), "low_gain 1\nhigh_gain 1");
+  ReadState(runner.module(), "low_gain 1\nhigh_gain 1");
   EXPECT_NEAR(SteadyGain(runner, 1000) / 0.1, 1, 1e-3);
-  read_state_lines(runner.module(), "peak_gain 10");
+  ReadState(runner.module(), "peak_gain 10");
   EXPECT_NEAR(SteadyGain(runner, 1000) / 10, 1, 1e-3);
 }
 
@@ -62,7 +62,7 @@ TEST(Eq3Band, ANewCutoffGlidesEveryCoefficientForThirtySamples) {
   ModuleRunner runner(eq_3band_create("44100 1024 Eq"));
   runner.render_mono(std::vector<float>(100));
   const smoothed_biquad before = Eq(runner)->bands.low;
-  send_float(runner.module(), eq_3band_low_cutoff, 100);
+  SendFloat(runner.module(), eq_3band_low_cutoff, 100);
   const smoothed_biquad aimed = Eq(runner)->bands.low;
   EXPECT_NE(aimed.b0.target, before.b0.current);
   std::vector<float> b0;
@@ -74,20 +74,20 @@ TEST(Eq3Band, ANewCutoffGlidesEveryCoefficientForThirtySamples) {
   EXPECT_EQ(b0[30], aimed.b0.target);
   EXPECT_EQ(Eq(runner)->bands.low.a1.current, aimed.a1.target);
   // The same value again starts nothing.
-  send_float(runner.module(), eq_3band_low_cutoff, 100);
+  SendFloat(runner.module(), eq_3band_low_cutoff, 100);
   EXPECT_EQ(Eq(runner)->bands.low.b0.remaining, 0);
 }
 
 TEST(Eq3Band, AmplitudeGlidesByMessageAndJumpsFromState) {
   KivFpuGuard guard;
   ModuleRunner runner(eq_3band_create("44100 1024 Eq"));
-  send_int(runner.module(), eq_3band_amplitude, 0);
+  SendInt(runner.module(), eq_3band_amplitude, 0);
   EXPECT_EQ(Eq(runner)->amplitude_ramp.remaining, kEqAmplitudeRampLength);
   runner.render_mono(std::vector<float>(3999));
   EXPECT_GT(Eq(runner)->amplitude_ramp.current, 0.0f);
   runner.render_mono(std::vector<float>(1));
   EXPECT_EQ(Eq(runner)->amplitude_ramp.current, 0.0f);
-  read_state_lines(runner.module(), "amplitude 2");
+  ReadState(runner.module(), "amplitude 2");
   EXPECT_EQ(Eq(runner)->amplitude_ramp.current, 2.0f);
   EXPECT_EQ(Eq(runner)->amplitude_ramp.remaining, 0);
 }
@@ -95,9 +95,9 @@ TEST(Eq3Band, AmplitudeGlidesByMessageAndJumpsFromState) {
 TEST(Eq3Band, SwitchedOffPassesTheInputExactlyAndFreezes) {
   KivFpuGuard guard;
   ModuleRunner runner(eq_3band_create("44100 1024 Eq"));
-  read_state_lines(runner.module(), "low_gain 4");
+  ReadState(runner.module(), "low_gain 4");
   runner.render_mono(render_sine(100, kRate, 500));
-  read_state_lines(runner.module(), "on_off 0");
+  ReadState(runner.module(), "on_off 0");
   const t_eq_3band frozen = *Eq(runner);
   const std::vector<float> input = render_sine(300, kRate, 700);
   EXPECT_EQ(runner.render_mono(input), input);
@@ -112,7 +112,7 @@ TEST(Eq3Band, NoParameterExtremeGivesAnAbnormalSampleAtAnyRate) {
     std::vector<float> loud = render_sine(3000, 44100, 2000, 4.0);
     loud[10] = 1e6f;
     const std::string failure =
-        sweep_parameter_extremes(runner.module(), [&] { return runner.render({loud}, 2000); });
+        SweepParameterExtremes(runner.module(), [&] { return runner.render({loud}, 2000); });
     EXPECT_EQ(failure, "") << header;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers of the instrument module tests: messages and state text delivered as the synth
-// delivers them.
+// Helpers of the filter and output module tests, beside the messages and state text of
+// effect_test_support.h: a module published to a writer, a sweep of every parameter's extremes
+// and a modulation signal that reaches them.
 
 #include <cmath>
 #include <sstream>
@@ -10,36 +11,13 @@
 #include "kiv/kiv_gui_queue.h"
 #include "kiv/kiv_message.h"
 #include "modular/modular.h"
+#include "tests/modules/analog/effect_test_support.h"
 
 // Makes the module public and gives it the writer as its notifier, as the graph builder does.
-inline void publish_to(t_module* module, KivGuiQueueWriter* writer, int id = 0) {
+inline void PublishTo(t_module* module, KivGuiQueueWriter* writer, int id = 0) {
   module->notifier = writer;
   module->id = id;
   module_set_public(module, 1);
-}
-
-inline void send_int(t_module* module, int parameter_id, int position) {
-  t_message message = message_make(message_int, parameter_id, module->id, position);
-  module_send_message(module, &message);
-}
-
-inline void send_float(t_module* module, int parameter_id, float position) {
-  t_message message = message_make(message_float, parameter_id, module->id, 0);
-  message_set_float(&message, position);
-  module_send_message(module, &message);
-}
-
-// Hands the module's read_state slot the lines of a block ("name value" lines; the closing "}"
-// is added).
-inline void read_state_lines(t_module* module, const std::string& lines) {
-  std::istringstream stream(lines + "\n}\n");
-  module->slots.read_state(module, stream);
-}
-
-inline std::string write_state_lines(t_module* module) {
-  std::ostringstream stream;
-  module->slots.write_state(module, stream, "");
-  return stream.str();
 }
 
 // Every parameter of the module in turn at control position 0 and at 127 (the others as the
@@ -47,7 +25,7 @@ inline std::string write_state_lines(t_module* module) {
 // module and returns what it wrote. Returns a description of the first setting whose output
 // holds a NaN, an infinity or a denormal, or an empty text.
 template <class Render>
-std::string sweep_parameter_extremes(t_module* module, Render render) {
+std::string SweepParameterExtremes(t_module* module, Render render) {
   auto check = [&](const std::string& setting) -> std::string {
     for (const std::vector<float>& output : render()) {
       for (size_t i = 0; i < output.size(); ++i) {
@@ -60,7 +38,7 @@ std::string sweep_parameter_extremes(t_module* module, Render render) {
   };
   for (t_parameter_node* node = module->parameters->first; node; node = node->next) {
     for (int position : {0, 127}) {
-      send_int(module, node->parameter->GetId(), position);
+      SendInt(module, node->parameter->GetId(), position);
       const std::string failure =
           check(std::string(node->parameter->GetName()) + " at " + std::to_string(position));
       if (!failure.empty()) return failure;
@@ -68,7 +46,7 @@ std::string sweep_parameter_extremes(t_module* module, Render render) {
   }
   for (int position : {0, 127}) {
     for (t_parameter_node* node = module->parameters->first; node; node = node->next)
-      send_int(module, node->parameter->GetId(), position);
+      SendInt(module, node->parameter->GetId(), position);
     const std::string failure = check("all at " + std::to_string(position));
     if (!failure.empty()) return failure;
   }
@@ -77,7 +55,7 @@ std::string sweep_parameter_extremes(t_module* module, Render render) {
 
 // A test signal for modulation inputs: full scale, then jumps between +-depth every `period`
 // samples, so every guard against jumps and every clamp is reached.
-inline std::vector<float> extreme_modulation(int frames, float depth, int period) {
+inline std::vector<float> ExtremeModulation(int frames, float depth, int period) {
   std::vector<float> signal(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i)
     signal[static_cast<size_t>(i)] = (i / period) % 2 ? depth : -depth;

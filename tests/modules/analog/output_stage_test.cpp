@@ -73,8 +73,8 @@ TEST(StereoAudioOut, SwitchedOffWritesSilenceAndReportsTheMirror) {
   ModuleRunner runner(stereo_audio_out_create("44100 1024 Stereo_Out"));
   t_module* out = runner.module();
   CollectingWriter writer;
-  publish_to(out, &writer, 626);
-  send_int(out, stereo_audio_out_on, 0);
+  PublishTo(out, &writer, 626);
+  SendInt(out, stereo_audio_out_on, 0);
   ASSERT_EQ(writer.posted.size(), 1u);
   EXPECT_EQ(writer.posted[0].parameter_id, stereo_audio_out_on_mirror);
   EXPECT_EQ(writer.posted[0].value, 0);
@@ -88,7 +88,7 @@ TEST(StereoAudioOut, SwitchedOffWritesSilenceAndReportsTheMirror) {
   runner.render({std::vector<float>(300, 0.5f), std::vector<float>(300, 0.5f)}, 300);
   EXPECT_EQ(host.left, std::vector<float>(300, 0.0f));
   EXPECT_EQ(host.right, std::vector<float>(300, 0.0f));
-  send_float(out, stereo_audio_out_on, 1.0f);
+  SendFloat(out, stereo_audio_out_on, 1.0f);
   EXPECT_EQ(writer.posted.back().value, 1);
 }
 
@@ -113,16 +113,16 @@ TEST(Volume, GlidesMessagesOverFourThousandSamplesAndJumpsFromState) {
   KivFpuGuard guard;
   ModuleRunner runner(volume_create("44100 1024 0.5 Volume"));
   const float position = Volume(runner)->amplitude.GetPositionFloat();
-  send_float(runner.module(), volume_amplitude, position);
+  SendFloat(runner.module(), volume_amplitude, position);
   EXPECT_EQ(Volume(runner)->gain.remaining, 0) << "the same position starts no glide";
 
-  send_float(runner.module(), volume_amplitude, 127);
+  SendFloat(runner.module(), volume_amplitude, 127);
   std::vector<float> out = runner.render_mono(std::vector<float>(4000, 1.0f));
   EXPECT_NEAR(out[0], 0.5f + 1.5f / 4000, 1e-6);
   EXPECT_LT(out[3998], 2.0f);
   EXPECT_NEAR(out[3999], 2.0f, 1e-6);
 
-  read_state_lines(runner.module(), "amplitude 0.25");
+  ReadState(runner.module(), "amplitude 0.25");
   EXPECT_NEAR(runner.render_mono({1.0f})[0], 0.25f, 1e-6);
 }
 
@@ -130,8 +130,8 @@ TEST(Volume, UnityMessageGlidesToOneAndKeepsTheAmplitude) {
   KivFpuGuard guard;
   ModuleRunner runner(volume_create("44100 1024 0.5 Volume"));
   CollectingWriter writer;
-  publish_to(runner.module(), &writer);
-  send_int(runner.module(), volume_unity, 1);
+  PublishTo(runner.module(), &writer);
+  SendInt(runner.module(), volume_unity, 1);
   EXPECT_EQ(Volume(runner)->amplitude.GetValue(), 0.5f);
   ASSERT_EQ(writer.posted.size(), 1u);
   EXPECT_EQ(writer.posted[0].parameter_id, volume_amplitude);
@@ -167,7 +167,7 @@ TEST(Level, AFullScaleSineLightsFourteenSegmentsAndThePeakDot) {
   KivFpuGuard guard;
   ModuleRunner runner(level_create("44100 1024 Left_Level"));
   CollectingWriter writer;
-  publish_to(runner.module(), &writer);
+  PublishTo(runner.module(), &writer);
   runner.render({render_sine(1000, kRate, 2 * kRate)}, 2 * kRate, 512);
   MeterReports reports;
   reports.apply(writer.posted);
@@ -191,7 +191,7 @@ TEST(Level, UpdatesTheBarEvery1059SamplesWhateverTheBlocks) {
   KivFpuGuard guard;
   ModuleRunner runner(level_create("44100 1024 Signal_Led"));
   CollectingWriter writer;
-  publish_to(runner.module(), &writer);
+  PublishTo(runner.module(), &writer);
   const std::vector<float> loud(3000, 1.0f);
   auto segment_posts = [&] {
     int count = 0;
@@ -226,7 +226,7 @@ TEST(Level, APrivateMeterDoesNothingAndAStateReadClearsTheWindow) {
   EXPECT_EQ(writer.posted[1].parameter_id, level_level);
   EXPECT_EQ(writer.posted[2].parameter_id, level_peak);
   for (const t_message& m : writer.posted) EXPECT_EQ(m.value, 0);
-  EXPECT_EQ(write_state_lines(runner.module()), "");
+  EXPECT_EQ(WriteState(runner.module()), "");
 }
 
 TEST(Level, ReportsThroughTheGuiChannelWithoutAllocating) {
@@ -234,7 +234,7 @@ TEST(Level, ReportsThroughTheGuiChannelWithoutAllocating) {
   KivSplitGuiQueueWriter writer;
   KivSplitGuiQueueReader reader(&writer);
   ModuleRunner runner(level_create("44100 1024 Left_Level"));
-  publish_to(runner.module(), &writer, 625);
+  PublishTo(runner.module(), &writer, 625);
   float* input = runner.input(1);
   const std::vector<float> sine = render_sine(440, kRate, ModuleRunner::kBlock);
   std::copy(sine.begin(), sine.end(), input);

@@ -21,7 +21,7 @@ t_pm_multimode_filter* FilterOf(ModuleRunner& runner) {
 
 ModuleRunner* NewFilter(const std::string& state) {
   auto* runner = new ModuleRunner(pm_multimode_filter_create("44100 1024 Filter"));
-  read_state_lines(runner->module(), state);
+  ReadState(runner->module(), state);
   // Glides start from the settings now in place.
   runner->module()->slots.reset(runner->module());
   return runner;
@@ -126,7 +126,7 @@ TEST(PmMultimodeFilter, AModulationJumpMutesHoldsThenFadesBackIn) {
 TEST(PmMultimodeFilter, FormantModeReadsTheVowelTable) {
   KivFpuGuard guard;
   std::unique_ptr<ModuleRunner> runner(NewFilter("type 4\nresp 0\ncutoff 22000"));
-  read_state_lines(runner->module(), "resonance 0.1");  // position 0
+  ReadState(runner->module(), "resonance 0.1");  // position 0
   runner->module()->slots.reset(runner->module());
   // The first recomputation snaps the bands; the band gains are read before that snap, so the
   // table's gains sound from the second one on.
@@ -140,7 +140,7 @@ TEST(PmMultimodeFilter, FormantModeReadsTheVowelTable) {
     EXPECT_NEAR(f->band_gains[band], 8 * std::sqrt(20.0f) * first.gain[band], 1e-4) << band;
   }
   // Back to low-pass: the section gain ramps from the band gain to 1 over 30 frames.
-  send_int(runner->module(), pm_multimode_filter_type, 0);
+  SendInt(runner->module(), pm_multimode_filter_type, 0);
   runner->render_mono(std::vector<float>(31));  // through the next recomputation
   EXPECT_EQ(f->sections[0].gain.remaining, 29);
   runner->render_mono(std::vector<float>(28));
@@ -173,9 +173,9 @@ TEST(PmMultimodeFilter, NoParameterOrModulationExtremeGivesAnAbnormalSampleAtAny
     ModuleRunner runner(pm_multimode_filter_create(header));
     const int frames = 1500;
     std::vector<float> audio = render_sine(3000, kRate, frames, 4.0);
-    const std::vector<float> fast = extreme_modulation(frames, 40, 7);
-    const std::vector<float> slow = extreme_modulation(frames, 8, 400);
-    const std::string failure = sweep_parameter_extremes(runner.module(), [&] {
+    const std::vector<float> fast = ExtremeModulation(frames, 40, 7);
+    const std::vector<float> slow = ExtremeModulation(frames, 8, 400);
+    const std::string failure = SweepParameterExtremes(runner.module(), [&] {
       return runner.render({audio, fast, slow, fast, slow, fast, slow}, frames);
     });
     EXPECT_EQ(failure, "") << header;

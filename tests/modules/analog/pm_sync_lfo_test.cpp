@@ -20,7 +20,7 @@ t_pm_sync_lfo* LfoOf(ModuleRunner& runner) { return static_cast<t_pm_sync_lfo*>(
 // As the instrument graph sets it up: its default lines read through the state reader.
 std::unique_ptr<ModuleRunner> NewLfo(const std::string& state = "") {
   auto runner = std::make_unique<ModuleRunner>(pm_sync_lfo_create("44100 1024 Filter_Lfo"));
-  read_state_lines(
+  ReadState(
       runner->module(),
       "wave_polarity_param 0\npulse_width_param 64\nphase 0\ndo_reset_on_gate 0\n" + state);
   return runner;
@@ -89,7 +89,7 @@ TEST(PmSyncLfo, SyncedStepsLockTheCycleToClockPeriods) {
 TEST(PmSyncLfo, AGateRestartsTheCycleAfterTheDelayAndFadesIn) {
   KivFpuGuard guard;
   auto runner = NewLfo("steps_param 0\nwave_type_param 2\nenv_delay 1\nenv_fade 0.5");
-  send_int(runner->module(), pm_sync_lfo_do_reset_on_gate, 1);
+  SendInt(runner->module(), pm_sync_lfo_do_reset_on_gate, 1);
   runner->render({}, 3000);  // the phase runs on
   const int frames = 2 * kRate;
   const std::vector<float> out = runner->render({{}, Gate(frames, 0)}, frames)[0];
@@ -104,7 +104,7 @@ TEST(PmSyncLfo, AGateRestartsTheCycleAfterTheDelayAndFadesIn) {
 TEST(PmSyncLfo, OnceHoldsAfterOneCycleUntilTheNextGate) {
   KivFpuGuard guard;
   auto runner = NewLfo("steps_param 24\nwave_type_param 1");
-  send_int(runner->module(), pm_sync_lfo_once, 1);
+  SendInt(runner->module(), pm_sync_lfo_once, 1);
   EXPECT_EQ(LfoOf(*runner)->do_reset_on_gate, 1) << "once turns restart on gate on";
   const int period = 92, cycle = 10 * period, frames = 4 * cycle;
   std::vector<float> gate = Gate(frames, 2 * period, frames - 10);
@@ -117,7 +117,7 @@ TEST(PmSyncLfo, OnceHoldsAfterOneCycleUntilTheNextGate) {
   const std::vector<float> again = runner->render({Clock(cycle, period), Gate(cycle, 0)}, cycle)[0];
   EXPECT_LT(*std::min_element(again.begin(), again.end()), -0.5f);
   // Restart on gate off turns once off.
-  send_int(runner->module(), pm_sync_lfo_do_reset_on_gate, 0);
+  SendInt(runner->module(), pm_sync_lfo_do_reset_on_gate, 0);
   EXPECT_EQ(LfoOf(*runner)->once.GetPosition(), 0);
 }
 
@@ -133,7 +133,7 @@ TEST(PmSyncLfo, SwitchedOffWritesZerosAndFreezes) {
   KivFpuGuard guard;
   auto runner = NewLfo("steps_param 0");
   runner->render({}, 500);
-  send_int(runner->module(), pm_sync_lfo_on_off, 0);
+  SendInt(runner->module(), pm_sync_lfo_on_off, 0);
   const float phase = LfoOf(*runner)->phase;
   EXPECT_EQ(runner->render({}, 3000)[0], std::vector<float>(3000, 0.0f));
   EXPECT_EQ(LfoOf(*runner)->phase, phase);
@@ -147,11 +147,11 @@ TEST(PmSyncLfo, StepsPulseWidthAndTempoFromOutsideStayInRange) {
   EXPECT_EQ(lfo->pulse_width, 127);
   EXPECT_NEAR(lfo->breakpoint, 0.95f, 1e-6);
   EXPECT_GT(lfo->tempo, 0.0f);
-  send_int(runner->module(), pm_sync_lfo_steps, 99);
+  SendInt(runner->module(), pm_sync_lfo_steps, 99);
   EXPECT_EQ(lfo->steps, 24);
-  send_int(runner->module(), pm_sync_lfo_pulse_width, -3);
+  SendInt(runner->module(), pm_sync_lfo_pulse_width, -3);
   EXPECT_EQ(lfo->pulse_width, 0);
-  read_state_lines(runner->module(), "steps_param 2147483647\npulse_width_param -2147483648");
+  ReadState(runner->module(), "steps_param 2147483647\npulse_width_param -2147483648");
   EXPECT_EQ(lfo->steps, 24);
   EXPECT_EQ(lfo->pulse_width, 0);
 }
@@ -165,16 +165,16 @@ TEST(PmSyncLfo, StateTextCarriesThePlainSettingsAndReportsThemAll) {
                               {pm_sync_lfo_wave_type, 3},
                               {pm_sync_lfo_pulse_width, 20},
                               {pm_sync_lfo_rate_mod, 90}})
-    send_int(runner->module(), id, position);
+    SendInt(runner->module(), id, position);
   EXPECT_EQ(LfoOf(*runner)->tempo, 90.5f);
-  const std::string text = write_state_lines(runner->module());
+  const std::string text = WriteState(runner->module());
   EXPECT_NE(text.find(" tempo_coarse_param   90\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" phase   0\n"), std::string::npos) << text;
 
   auto copy = NewLfo();
   CollectingWriter writer;
-  publish_to(copy->module(), &writer);
-  read_state_lines(copy->module(), text);
+  PublishTo(copy->module(), &writer);
+  ReadState(copy->module(), text);
   const t_pm_sync_lfo* read = LfoOf(*copy);
   EXPECT_EQ(read->tempo, 90.5f);
   EXPECT_EQ(read->steps, 7);
@@ -206,7 +206,7 @@ TEST(PmSyncLfo, RandomShapesDrawNewValuesEachCycleWithinRange) {
   std::sort(values.begin(), values.end());
   EXPECT_GT(std::unique(values.begin(), values.end()) - values.begin(), 20);
   // The gliding shape moves between them without jumps.
-  send_int(runner->module(), pm_sync_lfo_wave_type, 4);
+  SendInt(runner->module(), pm_sync_lfo_wave_type, 4);
   const std::vector<float> glide = runner->render({Clock(frames, period)}, frames)[0];
   for (int i = 1; i < frames; ++i) ASSERT_LT(std::fabs(glide[i] - glide[i - 1]), 0.01f) << i;
 }
@@ -215,12 +215,12 @@ TEST(PmSyncLfo, NoParameterOrModulationExtremeGivesAnAbnormalSample) {
   KivFpuGuard guard;
   for (int wave = 0; wave <= 4; ++wave) {
     auto runner = NewLfo("wave_type_param " + std::to_string(wave));
-    send_int(runner->module(), pm_sync_lfo_rate_mod, 127);
-    send_int(runner->module(), pm_sync_lfo_amp_mod, 127);
+    SendInt(runner->module(), pm_sync_lfo_rate_mod, 127);
+    SendInt(runner->module(), pm_sync_lfo_amp_mod, 127);
     const int frames = 3000;
     const std::vector<float> clock = Clock(frames, 13), gate = Gate(frames, 100, 1500);
-    const std::vector<float> wild = extreme_modulation(frames, 30, 50);
-    const std::string failure = sweep_parameter_extremes(runner->module(), [&] {
+    const std::vector<float> wild = ExtremeModulation(frames, 30, 50);
+    const std::string failure = SweepParameterExtremes(runner->module(), [&] {
       return runner->render({clock, gate, wild, wild}, frames);
     });
     EXPECT_EQ(failure, "") << "wave " << wave;
