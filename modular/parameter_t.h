@@ -42,7 +42,8 @@ class Parameter_T : public Parameter {
 
   void SetPosition(int position) override {
     if (position == GetPosition()) return;
-    if constexpr (Value::kIsInteger) position = std::clamp(position, 0, IntegerSpan());
+    // A position past the ends would give a value outside the parameter's range.
+    position = std::clamp(position, 0, Value::kIsInteger ? IntegerSpan() : 127);
     value_.SetFromNormalized(driver_.SetFromPosition(position));
   }
 
@@ -56,7 +57,10 @@ class Parameter_T : public Parameter {
     } else {
       // Host automation and links hand positions in from outside: a non-finite one would
       // poison the value for good, so it is ignored.
-      if (!std::isfinite(position) || position == driver_.position) return;
+      // Past the ends the driver would give values outside the range: they are held at 0..127.
+      if (!std::isfinite(position)) return;
+      position = std::clamp(position, 0.0f, 127.0f);
+      if (position == driver_.position) return;
       value_.SetFromNormalized(driver_.SetFromPosition(position));
     }
   }

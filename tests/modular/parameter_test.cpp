@@ -211,6 +211,23 @@ TEST(Parameter, NonFiniteFloatPositionsAreIgnored) {
   }
 }
 
+TEST(Parameter, FloatPositionsPastTheEndsStayInRange) {
+  ExponentialFloatParameter cutoff;
+  cutoff.Init(1, 30, 22000, 440, "cutoff", display_plain);
+  const struct {
+    float position;
+    float value;
+  } cases[] = {{200.0f, 22000.0f}, {-3.5f, 30.0f}, {127.0f, 22000.0f}};
+  for (const auto& c : cases) {
+    cutoff.SetPositionFloat(64);
+    cutoff.SetPositionFloat(c.position);
+    EXPECT_NEAR(cutoff.GetValue(), c.value, c.value * 1e-5) << c.position;
+    cutoff.SetPositionFloat(64);
+    cutoff.SetPosition(static_cast<int>(c.position));
+    EXPECT_NEAR(cutoff.GetValue(), c.value, c.value * 1e-5) << c.position;
+  }
+}
+
 // A locale that writes numbers the way many hosts set it: comma decimals and grouping.
 struct CommaNumpunct : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

@@ -380,7 +380,8 @@ TEST_F(SynthTest, LinkRangeFromTheCurrentPosition) {
   EXPECT_NEAR(synth_.counter->gain.GetPositionFloat(), 64.4f, 1e-3);
   Controller(2, 7, 127);
   Block(16);
-  EXPECT_NEAR(synth_.counter->gain.GetPositionFloat(), 127.4f, 1e-3);
+  // The link's rounding offset would carry it to 127.4: positions stop at the end.
+  EXPECT_EQ(synth_.counter->gain.GetPositionFloat(), 127.0f);
 }
 
 TEST_F(SynthTest, MarkedEditIsFlaggedDuringItsDelivery) {
