@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "kiv/kiv_clock.h"
 #include "kiv/kiv_cursor.h"
+#include "kiv/kiv_resources_win32.h"
 
 namespace {
 LPCSTR CursorName(int number) {
@@ -27,10 +27,7 @@ bool KivCursor::Load(int number) {
   const LPCSTR name = CursorName(number);
   HANDLE cursor = LoadImageA(nullptr, name, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
   if (!cursor) {
-    // The toolkit's module holds its own cursors; the process's module until one is set.
-    HMODULE module = static_cast<HMODULE>(kiv_get_instance());
-    if (!module) module = GetModuleHandleA(nullptr);
-    cursor = LoadImageA(module, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
+    cursor = LoadImageA(kiv_resource_module(), name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
     owned_ = cursor != nullptr;
   }
   handle_ = cursor;

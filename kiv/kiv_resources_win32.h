@@ -10,3 +10,7 @@
 BOOL CALLBACK kiv_enum_first_resource_name(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR);
 // The name kept by kiv_enum_first_resource_name.
 const std::string& kiv_first_resource_name();
+
+// The module that the toolkit's resources (bitmaps, menus, cursors) and window classes belong
+// to: the instance set by the library's load entry, else the process's executable.
+HMODULE kiv_resource_module();

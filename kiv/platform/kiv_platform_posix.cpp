@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "kiv/kiv_surface.h"
 #include "kiv/platform/kiv_platform.h"
 
 void kiv_platform_debug_output(const char* text) {
@@ -58,3 +59,6 @@ KivCriticalSection* kiv_critical_section_new() { return new (std::nothrow) KivCr
 void kiv_critical_section_delete(KivCriticalSection* section) { delete section; }
 void kiv_critical_section_enter(KivCriticalSection* section) { section->mutex.lock(); }
 void kiv_critical_section_leave(KivCriticalSection* section) { section->mutex.unlock(); }
+
+// The native build has no graphics system: surfaces stay empty.
+KivSurfaceImp* kiv_new_surface_imp() { return nullptr; }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "kiv/kiv_clock.h"
 #include "kiv/kiv_interaction.h"
 #include "kiv/kiv_resources_win32.h"
 
@@ -252,3 +253,8 @@ BOOL CALLBACK kiv_enum_first_resource_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR
 }
 
 const std::string& kiv_first_resource_name() { return g_first_resource_name; }
+
+HMODULE kiv_resource_module() {
+  HMODULE module = static_cast<HMODULE>(kiv_get_instance());
+  return module ? module : GetModuleHandleA(nullptr);
+}
