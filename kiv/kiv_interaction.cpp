@@ -17,6 +17,17 @@ bool KivInteraction::ShowOpenFileDialog(KivOpenFileRequest& request) {
   return kiv_platform_open_file_dialog(request);
 }
 
+int KivInteraction::ShowPopupMenu(KivWindowHandle owner, void* menu, int screen_x,
+                                  int screen_y) {
+  return kiv_platform_popup_menu(owner, menu, screen_x, screen_y);
+}
+
+KivDragLoopResult KivInteraction::RunDragLoop(void* data_object, void* drop_source,
+                                              unsigned long allowed_effects,
+                                              unsigned long* effect) {
+  return kiv_platform_drag_loop(data_object, drop_source, allowed_effects, effect);
+}
+
 namespace {
 KivInteraction g_platform_interaction;
 std::atomic<KivInteraction*> g_interaction{nullptr};

@@ -10,6 +10,8 @@ using KivWindowHandle = void*;
 enum class KivBoxIcon { Error, Warning, Question };
 enum class KivBoxButtons { Ok, YesNo, YesNoCancel };
 enum class KivAnswer { Ok, Yes, No, Cancel };
+// How a drag loop ended.
+enum class KivDragLoopResult { Dropped, Cancelled, Failed };
 
 // The open-file dialog's question and answer.
 struct KivOpenFileRequest {
@@ -35,6 +37,15 @@ class KivInteraction {
 
   // A modal open-file dialog; false when cancelled or failed.
   virtual bool ShowOpenFileDialog(KivOpenFileRequest& request);
+
+  // A modal popup menu (an HMENU) at a screen point, owned by the window; returns the command
+  // id the user chose, 0 for none.
+  virtual int ShowPopupMenu(KivWindowHandle owner, void* menu, int screen_x, int screen_y);
+
+  // The modal drag loop of OLE for a data object and its drop source (an IDataObject and an
+  // IDropSource); the effect the drop target chose goes to `effect`.
+  virtual KivDragLoopResult RunDragLoop(void* data_object, void* drop_source,
+                                        unsigned long allowed_effects, unsigned long* effect);
 };
 
 // The hook in use (the platform's own until one is installed).

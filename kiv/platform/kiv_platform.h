@@ -12,6 +12,14 @@ void kiv_platform_debug_output(const char* text);
 KivAnswer kiv_platform_message_box(KivWindowHandle owner, const char* text, const char* caption,
                                    KivBoxIcon icon, KivBoxButtons buttons);
 
+// The real popup menu (TrackPopupMenu with the right button, returning the command); the native
+// build has none and answers 0.
+int kiv_platform_popup_menu(KivWindowHandle owner, void* menu, int screen_x, int screen_y);
+
+// The real drag loop (DoDragDrop); the native build has none and fails.
+KivDragLoopResult kiv_platform_drag_loop(void* data_object, void* drop_source,
+                                         unsigned long allowed_effects, unsigned long* effect);
+
 // Asks the calling thread's message loop to end with an exit code. The native build has no loop:
 // it remembers the request, which kiv_platform_take_quit_request hands out once.
 void kiv_post_quit(int exit_code);

@@ -60,5 +60,12 @@ void kiv_critical_section_delete(KivCriticalSection* section) { delete section; 
 void kiv_critical_section_enter(KivCriticalSection* section) { section->mutex.lock(); }
 void kiv_critical_section_leave(KivCriticalSection* section) { section->mutex.unlock(); }
 
+int kiv_platform_popup_menu(KivWindowHandle, void*, int, int) { return 0; }
+
+KivDragLoopResult kiv_platform_drag_loop(void*, void*, unsigned long, unsigned long* effect) {
+  if (effect) *effect = 0;
+  return KivDragLoopResult::Failed;
+}
+
 // The native build has no graphics system: surfaces stay empty.
 KivSurfaceImp* kiv_new_surface_imp() { return nullptr; }

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <ole2.h>
 
 #include <new>
 
@@ -25,6 +26,23 @@ KivAnswer kiv_platform_message_box(KivWindowHandle owner, const char* text, cons
     case IDOK: return KivAnswer::Ok;
     default: return KivAnswer::Cancel;
   }
+}
+
+int kiv_platform_popup_menu(KivWindowHandle owner, void* menu, int screen_x, int screen_y) {
+  return TrackPopupMenu(static_cast<HMENU>(menu), TPM_RIGHTBUTTON | TPM_RETURNCMD, screen_x,
+                        screen_y, 0, static_cast<HWND>(owner), nullptr);
+}
+
+KivDragLoopResult kiv_platform_drag_loop(void* data_object, void* drop_source,
+                                         unsigned long allowed_effects, unsigned long* effect) {
+  DWORD chosen = DROPEFFECT_NONE;
+  const HRESULT result = DoDragDrop(static_cast<IDataObject*>(data_object),
+                                    static_cast<IDropSource*>(drop_source), allowed_effects,
+                                    &chosen);
+  if (effect) *effect = chosen;
+  if (result == DRAGDROP_S_DROP) return KivDragLoopResult::Dropped;
+  if (result == DRAGDROP_S_CANCEL) return KivDragLoopResult::Cancelled;
+  return KivDragLoopResult::Failed;
 }
 
 void kiv_post_quit(int exit_code) { PostQuitMessage(exit_code); }
