@@ -1,21 +1,26 @@
 # Helpers for the project's libraries, tests and fuzz targets.
 
-# lyrant_add_test(<name> SOURCES ... [LIBS ...] [CONCURRENCY])
+# lyrant_add_test(<name> SOURCES ... [LIBS ...] [CONCURRENCY] [DESKTOP])
 # A GoogleTest program whose tests CTest discovers (under Wine in the Windows build).
 # CONCURRENCY marks the tests that also run in the ThreadSanitizer tree; that tree builds
-# nothing else.
+# nothing else. DESKTOP marks tests that share the one display (real mouse and keyboard input,
+# the clipboard): CTest runs them one at a time.
 function(lyrant_add_test name)
-  cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY;DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   if(LYRANT_CONCURRENCY_ONLY AND NOT ARG_CONCURRENCY)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  set(properties TIMEOUT 300)
+  if(ARG_DESKTOP)
+    list(APPEND properties RESOURCE_LOCK desktop)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()
 
 # lyrant_add_fuzzer(<name> SOURCES ... [LIBS ...])
