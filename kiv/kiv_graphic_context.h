@@ -7,6 +7,11 @@
 #include "kiv/kiv_colour.h"
 #include "kiv/kiv_rectangle.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#undef DrawText  // the context's own, not the user interface's
+#endif
+
 class KivActiveRect;
 class KivPen;
 class KivSlicedSprite;

@@ -8,6 +8,11 @@
 
 #include "kiv/kiv_rectangle.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#undef GetCharWidth  // the alphabet's own, not GDI's
+#endif
+
 class KivSurface;
 
 class KivSprite {
