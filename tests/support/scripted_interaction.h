@@ -1,7 +1,9 @@
 #pragma once
-// Answers the toolkit's modal boxes from a script and records what was shown.
+// Answers the toolkit's modal boxes, popup menus and drag loops from a script and records what
+// was shown.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,42 @@ class ScriptedInteraction : public KivInteraction {
     return answer;
   }
 
+  // The command ids chosen in the next popup menus, in order; a menu beyond the script is left
+  // without a choice (0). `on_menu` sees each menu while it is shown.
+  void ChooseFromMenu(int command) { menu_choices_.push_back(command); }
+
+  int ShowPopupMenu(KivWindowHandle owner, void* menu, int screen_x, int screen_y) override {
+    menus.push_back(Menu{owner, screen_x, screen_y});
+    if (on_menu) on_menu(menu);
+    if (menu_choices_.empty()) return 0;
+    const int command = menu_choices_.front();
+    menu_choices_.pop_front();
+    return command;
+  }
+
+  // Plays the drop side of a drag; without a script the drag is cancelled.
+  KivDragLoopResult RunDragLoop(void* data_object, void* drop_source,
+                                unsigned long allowed_effects, unsigned long* effect) override {
+    ++drag_loops;
+    if (drag_loop) return drag_loop(data_object, drop_source, allowed_effects, effect);
+    if (effect) *effect = 0;
+    return KivDragLoopResult::Cancelled;
+  }
+
+  struct Menu {
+    KivWindowHandle owner;
+    int x;
+    int y;
+  };
+
   std::vector<Box> boxes;
+  std::vector<Menu> menus;
+  std::function<void(void* menu)> on_menu;
+  std::function<KivDragLoopResult(void*, void*, unsigned long, unsigned long*)> drag_loop;
+  int drag_loops = 0;
 
  private:
   KivInteraction* previous_;
   std::deque<KivAnswer> answers_;
+  std::deque<int> menu_choices_;
 };
