@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "kiv/kiv_clipboard.h"
+#include "kiv/kiv_consumer_data_object.h"
 #include "kiv/kiv_drag_drop.h"
 #include "kiv/kiv_menu.h"
+#include "kiv/kiv_provider_data_object.h"
 #include "kiv/kiv_scroll_bar.h"
 #include "kiv/kiv_sprite.h"
 #include "kiv/kiv_surface.h"
@@ -391,6 +393,173 @@ TEST(KivWindowCreate, WithoutOleTheWindowHasNoDropTarget) {
   EXPECT_TRUE(created);
   EXPECT_FALSE(has_target);
   EXPECT_EQ(after, S_FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+// A provider with exchange text, released at the end of the test.
+struct DraggedData {
+  DraggedData() : data(KivProviderDataObject::Create()) {
+    data->SetText(0, kiv_clipboard_exchange_xml(), "<dragged/>");
+  }
+  ~DraggedData() { kiv_data_object_release(data); }
+  IDataObject* Com() const { return static_cast<KivProviderDataObject*>(data); }
+  KivDataObject* data;
+};
+
+POINTL ScreenPoint(HWND window, int x, int y) {
+  POINT point = {x, y};
+  ClientToScreen(window, &point);
+  return POINTL{point.x, point.y};
+}
+
+TEST_F(WindowTest, DropTargetOffersTheDragUpTheChain) {
+  ProbeRect panel(kGreen);
+  ProbeRect slot(kRed);
+  ASSERT_TRUE(panel.Make(window, 10, 10, 200, 150, "panel"));
+  ASSERT_TRUE(slot.Make(&panel, 20, 20, 40, 40, "slot"));
+  panel.drop_answer = kiv_drop_copy;  // the slot refuses, its parent takes it
+  panel.dropped_format = kiv_clipboard_exchange_xml();
+  ASSERT_TRUE(window->HasDropTarget());
+  DraggedData dragged;
+  IDropTarget* target = window;
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  ASSERT_EQ(target->DragEnter(dragged.Com(), MK_LBUTTON, ScreenPoint(Handle(), 40, 40), &effect),
+            S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(slot.Count("drag-enter"), 1);
+  EXPECT_EQ(panel.Last("drag-enter")->point, KivPoint(30, 30));
+  EXPECT_EQ(window->GetDropTargetRect(), &panel);
+
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  ASSERT_EQ(target->DragOver(MK_LBUTTON, ScreenPoint(Handle(), 100, 100), &effect), S_OK);
+  EXPECT_EQ(panel.Count("drag-over"), 1);
+  panel.drop_answer = kiv_drop_move;
+  ASSERT_EQ(target->Drop(dragged.Com(), 0, ScreenPoint(Handle(), 100, 100), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+  EXPECT_EQ(panel.Last("drop")->point, KivPoint(90, 90));
+  EXPECT_EQ(panel.dropped_text, "<dragged/>");
+  EXPECT_EQ(window->GetDropTargetRect(), nullptr);
+
+  // Leaving over nobody: the target hears it; a drag nobody accepts shows no effect and drops
+  // nothing.
+  effect = DROPEFFECT_COPY;
+  target->DragEnter(dragged.Com(), MK_LBUTTON, ScreenPoint(Handle(), 40, 40), &effect);
+  ASSERT_EQ(target->DragOver(MK_LBUTTON, ScreenPoint(Handle(), 300, 200), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_EQ(panel.Count("drag-leave"), 1);
+  ASSERT_EQ(target->Drop(dragged.Com(), 0, ScreenPoint(Handle(), 300, 200), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_EQ(panel.Count("drop"), 1);
+
+  // The protocol's errors.
+  EXPECT_EQ(target->DragEnter(nullptr, 0, ScreenPoint(Handle(), 0, 0), &effect), E_INVALIDARG);
+  EXPECT_EQ(target->DragOver(0, ScreenPoint(Handle(), 0, 0), nullptr), E_INVALIDARG);
+  EXPECT_EQ(target->DragOver(0, ScreenPoint(Handle(), 0, 0), &effect), E_UNEXPECTED);
+  EXPECT_EQ(target->DragLeave(), E_UNEXPECTED);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(target->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  unknown->Release();
+  EXPECT_EQ(target->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&unknown)),
+            E_NOINTERFACE);
+}
+
+// A drag from one window to another, its drop side played through the windows' own drop targets
+// as OLE's loop would.
+TEST_F(WindowTest, DragFromOneWindowToAnotherDeliversTheData) {
+  KivWindow* second = MakeWindow("Second", 420, 40);
+  ASSERT_NE(second, nullptr);
+  ProbeRect source(kRed);
+  ProbeRect destination(kBlue);
+  ASSERT_TRUE(source.Make(window, 10, 10, 50, 50, "source"));
+  ASSERT_TRUE(destination.Make(second, 10, 10, 50, 50, "destination"));
+  destination.drop_answer = kiv_drop_move;
+  destination.dropped_format = kiv_clipboard_exchange_xml();
+  source.CaptureMouse();
+
+  ScriptedInteraction script;
+  script.drag_loop = [&](void* data, void* drop_source, unsigned long allowed,
+                         unsigned long* effect) {
+    EXPECT_EQ(allowed, static_cast<unsigned long>(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+    EXPECT_EQ(window->GetCaptured(), nullptr) << "the capture is released first";
+    auto* com = static_cast<IDataObject*>(data);
+    auto* feedback = static_cast<IDropSource*>(drop_source);
+    EXPECT_EQ(feedback->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+    IDropTarget* from = window;
+    IDropTarget* to = second;
+    DWORD shown = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    from->DragEnter(com, MK_LBUTTON, ScreenPoint(Handle(), 20, 20), &shown);
+    from->DragLeave();
+    to->DragEnter(com, MK_LBUTTON, ScreenPoint(second->GetHandle(), 30, 30), &shown);
+    to->DragOver(MK_LBUTTON, ScreenPoint(second->GetHandle(), 35, 35), &shown);
+    EXPECT_EQ(feedback->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+    to->Drop(com, 0, ScreenPoint(second->GetHandle(), 35, 35), &shown);
+    *effect = shown;
+    return KivDragLoopResult::Dropped;
+  };
+  DraggedData dragged;
+  EXPECT_EQ(kiv_do_drag_drop(&source, dragged.data, nullptr), kiv_drag_moved);
+  EXPECT_EQ(destination.Last("drop")->point, KivPoint(25, 25));
+  EXPECT_EQ(destination.dropped_text, "<dragged/>");
+  EXPECT_EQ(source.Count("drop"), 0);
+
+  // The loop's other ends.
+  struct Case {
+    KivDragLoopResult loop;
+    DWORD effect;
+    KivDragResult result;
+  } cases[] = {
+      {KivDragLoopResult::Dropped, DROPEFFECT_COPY, kiv_drag_copied},
+      {KivDragLoopResult::Dropped, DROPEFFECT_NONE, kiv_drag_other_effect},
+      {KivDragLoopResult::Cancelled, DROPEFFECT_NONE, kiv_drag_cancelled},
+      {KivDragLoopResult::Failed, DROPEFFECT_NONE, kiv_drag_failed},
+  };
+  for (const Case& c : cases) {
+    script.drag_loop = [&](void*, void*, unsigned long, unsigned long* effect) {
+      *effect = c.effect;
+      return c.loop;
+    };
+    EXPECT_EQ(kiv_do_drag_drop(&source, dragged.data, nullptr), c.result);
+  }
+  KivConsumerDataObject foreign(nullptr);
+  EXPECT_EQ(kiv_do_drag_drop(&source, &foreign, nullptr), kiv_drag_failed);
+  EXPECT_EQ(kiv_do_drag_drop(nullptr, dragged.data, nullptr), kiv_drag_failed);
+}
+
+// OLE's own drag loop, driven by real mouse input from another thread.
+TEST_F(WindowTest, RealDragLoopDropsIntoTheOtherWindow) {
+  KivWindow* second = MakeWindow("Second", 420, 40);
+  ASSERT_NE(second, nullptr);
+  desktop::Activate(Handle());
+  ProbeRect source(kRed);
+  ProbeRect destination(kBlue);
+  ASSERT_TRUE(source.Make(window, 10, 10, 50, 50, "source"));
+  ASSERT_TRUE(destination.Make(second, 10, 10, 80, 80, "destination"));
+  destination.drop_answer = kiv_drop_copy;
+  destination.dropped_format = kiv_clipboard_exchange_xml();
+  DraggedData dragged;
+  KivDragResult result = kiv_drag_failed;
+  HWND to = second->GetHandle();
+  source.on_press = [&] {
+    std::thread mover([to] {
+      Sleep(200);
+      for (int step = 0; step <= 10; ++step) {
+        desktop::SendMouseOnly(to, 5 * step, 5 * step, 0);
+        Sleep(30);
+      }
+      desktop::SendMouseOnly(to, 50, 50, MOUSEEVENTF_LEFTUP);
+    });
+    result = kiv_do_drag_drop(&source, dragged.data, nullptr);
+    mover.join();
+  };
+  desktop::MouseMove(Handle(), 30, 30);
+  desktop::LeftDown(Handle(), 30, 30);
+  ASSERT_TRUE(desktop::PumpUntil([&] { return destination.Count("drop") == 1; }, 5000));
+  EXPECT_EQ(result, kiv_drag_copied);
+  EXPECT_EQ(destination.dropped_text, "<dragged/>");
+  EXPECT_GE(destination.Count("drag-enter"), 1);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ bool PumpOnce() {
   return any;
 }
 
-void SendMouse(HWND window, int x, int y, DWORD flags) {
+}  // namespace
+
+void SendMouseOnly(HWND window, int x, int y, DWORD flags) {
   POINT point = {x, y};
   ClientToScreen(window, &point);
   const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
@@ -30,6 +32,11 @@ void SendMouse(HWND window, int x, int y, DWORD flags) {
   input.mi.dy = static_cast<LONG>((point.y * 65535LL + height / 2) / height);
   input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
   SendInput(1, &input, sizeof input);
+}
+
+namespace {
+void SendMouse(HWND window, int x, int y, DWORD flags) {
+  SendMouseOnly(window, x, y, flags);
   Pump();
 }
 

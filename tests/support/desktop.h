@@ -24,6 +24,8 @@ void LeftDown(HWND window, int x, int y);
 void LeftUp(HWND window, int x, int y);
 void RightDown(HWND window, int x, int y);
 void RightUp(HWND window, int x, int y);
+// Mouse input without pumping messages, for a thread that drives another thread's modal loop.
+void SendMouseOnly(HWND window, int x, int y, DWORD flags);
 // A left click: down and up at the point, then the messages pumped.
 void LeftClick(HWND window, int x, int y);
 // Real key strokes.
