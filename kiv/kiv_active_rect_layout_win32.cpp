@@ -10,11 +10,6 @@
 #include "kiv/kiv_scroll_bar.h"
 #include "kiv/kiv_window.h"
 
-namespace {
-KivPoint operator+(const KivPoint& a, const KivPoint& b) { return KivPoint(a.x + b.x, a.y + b.y); }
-KivPoint operator-(const KivPoint& a, const KivPoint& b) { return KivPoint(a.x - b.x, a.y - b.y); }
-}  // namespace
-
 // --- Leaving the window -----------------------------------------------------------------------
 
 // Nothing of the window may keep pointing at a rect that leaves it: its capture, the drag it

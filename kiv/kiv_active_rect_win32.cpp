@@ -21,8 +21,6 @@ constexpr size_t kMaxName = 255;
 constexpr int kFirstUnlabelledCommand = 30000;
 constexpr int kMaxLabel = 256;
 
-KivPoint operator+(const KivPoint& a, const KivPoint& b) { return KivPoint(a.x + b.x, a.y + b.y); }
-KivPoint operator-(const KivPoint& a, const KivPoint& b) { return KivPoint(a.x - b.x, a.y - b.y); }
 
 KivRectangle Moved(const KivRectangle& r, const KivPoint& by) {
   return KivRectangle(r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y);

@@ -40,6 +40,13 @@ struct KivSize {
 
 inline KivPoint::KivPoint(const KivSize& size) : x(size.width), y(size.height) {}
 
+inline KivPoint operator+(const KivPoint& a, const KivPoint& b) {
+  return KivPoint(a.x + b.x, a.y + b.y);
+}
+inline KivPoint operator-(const KivPoint& a, const KivPoint& b) {
+  return KivPoint(a.x - b.x, a.y - b.y);
+}
+
 struct KivRectangle {
   int32_t left = 0;
   int32_t top = 0;

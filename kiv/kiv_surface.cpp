@@ -71,28 +71,40 @@ bool ClipRun(int* position, int* length, int limit) {
 
 bool KivSurface::TileHorizontal(KivSurface* source, int x, int y, int source_x, int source_y,
                                 int length, int piece_width, int height) {
-  if (!source) return false;
-  if (length <= 0 || piece_width <= 0 || height <= 0) return true;
-  const KivRectangle& from = source->viewport_;
-  if (!kiv_clip_span(&source_y, &height, &y, viewport_.Height(), from.Height())) return true;
-  if (!ClipRun(&x, &length, viewport_.Width())) return true;
-  if (!imp_ || !source->imp_) return false;
-  return imp_->TileHorizontal(source->imp_, x + viewport_.left, y + viewport_.top,
-                              source_x + from.left, source_y + from.top, length, piece_width,
-                              height);
+  return Tile(source, x, y, source_x, source_y, length, piece_width, height, true);
 }
 
 bool KivSurface::TileVertical(KivSurface* source, int x, int y, int source_x, int source_y,
                               int length, int piece_height, int width) {
+  return Tile(source, x, y, source_x, source_y, length, piece_height, width, false);
+}
+
+// Across the run the pieces are clipped as a blit; along it the run starts at 0 at the earliest
+// and ends at the viewport's edge.
+bool KivSurface::Tile(KivSurface* source, int x, int y, int source_x, int source_y, int length,
+                      int piece, int across, bool horizontal) {
   if (!source) return false;
-  if (length <= 0 || piece_height <= 0 || width <= 0) return true;
+  if (length <= 0 || piece <= 0 || across <= 0) return true;
   const KivRectangle& from = source->viewport_;
-  if (!kiv_clip_span(&source_x, &width, &x, viewport_.Width(), from.Width())) return true;
-  if (!ClipRun(&y, &length, viewport_.Height())) return true;
+  int& along_position = horizontal ? x : y;
+  int& across_position = horizontal ? y : x;
+  int& across_source = horizontal ? source_y : source_x;
+  if (!kiv_clip_span(&across_source, &across, &across_position,
+                     horizontal ? viewport_.Height() : viewport_.Width(),
+                     horizontal ? from.Height() : from.Width())) {
+    return true;
+  }
+  if (!ClipRun(&along_position, &length, horizontal ? viewport_.Width() : viewport_.Height())) {
+    return true;
+  }
   if (!imp_ || !source->imp_) return false;
-  return imp_->TileVertical(source->imp_, x + viewport_.left, y + viewport_.top,
-                            source_x + from.left, source_y + from.top, length, piece_height,
-                            width);
+  x += viewport_.left;
+  y += viewport_.top;
+  source_x += from.left;
+  source_y += from.top;
+  return horizontal
+             ? imp_->TileHorizontal(source->imp_, x, y, source_x, source_y, length, piece, across)
+             : imp_->TileVertical(source->imp_, x, y, source_x, source_y, length, piece, across);
 }
 
 void KivSurface::OnDisplayChange() {

@@ -65,6 +65,9 @@ class KivSurface {
   KivSurfaceImp* GetImp() const { return imp_; }
 
  private:
+  bool Tile(KivSurface* source, int x, int y, int source_x, int source_y, int length, int piece,
+            int across, bool horizontal);
+
   KivColour key_colour_;
   KivSize size_;
   KivRectangle viewport_;

@@ -5,7 +5,6 @@
 #include "kiv/kiv_window.h"
 
 namespace {
-KivPoint operator+(const KivPoint& a, const KivPoint& b) { return KivPoint(a.x + b.x, a.y + b.y); }
 
 DWORD EffectOf(int answer) {
   if (answer == kiv_drop_copy) return DROPEFFECT_COPY;

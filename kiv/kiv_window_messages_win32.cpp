@@ -22,7 +22,6 @@
 namespace {
 constexpr const char* kSource = "kiv_window_win";
 
-KivPoint operator+(const KivPoint& a, const KivPoint& b) { return KivPoint(a.x + b.x, a.y + b.y); }
 
 KivModifiers KeyModifiers() {
   KivModifiers modifiers = 0;

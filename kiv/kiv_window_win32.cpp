@@ -220,6 +220,12 @@ LRESULT KivWindow::WindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM l
     case WM_SIZE:
       OnSizeMessage(wparam, lparam);
       break;
+    case WM_DESTROY:
+      // A host may destroy its window, and ours with it, before the editor is closed: the drop
+      // target goes while the handle is still valid.
+      if (drop_target_registered_) RevokeDragDrop(handle);
+      drop_target_registered_ = false;
+      break;
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
         OnDeactivate();

@@ -40,6 +40,11 @@ KivGraphicContextImpGDI::KivGraphicContextImpGDI(KivSurface* surface, const KivR
   dc_ = surface_imp_->GetDC();
   if (!dc_) return;
   clip_ = CreateRectRgn(visible.left, visible.top, visible.right, visible.bottom);
+  if (!clip_) {  // unclipped drawing would reach the other rects: draw nothing
+    surface_imp_->ReleaseDC(dc_);
+    dc_ = nullptr;
+    return;
+  }
   SelectClipRgn(dc_, clip_);
 }
 

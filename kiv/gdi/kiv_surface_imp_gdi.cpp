@@ -95,28 +95,27 @@ bool KivSurfaceImpGDI::Blit(KivSurfaceImp* source, int x, int y, int source_x, i
   return from && Copy(*from, x, y, source_x, source_y, width, height);
 }
 
-// The last piece is cut to the length, so a tiled run never draws past the area it was clipped
-// to.
 bool KivSurfaceImpGDI::TileHorizontal(KivSurfaceImp* source, int x, int y, int source_x,
                                       int source_y, int length, int piece_width, int height) {
-  auto* from = dynamic_cast<KivSurfaceImpGDI*>(source);
-  if (!from || piece_width <= 0) return false;
-  bool result = true;
-  for (int offset = 0; offset < length; offset += piece_width) {
-    const int width = piece_width < length - offset ? piece_width : length - offset;
-    result = Copy(*from, x + offset, y, source_x, source_y, width, height);
-  }
-  return result;
+  return Tile(source, x, y, source_x, source_y, length, piece_width, height, true);
 }
 
 bool KivSurfaceImpGDI::TileVertical(KivSurfaceImp* source, int x, int y, int source_x,
                                     int source_y, int length, int piece_height, int width) {
+  return Tile(source, x, y, source_x, source_y, length, piece_height, width, false);
+}
+
+// One copy per piece; the last piece is cut to the length, so a tiled run never draws past the
+// area it was clipped to.
+bool KivSurfaceImpGDI::Tile(KivSurfaceImp* source, int x, int y, int source_x, int source_y,
+                            int length, int piece, int across, bool horizontal) {
   auto* from = dynamic_cast<KivSurfaceImpGDI*>(source);
-  if (!from || piece_height <= 0) return false;
+  if (!from || piece <= 0) return false;
   bool result = true;
-  for (int offset = 0; offset < length; offset += piece_height) {
-    const int height = piece_height < length - offset ? piece_height : length - offset;
-    result = Copy(*from, x, y + offset, source_x, source_y, width, height);
+  for (int offset = 0; offset < length; offset += piece) {
+    const int part = piece < length - offset ? piece : length - offset;
+    result = horizontal ? Copy(*from, x + offset, y, source_x, source_y, part, across)
+                        : Copy(*from, x, y + offset, source_x, source_y, across, part);
   }
   return result;
 }

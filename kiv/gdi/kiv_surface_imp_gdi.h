@@ -40,6 +40,8 @@ class KivSurfaceImpGDI : public KivSurfaceImpWin {
  private:
   // Selects the bitmap into a new memory DC compatible with the display.
   bool Select(HBITMAP bitmap);
+  bool Tile(KivSurfaceImp* source, int x, int y, int source_x, int source_y, int length,
+            int piece, int across, bool horizontal);
   // One block copy from the source, transparent when the source has a key colour.
   bool Copy(const KivSurfaceImpGDI& source, int x, int y, int source_x, int source_y, int width,
             int height);

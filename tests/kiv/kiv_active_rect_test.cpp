@@ -14,13 +14,10 @@
 #include "kiv/kiv_control.h"
 #include "kiv/kiv_cursor.h"
 #include "kiv/kiv_consumer_data_object.h"
-#include "kiv/kiv_names.h"
 #include "kiv/kiv_provider_data_object.h"
-#include "kiv/kiv_registry.h"
 #include "kiv/kiv_scroll_bar.h"
 #include "kiv/kiv_sprite.h"
 #include "kiv/kiv_surface.h"
-#include "kiv/platform/kiv_platform_services.h"
 #include "tests/kiv/sprite_sheet.h"
 #include "tests/kiv/window_fixture.h"
 #include "tests/support/desktop.h"
@@ -183,40 +180,14 @@ class SpriteWindowTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    product_ = "LyrantRectTest" + kiv_make_uuid_prefix().substr(1, 8);
-    ASSERT_TRUE(registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "x"));
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + product_;
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    CreateDirectoryA((folder_ + "\\Bitmap").c_str(), nullptr);
-    KivRegistryKey* key = kiv_platform_registry_open(
-        kKivHiveLocalMachine, registry_.ProductKeyPath(), KivRegistryAccess::CreateAll);
-    ASSERT_NE(key, nullptr);
-    kiv_platform_registry_write_text(key, "InstallationPath", folder_);
-    kiv_platform_registry_close(key);
-    ASSERT_TRUE(WriteSpriteSheet(folder_ + "\\Bitmap\\sheet.bmp"));
+    ASSERT_TRUE(installed_.Install());
     const KivColour key_colour = KivColour::FromColorRef(kSheetKey);
     ASSERT_TRUE(sheet_.Load("sheet", &key_colour));
     ASSERT_TRUE(frames_.Init(&sheet_, KivPoint(0, 0), KivSize(kFrameSize, kFrameSize),
                              kFrameCount, kFramesPerRow, 0.0));
   }
-  void TearDown() override {
-    WindowTest::TearDown();
-    HKEY parent;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Orvanel", 0,
-                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) == ERROR_SUCCESS) {
-      RegDeleteTreeA(parent, product_.c_str());
-      RegCloseKey(parent);
-    }
-    DeleteFileA((folder_ + "\\Bitmap\\sheet.bmp").c_str());
-    RemoveDirectoryA((folder_ + "\\Bitmap").c_str());
-    RemoveDirectoryA(folder_.c_str());
-  }
 
-  KivRegistry registry_;
-  std::string product_;
-  std::string folder_;
+  InstalledSpriteSheet installed_;
   KivSurface sheet_;
   KivSprite frames_;
 };
@@ -283,7 +254,6 @@ class CursorRect : public ProbeRect {
 };
 
 TEST_F(WindowTest, CursorIsAskedUpTheChainAndSizingKeepsTheMinimum) {
-  ProbeRect panel;
   CursorRect cursor_owner;
   ProbeRect inner;
   ASSERT_TRUE(cursor_owner.Make(window, 20, 20, 100, 100, "cursor"));

@@ -10,10 +10,8 @@
 #include "kiv/gdi/kiv_gdi_objects.h"
 #include "kiv/gdi/kiv_graphic_context_imp_gdi.h"
 #include "kiv/gdi/kiv_surface_imp_gdi.h"
-#include "kiv/kiv_names.h"
-#include "kiv/kiv_registry.h"
+#include "kiv/kiv_graphics.h"
 #include "kiv/kiv_sprite.h"
-#include "kiv/platform/kiv_platform_services.h"
 #include "kiv/kiv_surface.h"
 #include "tests/kiv/sprite_sheet.h"
 
@@ -40,39 +38,10 @@ void Fill(KivSurface& surface, COLORREF colour) {
   imp->ReleaseDC(dc);
 }
 
-// A process registry whose installation folder holds the generated sheet in "Bitmap".
 class SheetTest : public testing::Test {
  protected:
-  void SetUp() override {
-    product_ = "LyrantGdiTest" + kiv_make_uuid_prefix().substr(1, 8);
-    ASSERT_TRUE(registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "x"));
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + product_;
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    CreateDirectoryA((folder_ + "\\Bitmap").c_str(), nullptr);
-    KivRegistryKey* key = kiv_platform_registry_open(
-        kKivHiveLocalMachine, registry_.ProductKeyPath(), KivRegistryAccess::CreateAll);
-    ASSERT_NE(key, nullptr);
-    EXPECT_TRUE(kiv_platform_registry_write_text(key, "InstallationPath", folder_));
-    kiv_platform_registry_close(key);
-    ASSERT_TRUE(WriteSpriteSheet(folder_ + "\\Bitmap\\sheet.bmp"));
-  }
-  void TearDown() override {
-    HKEY parent;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Orvanel", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                      &parent) == ERROR_SUCCESS) {
-      RegDeleteTreeA(parent, product_.c_str());
-      RegCloseKey(parent);
-    }
-    DeleteFileA((folder_ + "\\Bitmap\\sheet.bmp").c_str());
-    RemoveDirectoryA((folder_ + "\\Bitmap").c_str());
-    RemoveDirectoryA(folder_.c_str());
-  }
-
-  KivRegistry registry_;
-  std::string product_;
-  std::string folder_;
+  void SetUp() override { ASSERT_TRUE(installed_.Install()); }
+  InstalledSpriteSheet installed_;
 };
 
 TEST_F(SheetTest, SheetIsCutIntoFramesDrawnWithItsKeyColour) {
@@ -186,6 +155,39 @@ TEST(KivGraphicContextGdi, DrawsClippedToTheVisibleRectangle) {
   // After the context the device context is free again.
   KivGraphicContextImpGDI again(&surface, KivRectangle(0, 0, 50, 30));
   EXPECT_NE(again.GetDC(), nullptr);
+}
+
+TEST(KivGraphicContextGdi, TextLandsInsideItsExtentInBothDirections) {
+  ASSERT_TRUE(kiv_graphics_init());
+  KivSurface surface;
+  ASSERT_TRUE(surface.Create(KivSize(120, 120)));
+  for (bool vertical : {false, true}) {
+    Fill(surface, RGB(255, 255, 255));
+    KivSize extent;
+    {
+      KivGraphicContextImpGDI context(&surface, KivRectangle(0, 0, 120, 120));
+      ASSERT_TRUE(context.GetTextExtent("Lyrant", vertical, &extent));
+      EXPECT_TRUE(context.DrawText(20, 100, "Lyrant", vertical));
+    }
+    // Glyphs differ between systems: count the inked pixels, and look where they are.
+    int inked = 0;
+    int outside = 0;
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        if (PixelOf(surface, x, y) == RGB(255, 255, 255)) continue;
+        ++inked;
+        // y is the baseline: upright text stands above it, turned text runs up from it.
+        const bool inside = vertical ? (x >= 20 - extent.width && x < 20 + extent.width &&
+                                        y >= 100 - extent.height && y <= 100)
+                                     : (x >= 20 && x < 20 + extent.width &&
+                                        y >= 100 - extent.height && y < 100 + extent.height);
+        outside += !inside;
+      }
+    }
+    EXPECT_GT(inked, 10) << vertical;
+    EXPECT_EQ(outside, 0) << vertical;
+  }
+  EXPECT_TRUE(kiv_graphics_term());
 }
 
 }  // namespace

@@ -502,6 +502,9 @@ TEST_F(WindowTest, DragFromOneWindowToAnotherDeliversTheData) {
   DraggedData dragged;
   EXPECT_EQ(kiv_do_drag_drop(&source, dragged.data, nullptr), kiv_drag_moved);
   EXPECT_EQ(destination.Last("drop")->point, KivPoint(25, 25));
+  KivPoint mapped;
+  ASSERT_TRUE(source.MapPointTo(KivPoint(0, 0), &destination, &mapped)) << "across windows";
+  EXPECT_EQ(mapped, KivPoint(40 - 420, 0));
   EXPECT_EQ(destination.dropped_text, "<dragged/>");
   EXPECT_EQ(source.Count("drop"), 0);
 
