@@ -242,6 +242,7 @@ class KivActiveRect : public KivCommandHandler, public KivTimerClient {
   bool ReachesWindow() const;
   // Clears the window of this rect and every rect below it (they lost their way to it).
   void ClearWindowOfSubtree();
+  void DestroyScrollBars();
   void PaintSpriteBackground(const KivRectangle& area);
   // Forgets this rect in the window: its capture, its drag, its entries in the ancestors' maps.
   void LeaveWindow();

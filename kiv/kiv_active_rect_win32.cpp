@@ -21,7 +21,6 @@ constexpr size_t kMaxName = 255;
 constexpr int kFirstUnlabelledCommand = 30000;
 constexpr int kMaxLabel = 256;
 
-
 KivRectangle Moved(const KivRectangle& r, const KivPoint& by) {
   return KivRectangle(r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y);
 }
@@ -29,26 +28,30 @@ KivRectangle Moved(const KivRectangle& r, const KivPoint& by) {
 
 KivActiveRect::KivActiveRect() = default;
 
+// A rect deleted without Destroy still leaves everything that points at it.
 KivActiveRect::~KivActiveRect() {
+  DestroyScrollBars();
   LeaveWindow();
   if (parent_) parent_->RemoveChild(this);
   parent_ = nullptr;
   // The children stay alive but can no longer reach a window through this rect.
   for (int32_t i = 0; i < children_.GetCount(); ++i) {
-    KivActiveRect* child = children_[i];
-    if (child == vertical_bar_ || child == horizontal_bar_) continue;
-    child->parent_ = nullptr;
-    child->ClearWindowOfSubtree();
+    children_[i]->parent_ = nullptr;
+    children_[i]->ClearWindowOfSubtree();
   }
   children_.RemoveAll();
-  for (KivScrollBar* bar : {vertical_bar_, horizontal_bar_}) {
-    if (!bar) continue;
-    bar->parent_ = nullptr;
-    bar->Destroy();
-    delete bar;
-  }
   delete background_sprite_;
   native_map_.clear();
+}
+
+void KivActiveRect::DestroyScrollBars() {
+  for (KivScrollBar** field : {&vertical_bar_, &horizontal_bar_}) {
+    if (KivScrollBar* bar = *field) {
+      *field = nullptr;
+      bar->Destroy();
+      delete bar;
+    }
+  }
 }
 
 void KivActiveRect::ClearWindowOfSubtree() {
@@ -164,13 +167,7 @@ bool KivActiveRect::RemoveChild(KivActiveRect* child) { return children_.Remove(
 void KivActiveRect::Destroy() {
   visible_ = false;
   enabled_ = false;
-  for (KivScrollBar** field : {&vertical_bar_, &horizontal_bar_}) {
-    if (KivScrollBar* bar = *field) {
-      *field = nullptr;
-      bar->Destroy();
-      delete bar;
-    }
-  }
+  DestroyScrollBars();
   LeaveWindow();
   if (parent_) parent_->RemoveChild(this);
   parent_ = nullptr;
