@@ -57,10 +57,12 @@ void StartDelay(t_pm_voltage_vibrato* m) {
 }
 
 float Swing(t_pm_voltage_vibrato* m, float increment, float depth) {
-  m->phase += increment;
-  if (m->phase > 1.0f) m->phase -= 1.0f;
-  m->phase -= std::floor(m->phase);
-  return depth * m->ramp.value * vibrato_sine(m->phase);
+  float phase = m->phase + increment;
+  if (phase > 1.0f) phase -= 1.0f;
+  // Its fractional part (by truncation: the phase is never negative).
+  if (phase >= 1.0f) phase -= static_cast<float>(static_cast<int>(phase));
+  m->phase = phase;
+  return depth * m->ramp.value * vibrato_sine(phase);
 }
 
 // The modulation wheel of the module's channel, 0..127.

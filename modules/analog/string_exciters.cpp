@@ -30,27 +30,23 @@ void ApplyForce(float f, float* a, float* b) {
 
 // A mass with a felt (hammer or damper), pulled by the acceleration a (positive away from the
 // string) for one sample, pressed against the string with the start force f0.
-float FeltMassStep(StringFeltMass* mass, float rate, float stiffness, float weight,
-                   float damping, float coefficient, float acceleration, float start_force,
-                   float a_wave, float b_wave, int* steps) {
-  const float inverse_rate = 1.0f / rate;
-  const float fall = acceleration * inverse_rate * inverse_rate;
-  const float damper_rate = rate * damping;
-  const float felt_divisor = damper_rate + kFeltSpring;
-  const float position = mass->position + mass->velocity * inverse_rate - fall;
-  const float velocity = mass->velocity - acceleration * inverse_rate;
-  const float felt = (damper_rate * mass->felt_position + kFeltSpring * mass->position) /
-                         felt_divisor +
-                     mass->velocity * inverse_rate - fall;
-  const float string_position = mass->string_position + (a_wave + b_wave) * inverse_rate;
+float FeltMassStep(StringFeltMass* mass, const StringFeltCoefficients& k, float stiffness,
+                   float coefficient, float acceleration, float start_force, float a_wave,
+                   float b_wave, int* steps) {
+  const float fall = acceleration * k.step_squared;
+  const float moved = mass->velocity * k.step - fall;
+  const float position = mass->position + moved;
+  const float velocity = mass->velocity - acceleration * k.step;
+  const float felt = k.felt_keep * mass->felt_position + k.felt_pull * mass->position + moved;
+  const float string_position = mass->string_position + (a_wave + b_wave) * k.step;
   const float x0 = felt - string_position;
   float f = 0;
   *steps = 0;
   if (x0 > 0) f = string_contact_force(x0, coefficient, stiffness, start_force, steps);
-  mass->position = position - f / (rate * rate * weight);
-  mass->velocity = velocity - f / (rate * weight);
-  mass->felt_position = felt - f / felt_divisor;
-  mass->string_position = string_position + f / (kTwoZ * rate);
+  mass->position = position - f * k.mass_position;
+  mass->velocity = velocity - f * k.mass_velocity;
+  mass->felt_position = felt - f * k.felt_give;
+  mass->string_position = string_position + f * k.string_give;
   return f;
 }
 
@@ -60,18 +56,17 @@ void CountContactSteps(StringContacts* contacts, int steps) {
 
 void ExcitePlectrum(StringContacts* contacts, int event, float noise, float* a, float* b) {
   const StringExciterQuantities& q = contacts->quantities;
+  const StringFeltCoefficients& k = q.plectrum_felt;
   StringPlectrum& p = contacts->plectrum;
-  const float rate = contacts->rate;
   if (event == string_gate_note_on) {
     p = StringPlectrum{kStartPosition, 0, 0};
   } else if (p.position > 1.0f) {
     // Out of reach: it stops there until the next note.
     p = StringPlectrum{1.0f, 0, 0};
   }
-  const float damper_rate = rate * q.plectrum_damping;
-  p.position += q.plectrum_speed / rate;
-  p.string_position += (*a + *b) / rate;
-  p.yield = p.yield * damper_rate / (damper_rate + kFeltSpring) + noise;
+  p.position += q.plectrum_speed * k.step;
+  p.string_position += (*a + *b) * k.step;
+  p.yield = p.yield * k.felt_keep + noise;
   const float dx = p.position - p.string_position;
   const float x0 = dx - p.yield;
   float f = 0;
@@ -81,8 +76,8 @@ void ExcitePlectrum(StringContacts* contacts, int event, float noise, float* a, 
     f = string_contact_force(x0, q.plectrum_coefficient, q.plectrum_stiffness, 0, &steps);
     CountContactSteps(contacts, steps);
   }
-  p.string_position += f / (kTwoZ * rate);
-  p.yield += f / (damper_rate + kFeltSpring);
+  p.string_position += f * k.string_give;
+  p.yield += f * k.felt_give;
   ApplyForce(f, a, b);
 }
 
@@ -99,9 +94,8 @@ void ExciteHammer(StringContacts* contacts, bool pressed, int event, float* a, f
     h = StringFeltMass{kRestPosition, 0, kRestPosition, 0};
   }
   int steps = 0;
-  const float f = FeltMassStep(&h, contacts->rate, q.hammer_stiffness, q.hammer_mass,
-                               q.hammer_damping, q.hammer_coefficient, acceleration, 0, *a, *b,
-                               &steps);
+  const float f = FeltMassStep(&h, q.hammer_felt, q.hammer_stiffness, q.hammer_coefficient,
+                               acceleration, 0, *a, *b, &steps);
   CountContactSteps(contacts, steps);
   ApplyForce(f, a, b);
 }
@@ -136,6 +130,21 @@ void ExciteBow(StringContacts* contacts, int event, float* a, float* b) {
 
 }  // namespace
 
+StringFeltCoefficients string_felt_coefficients(float rate, float mass, float damping) {
+  StringFeltCoefficients k;
+  const float damper_rate = rate * damping;
+  const float divisor = damper_rate + kFeltSpring;
+  k.step = 1.0f / rate;
+  k.step_squared = k.step * k.step;
+  k.felt_keep = damper_rate / divisor;
+  k.felt_pull = kFeltSpring / divisor;
+  k.felt_give = 1.0f / divisor;
+  k.mass_position = 1.0f / (rate * rate * mass);
+  k.mass_velocity = 1.0f / (rate * mass);
+  k.string_give = 1.0f / (kTwoZ * rate);
+  return k;
+}
+
 StringFactors string_modulation_factors(const StringSettings& s, float velocity, float pitch) {
   StringFactors factors;
   factors.fx = Factor(s.fx_vel * velocity + s.fx_kbd * pitch);
@@ -158,6 +167,9 @@ void ShapeQuantities(StringContacts* contacts, const StringSettings& s) {
   q.hammer_damping = s.hammer_damping;
   q.hammer_speed = s.hammer_velocity * x.vx;
   q.bow_width = s.bow_vc * x.sx;
+  const float rate = contacts->rate;
+  q.hammer_felt = string_felt_coefficients(rate, q.hammer_mass, q.hammer_damping);
+  q.plectrum_felt = string_felt_coefficients(rate, 1.0f, q.plectrum_damping);
 }
 
 }  // namespace
@@ -215,6 +227,7 @@ void string_damper_note(StringContacts* contacts, const StringSettings& s, float
   d.damping = s.damper_damping;
   d.coefficient = -(1.0f / (d.damping * rate + kFeltSpring) + 1.0f / (d.weight * rate * rate) +
                     1.0f / (kTwoZ * rate));
+  d.felt = string_felt_coefficients(rate, d.weight, d.damping);
   const float q = gain >= 1.0f ? -0.99999f : -gain;
   // The damper's weight as a wave.
   const float weight_wave = kStringGravity * d.weight / kTwoZ;
@@ -254,8 +267,8 @@ void string_damp(StringContacts* contacts, const StringSettings& s, bool gated, 
     }
   }
   int steps = 0;
-  const float f = FeltMassStep(&d.mass, contacts->rate, d.stiffness, d.weight, d.damping,
-                               d.coefficient, acceleration, start_force, *a, *b, &steps);
+  const float f = FeltMassStep(&d.mass, d.felt, d.stiffness, d.coefficient, acceleration,
+                               start_force, *a, *b, &steps);
   CountContactSteps(contacts, steps);
   ApplyForce(f, a, b);
 }
@@ -275,63 +288,68 @@ void string_termination_note(StringContacts* contacts, const StringSettings& s, 
   t.c21 = coupling;
   t.c22 = -coupling;
   t.c11 = coupling * (-1.0f - kStringImpedance / (rate * t.finger_mass));
+  t.weight = kStringGravity * t.finger_mass;
+  t.coupling = coupling;
+  t.finger_load = kStringImpedance / (rate * t.finger_mass) + 1.0f;
+  t.finger_give = 1.0f / (rate * t.finger_mass);
   if (rest) {
-    const float weight = kStringGravity * t.finger_mass;
-    t.finger_compression = std::sqrt(weight / t.finger_stiffness);
-    t.fret_compression = std::sqrt((weight + kTwoZ * q1) / t.fret_stiffness);
+    t.finger_compression = std::sqrt(t.weight / t.finger_stiffness);
+    t.fret_compression = std::sqrt((t.weight + kTwoZ * q1) / t.fret_stiffness);
     t.finger_velocity = 0;
   }
 }
 
 float string_terminate(StringContacts* contacts, float u, float gain) {
   StringTermination& t = contacts->termination;
-  const float rate = contacts->rate;
-  const float inverse_rate = 1.0f / rate;
+  // The couplings are c12 = c21 = c and c22 = -c with c = 1 / (rate Z).
+  const float c = t.coupling;
+  const float c11 = t.c11;
+  const float finger_stiffness = t.finger_stiffness;
+  const float fret_stiffness = t.fret_stiffness;
+  const float step = c * kStringImpedance;  // 1 / rate
   const float finger_velocity = t.finger_velocity + t.gravity_step;
-  const float y1 = (finger_velocity - 2.0f * u) * inverse_rate + t.finger_compression;
-  const float y2 = 2.0f * u * inverse_rate + t.fret_compression;
-  const float weight = kStringGravity * t.finger_mass;
+  const float y1 = (finger_velocity - 2.0f * u) * step + t.finger_compression;
+  const float y2 = 2.0f * u * step + t.fret_compression;
   // Start: the finger rests on the string, the fret holds it.
-  float f1 = weight;
-  float f2 = weight + kTwoZ * u;
+  float f1 = t.weight;
+  float f2 = t.weight + kTwoZ * u;
   int steps = 0;
   float error = 0;
   do {
-    const float e1 = y1 + t.c11 * f1 + t.c12 * f2;
-    const float e2 = y2 + t.c21 * f1 + t.c22 * f2;
+    const float e1 = y1 + c11 * f1 + c * f2;
+    const float e2 = y2 + c * (f1 - f2);
     float a1 = 0;
     float r1 = -f1;
     if (e1 > 0) {
-      a1 = 2.0f * t.finger_stiffness * e1;
-      r1 = t.finger_stiffness * e1 * e1 - f1;
+      a1 = 2.0f * finger_stiffness * e1;
+      r1 = 0.5f * a1 * e1 - f1;
     }
     float a2 = 0;
     float r2 = -f2;
     if (e2 > 0) {
-      a2 = 2.0f * t.fret_stiffness * e2;
-      r2 = t.fret_stiffness * e2 * e2 - f2;
+      a2 = 2.0f * fret_stiffness * e2;
+      r2 = 0.5f * a2 * e2 - f2;
     }
-    const float j11 = t.c11 * a1 - 1.0f;
-    const float j12 = t.c12 * a1;
-    const float j21 = t.c21 * a2;
-    const float j22 = t.c22 * a2 - 1.0f;
-    const float determinant = j11 * j22 - j12 * j21;
-    const float d1 = (j22 * r1 - j12 * r2) / determinant;
-    const float d2 = (j11 * r2 - j21 * r1) / determinant;
+    const float j11 = c11 * a1 - 1.0f;
+    const float j12 = c * a1;
+    const float j21 = c * a2;
+    const float j22 = -c * a2 - 1.0f;
+    const float inverse = 1.0f / (j11 * j22 - j12 * j21);
+    const float d1 = (j22 * r1 - j12 * r2) * inverse;
+    const float d2 = (j11 * r2 - j21 * r1) * inverse;
     f1 -= d1;
     f2 -= d2;
     ++steps;
     error = steps >= kStringNewtonMaxSteps ? 0 : std::fabs(d1) + std::fabs(d2);
   } while (error > kStringNewtonTolerance);
   contacts->newton.termination_worst = std::max(contacts->newton.termination_worst, steps);
-  if (!std::isfinite(f1) || !std::isfinite(f2)) {
+  if (!(std::fabs(f1) + std::fabs(f2) < 3e38f)) {
     // Only settings far beyond playing reach get here: the fret holds the string.
-    f1 = weight;
-    f2 = weight + kTwoZ * u;
+    f1 = t.weight;
+    f2 = t.weight + kTwoZ * u;
   }
-  t.finger_compression = y1 - (f1 * (kStringImpedance / (rate * t.finger_mass) + 1.0f) - f2) /
-                                  (rate * kStringImpedance);
-  t.fret_compression = y2 + (f1 - f2) / (rate * kStringImpedance);
-  t.finger_velocity = finger_velocity - f1 / (rate * t.finger_mass);
+  t.finger_compression = y1 - (f1 * t.finger_load - f2) * c;
+  t.fret_compression = y2 + (f1 - f2) * c;
+  t.finger_velocity = finger_velocity - f1 * t.finger_give;
   return ((f1 - f2) / kStringImpedance + u) * gain;
 }

@@ -28,6 +28,22 @@ struct StringFactors {
   float vx = 1.0f;
 };
 
+// The per-sample arithmetic of a mass with a felt (a hammer or the damper) at the exciters'
+// rate: reciprocals worked out once, so that a sample costs no division.
+struct StringFeltCoefficients {
+  float step = 0;          // 1 / rate
+  float step_squared = 0;  // 1 / rate^2
+  float felt_keep = 0;     // rate r / (rate r + 80): the felt's memory
+  float felt_pull = 0;     // 80 / (rate r + 80): the mass's pull on the felt
+  float felt_give = 0;     // 1 / (rate r + 80): the felt's yield to a force
+  float mass_position = 0;  // 1 / (rate^2 m)
+  float mass_velocity = 0;  // 1 / (rate m)
+  float string_give = 0;    // 1 / (2 Z rate)
+};
+
+// The coefficients for the mass m and the felt damping r at the rate.
+StringFeltCoefficients string_felt_coefficients(float rate, float mass, float damping);
+
 // The exciters' quantities: renewed at every block start from the current settings and
 // factors, and again at a note-on sample (except the bow speed). The coefficients C and the
 // bow force change at note-on only.
@@ -44,6 +60,8 @@ struct StringExciterQuantities {
   float bow_width = 0;
   float hammer_coefficient = 0;    // C_h
   float plectrum_coefficient = 0;  // C_p
+  StringFeltCoefficients hammer_felt;
+  StringFeltCoefficients plectrum_felt;  // its mass terms unused
 };
 
 struct StringPlectrum {
@@ -66,6 +84,7 @@ struct StringDamper {
   float weight = 0;     // m_d, per note
   float damping = 0;    // r_d, per note
   float coefficient = 0;  // C_d, per note
+  StringFeltCoefficients felt;  // per note
 };
 
 struct StringTermination {
@@ -80,6 +99,11 @@ struct StringTermination {
   float c12 = 0;
   float c21 = 0;
   float c22 = 0;
+  // Per note: the finger's weight, 1 / (rate Z), Z / (rate J) + 1 and 1 / (rate J).
+  float weight = 0;
+  float coupling = 0;
+  float finger_load = 0;
+  float finger_give = 0;
 };
 
 // Everything of the exciters, damper and termination a string carries from sample to sample.
@@ -120,7 +144,7 @@ void string_damp(StringContacts* contacts, const StringSettings& settings, bool 
                  float pitch, float* a, float* b);
 
 // The termination's per-note values; with `rest` (a full re-initialisation) also its rest state
-// against the damper preload q1.
+// against the damper preload q1. The exciters' rate must be set.
 void string_termination_note(StringContacts* contacts, const StringSettings& settings,
                              float key_pitch, float velocity, bool rest, float q1);
 // The wave the finger and fret reflect for the arriving wave u at the decay gain g.

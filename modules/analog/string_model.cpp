@@ -42,7 +42,13 @@ int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
 
 // The half loop in samples for a pitch, with the loop filters' delay taken off.
 float HalfLoop(const StringModel* s, float pitch) {
-  return s->rate / (kDoubleReference * precise_exp2(pitch)) - s->loop_delay * 0.5f;
+  return s->half_loop_scale * precise_exp2(-pitch) - s->loop_delay * 0.5f;
+}
+
+// floor(x) for |x| well inside the integer range, by truncation whatever the rounding mode.
+int Floor(float x) {
+  const int whole = static_cast<int>(x);
+  return static_cast<float>(whole) > x ? whole - 1 : whole;
 }
 
 // Sets the interpolator for the fractional loop length r (in samples beyond 2N), bounded so
@@ -51,19 +57,21 @@ float HalfLoop(const StringModel* s, float pitch) {
 void SetFineDelay(StringModel* s, float r) {
   const float longest = static_cast<float>(LongestDelay(s) - s->half_loop);
   r = std::clamp(r, static_cast<float>(-s->excitation), longest);
-  const float whole = std::floor(r);
-  s->interpolator_delay = s->half_loop + static_cast<int>(whole);
+  const int whole = Floor(r);
+  s->interpolator_delay = s->half_loop + whole;
   // Fourth-order Lagrange interpolation at the delay Z over the taps 0..4 (Z in 1.5..2.5).
-  const float z = r - whole + 1.5f;
+  const float z = r - static_cast<float>(whole) + 1.5f;
   const float d1 = z - 1.0f;
   const float d2 = z - 2.0f;
   const float d3 = z - 3.0f;
   const float d4 = z - 4.0f;
-  s->taps[0] = d1 * d2 * d3 * d4 * 0.0416666679f;
-  s->taps[1] = z * d2 * d3 * d4 * -0.166666672f;
-  s->taps[2] = z * d1 * d3 * d4 * 0.25f;
-  s->taps[3] = z * d1 * d2 * d4 * -0.166666672f;
-  s->taps[4] = z * d1 * d2 * d3 * 0.0416666679f;
+  const float z1 = z * d1;
+  const float d34 = d3 * d4;
+  s->taps[0] = d1 * d2 * d34 * 0.0416666679f;
+  s->taps[1] = z * d2 * d34 * -0.166666672f;
+  s->taps[2] = z1 * d34 * 0.25f;
+  s->taps[3] = z1 * d2 * d4 * -0.166666672f;
+  s->taps[4] = z1 * d2 * d3 * 0.0416666679f;
 }
 
 void TuneFine(StringModel* s, float pitch) {
@@ -104,6 +112,7 @@ void Fill(float* rail, uint32_t mask, uint32_t from, uint32_t to, float value) {
 void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float pitch,
                float velocity) {
   const float rate = s->rate;
+  s->half_loop_scale = rate / kDoubleReference;
   const float key_frequency = precise_exp2(key_pitch);
   const float w0 = key_frequency * kReference / rate * 6.28318f;
   const float wc = std::clamp(st.cutoff * fast_exp2(st.cutoff_kbd * key_pitch) * 6.2832f / rate,
@@ -272,6 +281,53 @@ void string_model_reset(StringModel* s, const StringSettings& settings) {
   string_exciters_rest(&s->contacts);
 }
 
+namespace {
+
+// The per-sample state of the loop, copied out of the record for a block so that it stays in
+// registers: the rails are floats too, and every store to them would otherwise force the
+// filter memories back through memory.
+struct LoopState {
+  float gain, gain_step;
+  int gain_ramp;
+  float allpass_c, allpass_x1, allpass_y1;
+  float lowpass_a, lowpass_b, lowpass_x1, lowpass_y1;
+  float dc_a, dc_b, dc_x1, dc_y1;
+  uint32_t write;
+
+  void Load(const StringModel* s) {
+    gain = s->gain;
+    gain_step = s->gain_step;
+    gain_ramp = s->gain_ramp;
+    allpass_c = s->allpass_c;
+    allpass_x1 = s->allpass_x1;
+    allpass_y1 = s->allpass_y1;
+    lowpass_a = s->lowpass_a;
+    lowpass_b = s->lowpass_b;
+    lowpass_x1 = s->lowpass_x1;
+    lowpass_y1 = s->lowpass_y1;
+    dc_a = s->dc_a;
+    dc_b = s->dc_b;
+    dc_x1 = s->dc_x1;
+    dc_y1 = s->dc_y1;
+    write = s->write;
+  }
+
+  void Store(StringModel* s) const {
+    s->gain = gain;
+    s->gain_step = gain_step;
+    s->gain_ramp = gain_ramp;
+    s->allpass_x1 = allpass_x1;
+    s->allpass_y1 = allpass_y1;
+    s->lowpass_x1 = lowpass_x1;
+    s->lowpass_y1 = lowpass_y1;
+    s->dc_x1 = dc_x1;
+    s->dc_y1 = dc_y1;
+    s->write = write;
+  }
+};
+
+}  // namespace
+
 void string_model_process(StringModel* s, const StringSettings& st, const StringInputs& in,
                           float* out, int frames, t_denormal_noise* noise) {
   StringContacts* contacts = &s->contacts;
@@ -283,23 +339,29 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
   float* rail_a = RailA(s);
   float* rail_b = RailB(s);
   const uint32_t mask = s->rail_mask;
+  LoopState loop;
+  loop.Load(s);
   for (int n = 0; n < frames; ++n) {
     const int event = string_gate_detect(&s->gate, in.gate[n]);
     const float pitch = Bounded(in.pitch[n], kStringPitchLimit);
     const float velocity = Bounded(in.velocity[n], 1e6f);
-    if (event == string_gate_note_off) {
-      Release(s, st, pitch);
-    } else if (event == string_gate_note_on) {
-      NoteSetup(s, st, Bounded(in.key_pitch[n], kStringPitchLimit), pitch, velocity);
+    if (event == string_gate_note_off || event == string_gate_note_on) {
+      loop.Store(s);
+      if (event == string_gate_note_off) {
+        Release(s, st, pitch);
+      } else {
+        NoteSetup(s, st, Bounded(in.key_pitch[n], kStringPitchLimit), pitch, velocity);
+      }
+      loop.Load(s);
     } else if (event == string_gate_held_on && pitch != s->tuned_pitch) {
       TuneFine(s, pitch);
     }
-    if (s->gain_ramp > 0) {
-      s->gain += s->gain_step;
-      --s->gain_ramp;
+    if (loop.gain_ramp > 0) {
+      loop.gain += loop.gain_step;
+      --loop.gain_ramp;
     }
-    const float g = s->gain;
-    const uint32_t w = ++s->write;
+    const float g = loop.gain;
+    const uint32_t w = ++loop.write;
     const uint32_t termination = w - static_cast<uint32_t>(s->half_loop);
 
     // Filter end: interpolate rail B, then allpass, lowpass, decay and inversion into rail A.
@@ -307,20 +369,19 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const float x = s->taps[0] * (rail_b[tap & mask] + denormal_noise_next(noise)) +
                     s->taps[1] * rail_b[(tap - 1) & mask] + s->taps[2] * rail_b[(tap - 2) & mask] +
                     s->taps[3] * rail_b[(tap - 3) & mask] + s->taps[4] * rail_b[(tap - 4) & mask];
-    const float y = s->allpass_c * x + s->allpass_x1 - s->allpass_c * s->allpass_y1;
-    s->allpass_x1 = x;
-    s->allpass_y1 = y;
-    const float z = (y + s->lowpass_x1) * s->lowpass_a - s->lowpass_b * s->lowpass_y1;
-    s->lowpass_x1 = y;
-    s->lowpass_y1 = z;
+    const float y = loop.allpass_c * x + loop.allpass_x1 - loop.allpass_c * loop.allpass_y1;
+    loop.allpass_x1 = x;
+    loop.allpass_y1 = y;
+    const float z = (y + loop.lowpass_x1) * loop.lowpass_a - loop.lowpass_b * loop.lowpass_y1;
+    loop.lowpass_x1 = y;
+    loop.lowpass_y1 = z;
     rail_a[w & mask] = -(g * z);
 
     const uint32_t pickup = static_cast<uint32_t>(s->pickup);
     const float picked = rail_b[(w - pickup) & mask] + rail_a[(termination + pickup) & mask];
 
     if (event == string_gate_note_on) {
-      contacts->factors =
-          string_modulation_factors(st, velocity, pitch);
+      contacts->factors = string_modulation_factors(st, velocity, pitch);
       string_note_on_quantities(contacts, st);
     }
     if (exciter_on) {
@@ -340,9 +401,10 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
                                               : -(arriving * g);
 
     const float u = pickup_on ? picked : z;
-    const float dc = (u - s->dc_x1 - s->dc_b * s->dc_y1) * s->dc_a;
-    s->dc_x1 = u;
-    s->dc_y1 = dc;
+    const float dc = (u - loop.dc_x1 - loop.dc_b * loop.dc_y1) * loop.dc_a;
+    loop.dc_x1 = u;
+    loop.dc_y1 = dc;
     out[n] = 2.0f * dc;
   }
+  loop.Store(s);
 }

@@ -65,6 +65,7 @@ struct StringModel {
   float dc_x1 = 0;
   float dc_y1 = 0;
   float loop_delay = 0;  // D: the loop filters' delay at the note's fundamental, in samples
+  float half_loop_scale = 0;  // the half loop of pitch 0 before the filters' delay: rate / 523.24
 
   bool gate = false;
   bool dirty = true;  // the next note starts from a string at rest
