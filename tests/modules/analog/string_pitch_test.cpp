@@ -1,5 +1,18 @@
 // Tuning: single notes through the string and its pickup, measured against the keyboard's
-// target (MIDI note 60 at 261.6255653 Hz), for every exciter at 44.1, 48 and 96 kHz.
+// target (MIDI note 60 at 261.6255653 Hz), for every exciter at 44.1, 48 and 96 kHz, with the
+// string panel's default settings for the exciter.
+//
+// Plucked, struck and injected notes ring freely and must be within 1 cent (the goal is 2; the
+// loop's damping pulls the top notes up to 0.6 cents flat). Two exciters stay
+// on the string and move its pitch as their models make them:
+// - the bow: the loop's lowpass rounds the Helmholtz corner, which releases the stick a little
+//   early, and each slip starts on a whole sample, so bowed notes run sharp, by a few cents in
+//   the middle and by up to about one sample per period at the top; a few notes fall into an
+//   octave or subharmonic regime. Its test bounds the typical note and the share of notes near
+//   the pitch, so that a fault of the loop's own tuning shows;
+// - hammer 2 presses its felt mass on the string while the key is down: below the top octave
+//   and a half the mass rattles on the string and the note has no steady pitch, so only the
+//   notes from MIDI 84 up are measured.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +33,9 @@ struct PitchCase {
   const char* exciter;
   const char* settings;  // state lines over the module's defaults
   float rate;
-  double tolerance_cents;
+  int lowest_note;
+  double settle_seconds;  // before the measurement
+  bool whole_sample_period;  // sharp by up to one sample per period (the bow)
 };
 
 void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.exciter << " at " << c.rate; }
@@ -50,7 +65,7 @@ double MeasureNote(const PitchCase& c, int note) {
   const float pitch = static_cast<float>(note - 60) / 12.0f;
   const double target = kKeyboardMiddleC * std::exp2(pitch);
   const double period = c.rate / target;
-  const size_t settle = static_cast<size_t>(std::max(0.005 * c.rate, 4 * period));
+  const size_t settle = static_cast<size_t>(std::max(c.settle_seconds * c.rate, 4 * period));
   const size_t length = static_cast<size_t>(std::max(30 * period, 0.25 * c.rate));
   const std::vector<float> out =
       player.Play(static_cast<int>(settle + length), 1.0f, 0.8f, pitch);
@@ -61,33 +76,55 @@ double MeasureNote(const PitchCase& c, int note) {
 
 class StringPitch : public testing::TestWithParam<PitchCase> {};
 
-TEST_P(StringPitch, EveryNoteFrom36To96IsInTune) {
+TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
   const PitchCase& c = GetParam();
   double worst = 0;
   int worst_note = 0;
-  for (int note = 36; note <= 96; ++note) {
+  std::vector<double> errors;
+  int near = 0;
+  for (int note = c.lowest_note; note <= 96; ++note) {
     const double cents = MeasureNote(c, note);
-    EXPECT_LE(std::fabs(cents), c.tolerance_cents) << "MIDI note " << note;
+    errors.push_back(cents);
+    if (c.whole_sample_period) {
+      const double period = c.rate / (kKeyboardMiddleC * std::exp2((note - 60) / 12.0));
+      const double one_sample = 1200 * std::log2(period / (period - 1));
+      if (cents >= -3.0 && cents <= one_sample + 8.0) ++near;
+    } else {
+      EXPECT_LE(std::fabs(cents), 1.0) << "MIDI note " << note;
+    }
     if (std::fabs(cents) > std::fabs(worst)) {
       worst = cents;
       worst_note = note;
     }
   }
-  std::printf("%s at %g Hz: worst %+.3f cents at MIDI %d\n", c.exciter, c.rate, worst,
-              worst_note);
+  std::sort(errors.begin(), errors.end());
+  const double median = errors[errors.size() / 2];
+  if (c.whole_sample_period) {
+    EXPECT_GE(median, -1.0);
+    EXPECT_LE(median, 8.0);
+    EXPECT_GE(near, static_cast<int>(errors.size() * 85 / 100));
+  }
+  std::printf("%s at %g Hz: median %+.3f, worst %+.3f cents at MIDI %d\n", c.exciter, c.rate,
+              median, worst, worst_note);
 }
 
 constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
 
 std::vector<PitchCase> Cases() {
   const PitchCase exciters[] = {
-      {"injection", "exxcitator_type 4", 0, 2.0},
-      {"plectrum", kPlectrumDefaults, 0, 2.0},
-      {"hammer 1", kHammer1Defaults, 0, 2.0},
+      {"injection", "exxcitator_type 4", 0, 36, 0.005, false},
+      {"plectrum", kPlectrumDefaults, 0, 36, 0.005, false},
+      {"hammer 1", kHammer1Defaults, 0, 36, 0.005, false},
+      {"hammer 2", kHammer2Defaults, 0, 84, 0.005, false},
+      {"bow", kBowDefaults, 0, 36, 0.05, true},
   };
   std::vector<PitchCase> cases;
   for (const PitchCase& e : exciters) {
-    for (float rate : kRates) cases.push_back({e.exciter, e.settings, rate, e.tolerance_cents});
+    for (float rate : kRates) {
+      PitchCase c = e;
+      c.rate = rate;
+      cases.push_back(c);
+    }
   }
   return cases;
 }
