@@ -434,49 +434,30 @@ bool InitParameters(t_string_machine* m) {
 
 }  // namespace
 
-int string_type_from_code(int code) {
-  switch (code) {
-    case 0:
-      return string_exciter_bow;
-    case 1:
-      return string_exciter_hammer_thrown;
-    case 2:
-      return string_exciter_hammer_pressed;
-    case 3:
-      return string_exciter_plectrum;
-    default:
-      return string_exciter_injection;
-  }
+namespace {
+
+// The exciter types by their codes: those of messages and state text, and those of the older
+// state key.
+constexpr int kTypeOfCode[] = {string_exciter_bow, string_exciter_hammer_thrown,
+                               string_exciter_hammer_pressed, string_exciter_plectrum,
+                               string_exciter_injection};
+constexpr int kTypeOfOldCode[] = {string_exciter_bow, string_exciter_hammer_thrown,
+                                  string_exciter_plectrum, string_exciter_hammer_pressed,
+                                  string_exciter_injection};
+
+int TypeOf(const int (&types)[5], int code) {
+  return code >= 0 && code < 5 ? types[code] : string_exciter_injection;
 }
+
+}  // namespace
+
+int string_type_from_code(int code) { return TypeOf(kTypeOfCode, code); }
+
+int string_type_from_old_code(int code) { return TypeOf(kTypeOfOldCode, code); }
 
 int string_type_to_code(int type) {
-  switch (type) {
-    case string_exciter_bow:
-      return 0;
-    case string_exciter_hammer_thrown:
-      return 1;
-    case string_exciter_hammer_pressed:
-      return 2;
-    case string_exciter_plectrum:
-      return 3;
-    default:
-      return 4;
-  }
-}
-
-int string_type_from_old_code(int code) {
-  switch (code) {
-    case 0:
-      return string_exciter_bow;
-    case 1:
-      return string_exciter_hammer_thrown;
-    case 2:
-      return string_exciter_plectrum;
-    case 3:
-      return string_exciter_hammer_pressed;
-    default:
-      return string_exciter_injection;
-  }
+  const int* found = std::find(std::begin(kTypeOfCode), std::end(kTypeOfCode), type);
+  return found == std::end(kTypeOfCode) ? 4 : static_cast<int>(found - std::begin(kTypeOfCode));
 }
 
 t_module* string_machine_create(const char* header) {

@@ -38,8 +38,6 @@ struct PitchCase {
   bool whole_sample_period;  // sharp by up to one sample per period (the bow)
 };
 
-void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.exciter << " at " << c.rate; }
-
 // The recording from the settled note until it has decayed 50 dB below its loudest period.
 std::vector<float> Audible(const std::vector<float>& x, size_t from, double period) {
   const size_t step = static_cast<size_t>(period) + 1;
@@ -73,6 +71,8 @@ double MeasureNote(const PitchCase& c, int note) {
   const PitchEstimate estimate = estimate_pitch(tone.data(), tone.size(), c.rate, target);
   return estimate.frequency > 0 ? cents_between(estimate.frequency, target) : 9999.0;
 }
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.exciter << " at " << c.rate; }
 
 class StringPitch : public testing::TestWithParam<PitchCase> {};
 
@@ -129,6 +129,13 @@ std::vector<PitchCase> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Exciters, StringPitch, testing::ValuesIn(Cases()));
+std::string CaseName(const testing::TestParamInfo<PitchCase>& info) {
+  std::string name = std::string(info.param.exciter) + "_" +
+                     std::to_string(static_cast<int>(info.param.rate));
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exciters, StringPitch, testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace
