@@ -219,8 +219,9 @@ int ExciterParameter(const t_string_machine* m, int id) {
   return parameter_id < 0 ? -1 : FindParameter(parameter_id);
 }
 
+// Positions beyond 0..127 would take an exponential parameter far past its range.
 void SetPosition(t_string_machine* m, int k, int position) {
-  m->parameter[k]->SetPosition(position);
+  m->parameter[k]->SetPosition(std::clamp(position, 0, 127));
   SyncSetting(m, k);
 }
 

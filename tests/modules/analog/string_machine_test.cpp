@@ -232,6 +232,9 @@ TEST(StringMessages, ReachTheParametersBehindTheExciterType) {
   // The inharmonicity reaches the untuned allpass at once.
   d.Send(string_message_inharmonicity, 127);
   EXPECT_FLOAT_EQ(player.string()->string.allpass_c, -20.0f / 22.0f);
+  // A position beyond 0..127 counts as the nearest end.
+  d.Send(5, 100000);
+  EXPECT_EQ(player.string()->settings.cutoff, 200000.0f);
   // Exciter quantities by id alone are not messages.
   d.Send(16, 127);
   EXPECT_EQ(player.string()->settings.hammer_mass, 0.0001f);
