@@ -1,45 +1,51 @@
 #pragma once
-// Runs one module record outside a graph, as a unit test wants it: the test fills the inputs,
-// processes, and reads the outputs. Processing runs under the floating-point guard, as a host
-// runs the synth.
+// Runs one module outside an instrument, as a unit test wants it: the test fills the inputs,
+// processes, and reads the outputs, messages and answers, all by number. The module sits alone
+// in a WiredRig (every input fed, every output collected); processing runs under the
+// floating-point guard, as a host runs the synth.
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "kiv/kiv_fpu_guard.h"
 #include "modular/modular.h"
+#include "tests/support/wired_rig.h"
 
 class ModuleDriver {
  public:
-  // Takes the module (null fails the test's expectations, not the driver); buffers of `frames`.
-  explicit ModuleDriver(t_module* module, int frames = 1024) : module_(module), frames_(frames) {
+  // Takes the module (a null one leaves module() null); blocks of at most `frames`
+  // (WiredRig::kBlock at the most).
+  explicit ModuleDriver(t_module* module, int frames = WiredRig::kBlock)
+      : module_(rig_.AddAlone<t_module>(module)), frames_(std::min(frames, WiredRig::kBlock)) {
     if (!module_) return;
-    const int count = module_->input_count + module_->output_count;
-    buffers_.assign(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(frames)));
-    // The record owns its io table and frees it with free().
-    module_->io_table = static_cast<t_module_io*>(std::calloc(count, sizeof(t_module_io)));
-    for (int k = 0; k < count; ++k) module_->io_table[k].samples = buffers_[k].data();
+    inputs_.assign(static_cast<size_t>(module_->input_count),
+                   std::vector<float>(static_cast<size_t>(frames_)));
+    outputs_.assign(static_cast<size_t>(module_->output_count),
+                    std::vector<float>(static_cast<size_t>(frames_)));
   }
-  ~ModuleDriver() { module_destroy_tree(module_); }
-  ModuleDriver(const ModuleDriver&) = delete;
-  ModuleDriver& operator=(const ModuleDriver&) = delete;
 
   t_module* module() const { return module_; }
   int frames() const { return frames_; }
 
   // Inputs and outputs counted from 1.
-  std::vector<float>& input(int number) { return buffers_[number - 1]; }
-  const std::vector<float>& output(int number) const {
-    return buffers_[module_->input_count + number - 1];
-  }
+  std::vector<float>& input(int number) { return inputs_[number - 1]; }
+  const std::vector<float>& output(int number) const { return outputs_[number - 1]; }
   void Fill(int input_number, float value) {
     std::fill(input(input_number).begin(), input(input_number).end(), value);
   }
 
   void Process(int frames) {
-    KivFpuGuard guard;
-    module_->slots.process(module_, frames);
+    for (size_t k = 0; k < inputs_.size(); ++k) {
+      std::copy(inputs_[k].begin(), inputs_[k].begin() + frames, rig_.Fed(static_cast<int>(k)));
+    }
+    {
+      KivFpuGuard guard;
+      module_->slots.process(module_, frames);
+    }
+    for (size_t k = 0; k < outputs_.size(); ++k) {
+      const float* out = WiredRig::Output(module_, static_cast<int>(k) + 1);
+      std::copy(out, out + frames, outputs_[k].begin());
+    }
   }
   void Process() { Process(frames_); }
 
@@ -56,7 +62,9 @@ class ModuleDriver {
   }
 
  private:
+  WiredRig rig_;
   t_module* module_;
   int frames_;
-  std::vector<std::vector<float>> buffers_;
+  std::vector<std::vector<float>> inputs_;
+  std::vector<std::vector<float>> outputs_;
 };

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +24,8 @@
 #include "modules/analog/pm_voltage_vibrato.h"
 #include "modules/analog/portamento.h"
 #include "modules/analog/string_machine.h"
+#include "tests/support/module_driver.h"
+#include "tests/support/wired_rig.h"
 
 namespace {
 
@@ -55,68 +56,63 @@ void ReadState(t_module* module, const std::string& lines) {
   module->slots.read_state(module, stream);
 }
 
-// Points a record's inputs and outputs at the given buffers (the record frees the table).
-void Wire(t_module* module, std::vector<float*> buffers) {
-  module->io_table = static_cast<t_module_io*>(std::calloc(buffers.size(), sizeof(t_module_io)));
-  for (size_t k = 0; k < buffers.size(); ++k) module->io_table[k].samples = buffers[k];
-}
-
-// One voice as the instrument wires it.
+// One voice wired as the instrument wires it: the keyboard's gate, velocity and pitch into
+// the portamento, the vibrato, the string and the envelope.
 class Voice {
  public:
   // With `contacts` the damper and the finger-and-fret termination are on.
-  Voice(const char* exciter_settings, bool contacts)
-      : portamento_(portamento_create("44100 1024 0.19637 Portamento")),
-        vibrato_(pm_voltage_vibrato_create("44100 1024 0 Vibrato")),
-        string_(string_machine_create("44100 1024 String_And_Excitators")),
-        envelope_(pm_vadsr_create("44100 1024 0.1 0.1 1 0.1 0 Filter_Env")) {
-    ReadState(portamento_, "time 0.19637 on_off 1 prop_cst 1 legato 0");
-    ReadState(vibrato_, "delay 0.2 fade 0.2 rate 5.00984 amount 0.01 modwheel_depth 0.01");
+  Voice(const char* exciter_settings, bool contacts) {
+    keyboard_ = rig_.Add<t_module>(module_create("0 3 Keyboard"));
+    t_module* portamento = rig_.Add<t_module>(portamento_create("44100 1024 0.19637 Portamento"));
+    t_module* vibrato = rig_.Add<t_module>(pm_voltage_vibrato_create("44100 1024 0 Vibrato"));
+    string_ = rig_.Add<t_module>(string_machine_create("44100 1024 String_And_Excitators"));
+    t_module* envelope =
+        rig_.Add<t_module>(pm_vadsr_create("44100 1024 0.1 0.1 1 0.1 0 Filter_Env"));
+    ReadState(portamento, "time 0.19637 on_off 1 prop_cst 1 legato 0");
+    ReadState(vibrato, "delay 0.2 fade 0.2 rate 5.00984 amount 0.01 modwheel_depth 0.01");
     ReadState(string_, std::string(exciter_settings) +
                            (contacts ? " damper_on 1 termination_on 1" : ""));
-    ReadState(envelope_, "attack 0.1 decay 0.1 sustain 1 release 0.363693 lin_exp 1");
-    for (auto* buffer : {&gate_, &velocity_, &key_pitch_, &glided_, &pitch_, &sound_, &scratch_,
-                         &level_}) {
-      buffer->assign(kBlock, 0.0f);
-    }
-    Wire(portamento_, {scratch_.data(), key_pitch_.data(), gate_.data(), glided_.data()});
-    Wire(vibrato_, {gate_.data(), glided_.data(), pitch_.data()});
-    Wire(string_, {gate_.data(), velocity_.data(), pitch_.data(), key_pitch_.data(),
-                   sound_.data(), scratch_.data(), scratch_.data()});
-    Wire(envelope_, {gate_.data(), velocity_.data(), level_.data()});
+    ReadState(envelope, "attack 0.1 decay 0.1 sustain 1 release 0.363693 lin_exp 1");
+    constexpr int kGate = 1, kVelocity = 2, kPitch = 3;
+    rig_.Connect(keyboard_, kPitch, portamento, portamento_pitch);
+    rig_.Connect(keyboard_, kGate, portamento, portamento_gate);
+    rig_.Connect(keyboard_, kGate, vibrato, vibrato_gate);
+    rig_.Connect(portamento, portamento_output, vibrato, vibrato_pitch);
+    rig_.Connect(keyboard_, kGate, string_, string_machine_gate);
+    rig_.Connect(keyboard_, kVelocity, string_, string_machine_velocity);
+    rig_.Connect(vibrato, vibrato_output, string_, string_machine_pitch);
+    rig_.Connect(keyboard_, kPitch, string_, string_machine_key_pitch);
+    rig_.Connect(keyboard_, kGate, envelope, vadsr_gate);
+    rig_.Connect(keyboard_, kVelocity, envelope, vadsr_velocity);
+    rig_.Collect(string_, string_machine_output, 1);
+    rig_.Collect(envelope, vadsr_output, 1);
+    rig_.Build();
+    modules_ = {portamento, vibrato, string_, envelope};
   }
-  ~Voice() {
-    for (t_module* module : {portamento_, vibrato_, string_, envelope_}) {
-      module_destroy_tree(module);
-    }
-  }
-  Voice(const Voice&) = delete;
-  Voice& operator=(const Voice&) = delete;
 
   // The next block of a sequence of notes walking over three octaves.
   void Block() {
     const int in_note = block_ % kNoteBlocks;
     if (in_note == 0) note_ = 36 + (note_ - 36 + 7) % 37;
-    std::fill(gate_.begin(), gate_.end(), in_note < kNoteBlocks * 7 / 8 ? 1.0f : 0.0f);
-    std::fill(velocity_.begin(), velocity_.end(), 0.3f + 0.02f * static_cast<float>(note_ % 30));
-    std::fill(key_pitch_.begin(), key_pitch_.end(), static_cast<float>(note_ - 60) / 12.0f);
-    for (t_module* module : {portamento_, vibrato_, string_, envelope_}) {
-      module->slots.process(module, kBlock);
-    }
+    Set(1, in_note < kNoteBlocks * 7 / 8 ? 1.0f : 0.0f);
+    Set(2, 0.3f + 0.02f * static_cast<float>(note_ % 30));
+    Set(3, static_cast<float>(note_ - 60) / 12.0f);
+    for (t_module* module : modules_) module->slots.process(module, kBlock);
     ++block_;
   }
 
-  const StringNewtonStats& newton() const {
-    return static_cast<t_string_machine*>(string_)->string.contacts.newton;
-  }
-  const std::vector<float>& sound() const { return sound_; }
+  const float* sound() const { return WiredRig::Output(string_, string_machine_output); }
 
  private:
-  t_module* portamento_;
-  t_module* vibrato_;
-  t_module* string_;
-  t_module* envelope_;
-  std::vector<float> gate_, velocity_, key_pitch_, glided_, pitch_, sound_, scratch_, level_;
+  void Set(int output, float value) {
+    float* samples = WiredRig::Output(keyboard_, output);
+    std::fill(samples, samples + kBlock, value);
+  }
+
+  WiredRig rig_;
+  t_module* keyboard_ = nullptr;
+  t_module* string_ = nullptr;
+  std::vector<t_module*> modules_;
   int block_ = 0;
   int note_ = 60;
 };
@@ -130,7 +126,7 @@ void BM_StringVoice(benchmark::State& state) {
   Voice voice(kExciterSettings[exciter], contacts);
   for (auto _ : state) {
     voice.Block();
-    benchmark::DoNotOptimize(voice.sound().data());
+    benchmark::DoNotOptimize(voice.sound());
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
   state.counters["ns_per_sample"] = benchmark::Counter(
@@ -187,23 +183,23 @@ void BM_NewtonSweep(benchmark::State& state) {
         for (int position = 0; position <= 127; position += 9) {
           for (float velocity : {0.0f, 0.5f, 1.0f}) {
             for (int note : {36, 60, 84, 96}) {
-              t_module* string = string_machine_create("44100 1024 String_And_Excitators");
+              ModuleDriver driver(string_machine_create("44100 1024 String_And_Excitators"),
+                                  kBlock);
+              t_module* string = driver.module();
               ReadState(string, std::string(settings) + " damper_on 1 termination_on 1");
-              t_message message = message_make(message_int, stiffness_id, 0, position);
-              string->slots.receive_message(string, &message);
-              std::vector<float> gate(kBlock, 1.0f), vel(kBlock, velocity),
-                  pitch(kBlock, static_cast<float>(note - 60) / 12.0f), out(kBlock);
-              Wire(string, {gate.data(), vel.data(), pitch.data(), pitch.data(), out.data(),
-                            out.data(), out.data()});
+              driver.Send(stiffness_id, position);
+              driver.Fill(string_machine_gate, 1);
+              driver.Fill(string_machine_velocity, velocity);
+              driver.Fill(string_machine_pitch, static_cast<float>(note - 60) / 12.0f);
+              driver.Fill(string_machine_key_pitch, static_cast<float>(note - 60) / 12.0f);
               for (int block = 0; block < 24; ++block) {
-                if (block == 16) std::fill(gate.begin(), gate.end(), 0.0f);
-                string->slots.process(string, kBlock);
+                if (block == 16) driver.Fill(string_machine_gate, 0);
+                driver.Process();
               }
               const StringNewtonStats& newton =
                   static_cast<t_string_machine*>(string)->string.contacts.newton;
               contact = std::max(contact, newton.contact_worst);
               termination = std::max(termination, newton.termination_worst);
-              module_destroy_tree(string);
             }
           }
         }
