@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules/analog/string_exciters.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/modules/analog/string_player.h"
 
 namespace {
@@ -276,6 +277,25 @@ TEST(StringNotes, ARepeatedNoteRingsOnUnlessTheDamperChanged) {
     rail_sum += std::fabs(s.rails[s.rail_size + (k & s.rail_mask)]);
   }
   EXPECT_LT(rail_sum, 1e-12);
+}
+
+TEST(StringNotes, PlayingAllocatesNothing) {
+  StringPlayer player;
+  player.ReadState("damper_on 1 termination_on 1 pickup_on 1");
+  ModuleDriver& d = player.driver();
+  const size_t before = allocation_count();
+  for (int note = 0; note < 4; ++note) {
+    d.Fill(string_machine_gate, 1);
+    d.Fill(string_machine_velocity, 0.7f);
+    d.Fill(string_machine_key_pitch, note / 12.0f);
+    for (int block = 0; block < 8; ++block) {
+      d.Fill(string_machine_pitch, note / 12.0f + 0.001f * block);  // a held note bends
+      d.Process();
+    }
+    d.Fill(string_machine_gate, 0);
+    d.Process();
+  }
+  EXPECT_EQ(allocation_count(), before);
 }
 
 TEST(StringNotes, RailsGrowWithTheSampleRate) {
