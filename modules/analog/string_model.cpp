@@ -40,8 +40,9 @@ float* RailB(StringModel* s) { return s->rails.get() + s->rail_size; }
 // The longest delay a rail can hold with the interpolator's taps.
 int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
 
-// The half loop in samples for a pitch, with the loop filters' delay taken off.
-float HalfLoop(const StringModel* s, float pitch) {
+// The half loop in samples for a pitch, with the loop filters' delay taken off. This and the
+// two below run every sample while a held note's pitch moves: they are inlined into the loop.
+[[gnu::always_inline]] inline float HalfLoop(const StringModel* s, float pitch) {
   return s->half_loop_scale * precise_exp2(-pitch) - s->loop_delay * 0.5f;
 }
 
@@ -54,7 +55,7 @@ int Floor(float x) {
 // Sets the interpolator for the fractional loop length r (in samples beyond 2N), bounded so
 // that the pitch rises at most until the interpolator reaches the excitation point and falls at
 // most until the rail is full.
-void SetFineDelay(StringModel* s, float r) {
+[[gnu::always_inline]] inline void SetFineDelay(StringModel* s, float r) {
   const float longest = static_cast<float>(LongestDelay(s) - s->half_loop);
   r = std::clamp(r, static_cast<float>(-s->excitation), longest);
   const int whole = Floor(r);
@@ -74,7 +75,7 @@ void SetFineDelay(StringModel* s, float r) {
   s->taps[4] = z1 * d2 * d3 * 0.0416666679f;
 }
 
-void TuneFine(StringModel* s, float pitch) {
+[[gnu::always_inline]] inline void TuneFine(StringModel* s, float pitch) {
   s->tuned_pitch = pitch;
   SetFineDelay(s, 2.0f * (HalfLoop(s, pitch) - static_cast<float>(s->half_loop)));
 }
