@@ -40,8 +40,9 @@ float* RailB(StringModel* s) { return s->rails.get() + s->rail_size; }
 // The longest delay a rail can hold with the interpolator's taps.
 int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
 
-// The half loop in samples for a pitch, with the loop filters' delay taken off. This and the
-// two below run every sample while a held note's pitch moves: they are inlined into the loop.
+// The half loop in samples for a pitch, with the loop filters' delay taken off. HalfLoop,
+// SetFineDelay and TuneFine run every sample while a held note's pitch moves: they are inlined
+// into the loop.
 [[gnu::always_inline]] inline float HalfLoop(const StringModel* s, float pitch) {
   return s->half_loop_scale * precise_exp2(-pitch) - s->loop_delay * 0.5f;
 }
