@@ -24,7 +24,7 @@
 #include "modules/analog/pm_voltage_vibrato.h"
 #include "modules/analog/portamento.h"
 #include "modules/analog/string_machine.h"
-#include "tests/support/module_driver.h"
+#include "tests/modules/analog/module_driver.h"
 #include "tests/support/wired_rig.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "modular/module_state.h"
-#include "tests/support/module_driver.h"
+#include "tests/modules/analog/module_driver.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <vector>
 
-#include "tests/support/module_driver.h"
+#include "tests/modules/analog/effect_test_support.h"
+#include "tests/modules/analog/module_driver.h"
 
 namespace {
 
@@ -17,10 +17,7 @@ ModuleDriver MakeEnvelope(int frames = 1) {
   return ModuleDriver(pm_vadsr_create("44100 1024 0.1 0.1 1 0.1 0 Filter_Env"), frames);
 }
 
-void SetText(ModuleDriver& d, const char* lines) {
-  std::istringstream stream(std::string(lines) + "\n}\n");
-  d.module()->slots.read_state(d.module(), stream);
-}
+void SetText(ModuleDriver& d, const char* lines) { ReadState(d.module(), lines); }
 
 // One frame at a time: the level after it.
 float Step(ModuleDriver& d, float gate, float velocity = 0.5f) {
@@ -111,7 +108,7 @@ TEST(Vadsr, OffOutputsZerosAndReportsIdle) {
   EXPECT_EQ(d.module()->slots.query(d.module(), control_idle), 0);
   d.Send(65535, 0);
   d.Process();
-  for (float x : d.output(vadsr_output)) EXPECT_EQ(x, 0.0f);
+  for (int n = 0; n < d.frames(); ++n) EXPECT_EQ(d.output(vadsr_output)[n], 0.0f);
   EXPECT_EQ(d.module()->slots.query(d.module(), control_idle), 1);
   // With the gate passed through, the output is the gate.
   ModuleDriver through(pm_vadsr_create("44100 1024 0.1 0.1 1 0.1 1 Filter_Env"), 8);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "modular/midi_context.h"
-#include "tests/support/module_driver.h"
+#include "tests/modules/analog/effect_test_support.h"
+#include "tests/modules/analog/module_driver.h"
 
 namespace {
 
@@ -29,15 +29,14 @@ TEST(Vibrato, OffPassesThePitchThroughExactly) {
   for (int n = 0; n < 32; ++n) d.input(vibrato_pitch)[n] = 0.01f * n;
   d.Fill(vibrato_gate, 1);
   d.Process();
-  EXPECT_EQ(d.output(vibrato_output), d.input(vibrato_pitch));
+  for (int n = 0; n < 32; ++n) EXPECT_EQ(d.output(vibrato_output)[n], d.input(vibrato_pitch)[n]);
 }
 
 TEST(Vibrato, WaitsForItsDelayThenFadesInLinearly) {
   ModuleDriver d(pm_voltage_vibrato_create("44100 1024 0 Vibrato"), 1);
   t_module* m = d.module();
   // 0.1 s each (0.05, their lowest value, is position 0: no delay and no fade).
-  std::istringstream text(" delay 0.1\n fade 0.1\n amount 0.16666667\n rate 10\n}\n");
-  m->slots.read_state(m, text);
+  ReadState(m, "delay 0.1 fade 0.1 amount 0.16666667 rate 10");
   const int span = 4410;
   d.Fill(vibrato_gate, 1);
   std::vector<float> out;
@@ -84,7 +83,9 @@ TEST(Vibrato, TheWheelAddsDepthAndEachNoteDrawsItsRate) {
   EXPECT_LE(factor, 1.2f);
   for (int k = 0; k < 20; ++k) d.Process();
   float largest = 0;
-  for (float x : d.output(vibrato_output)) largest = std::max(largest, std::fabs(x));
+  for (int n = 0; n < d.frames(); ++n) {
+    largest = std::max(largest, std::fabs(d.output(vibrato_output)[n]));
+  }
   EXPECT_LE(largest, (1.0f / 6) * (2 - factor) + 1e-5f);
   // A new note draws again from the synth's generator.
   std::vector<float> factors;

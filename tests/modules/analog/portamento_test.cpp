@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
-#include "tests/support/module_driver.h"
+#include "tests/modules/analog/effect_test_support.h"
+#include "tests/modules/analog/module_driver.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ int SettleFrames(ModuleDriver& d, float from, float to) {
   d.Fill(portamento_pitch, to);
   for (int frames = 0; frames < 1000000; frames += d.frames()) {
     d.Process();
-    const std::vector<float>& out = d.output(portamento_output);
+    const float* out = d.output(portamento_output);
     for (int n = 0; n < d.frames(); ++n) {
       if (std::fabs(out[n] - to) < 0.01f * std::fabs(to - from)) return frames + n;
     }
@@ -81,21 +81,17 @@ TEST(Portamento, LegatoStartsANoteAfterASilenceAtItsPitch) {
 
 TEST(Portamento, StateTextIsBoundedAndOldBlocksReadAsConstantTime) {
   ModuleDriver d(portamento_create("44100 1024 0.1 Portamento"));
-  std::istringstream old_block(" time -5\n on_off 1\n}\n");
-  d.module()->slots.read_state(d.module(), old_block);
+  ReadState(d.module(), " time -5\n on_off 1");
   EXPECT_EQ(Record(d)->glide.time, 0.001f);  // never negative: the glide cannot diverge
   EXPECT_TRUE(Record(d)->glide.constant_time);
   EXPECT_FALSE(Record(d)->glide.legato);
   EXPECT_EQ(Record(d)->on_off.GetPosition(), 1);
 
-  std::istringstream full(" time 0.3\n on_off 1\n prop_cst 0\n legato 1\n time nan\n}\n");
-  d.module()->slots.read_state(d.module(), full);
+  ReadState(d.module(), " time 0.3\n on_off 1\n prop_cst 0\n legato 1\n time nan");
   EXPECT_FLOAT_EQ(Record(d)->glide.time, 0.3f);
   EXPECT_FALSE(Record(d)->glide.constant_time);
   EXPECT_TRUE(Record(d)->glide.legato);
-  std::ostringstream written;
-  d.module()->slots.write_state(d.module(), written, "  ");
-  EXPECT_EQ(written.str(),
+  EXPECT_EQ(WriteState(d.module()),
             "   time       0.3\n   on_off     1\n   prop_cst   0\n   legato     1\n");
 }
 

@@ -2,12 +2,12 @@
 // Plays a string_machine module as the instrument graph feeds it: gate, velocity, pitch and
 // keyboard pitch held for a stretch, rendered in sub-blocks.
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "modules/analog/string_machine.h"
-#include "tests/support/module_driver.h"
+#include "tests/modules/analog/effect_test_support.h"
+#include "tests/modules/analog/module_driver.h"
 
 class StringPlayer {
  public:
@@ -23,15 +23,8 @@ class StringPlayer {
   ModuleDriver& driver() { return driver_; }
 
   // Reads state lines (without the block's closing brace).
-  void ReadState(const std::string& lines) {
-    std::istringstream stream(lines + "\n}\n");
-    driver_.module()->slots.read_state(driver_.module(), stream);
-  }
-  std::string WriteState() {
-    std::ostringstream stream;
-    driver_.module()->slots.write_state(driver_.module(), stream, "  ");
-    return stream.str();
-  }
+  void ReadState(const std::string& lines) { ::ReadState(driver_.module(), lines); }
+  std::string WriteState() { return ::WriteState(driver_.module()); }
 
   // Holds the inputs for `frames` samples; returns the output.
   std::vector<float> Play(int frames, float gate, float velocity, float pitch, float key_pitch) {
@@ -44,8 +37,8 @@ class StringPlayer {
     for (int done = 0; done < frames; done += kBlock) {
       const int count = std::min(kBlock, frames - done);
       driver_.Process(count);
-      const std::vector<float>& o = driver_.output(string_machine_output);
-      out.insert(out.end(), o.begin(), o.begin() + count);
+      const float* o = driver_.output(string_machine_output);
+      out.insert(out.end(), o, o + count);
     }
     return out;
   }
