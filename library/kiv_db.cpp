@@ -218,6 +218,15 @@ KivDbTransaction::~KivDbTransaction() {
       kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
     }
   }
+  // Releasing the outermost unit is a commit, which another instance's lock refuses even with
+  // nothing left to store; left open, the transaction would swallow all later work.
+  if (db_.savepoint_depth_ == 0 && db_.InTransaction()) {
+    try {
+      db_.Exec("ROLLBACK;");
+    } catch (const KivDbException& e) {
+      kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
+    }
+  }
   db_.RowJournal().RollBackUnit();
 }
 

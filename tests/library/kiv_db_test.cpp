@@ -265,4 +265,33 @@ TEST_F(KivDbTest, NoUnitBeginsInsideATransactionTheEngineRolledBack) {
   EXPECT_EQ(query_column(db, "SELECT v FROM t;"), "2");
 }
 
+
+// Another instance reading the file refuses the commit that ends the outermost unit: the unit
+// fails, and it is rolled back whole, so that the next unit is stored as usual instead of
+// running inside a transaction left open.
+TEST_F(KivDbTest, AUnitWhoseCommitIsRefusedLeavesNoTransactionOpen) {
+  KivDb db(path);
+  db.Exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1); PRAGMA busy_timeout = 0;");
+  KivDb reader(path);
+  struct WriteWhileRead : KivDbCallback {
+    KivDb& db;
+    explicit WriteWhileRead(KivDb& writer) : db(writer) {}
+    bool OnRow(int, const char* const*, const char* const*) override {
+      KivDbTransaction unit(db);
+      db.Exec("INSERT INTO t VALUES (2);");
+      EXPECT_THROW(unit.Commit(), KivDbException);  // the reader holds its lock
+      return false;
+    }
+  } write(db);
+  reader.Query("SELECT v FROM t;", {}, write);
+  EXPECT_FALSE(db.InTransaction());
+  {
+    KivDbTransaction unit(db);
+    db.Exec("INSERT INTO t VALUES (3);");
+    unit.Commit();
+  }
+  EXPECT_FALSE(db.InTransaction());
+  EXPECT_EQ(query_column(reader, "SELECT v FROM t;"), "1|3");
+}
+
 }  // namespace
