@@ -49,16 +49,21 @@ void KivSubject::NotifyConcurrently(const KivMsg& message) const {
 }
 
 // The walk record lives on this stack frame and leaves the subject's list before the frame ends,
-// unless the subject itself is gone by then.
+// also when an observer throws, unless the subject itself is gone by then.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 void KivSubject::Deliver(const KivMsg& message) {
   Walk walk{0, false, walks_};
   walks_ = &walk;
-  while (!walk.subject_died && walk.next < observers_.size()) {
-    KivObserver* observer = observers_[walk.next++];
-    if (observer->IsEnabled()) observer->OnMessage(message);
+  try {
+    while (!walk.subject_died && walk.next < observers_.size()) {
+      KivObserver* observer = observers_[walk.next++];
+      if (observer->IsEnabled()) observer->OnMessage(message);
+    }
+  } catch (...) {
+    if (!walk.subject_died) walks_ = walk.outer;
+    throw;
   }
   if (!walk.subject_died) walks_ = walk.outer;
 }

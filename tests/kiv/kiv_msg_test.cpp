@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,22 @@ TEST(KivMsg, SubjectMayDieDuringItsOwnWalk) {
   // The death notice reaches everyone; the interrupted walk stops.
   EXPECT_EQ(log, (std::vector<std::string>{"a:x", "b:x", "a:died", "b:died", "c:died"}));
   EXPECT_EQ(c.GetSubjectCount(), 0u);
+}
+
+// An exception from an observer ends that walk only: the subject forgets the walk, so later
+// walks and detaches never reach its dead frame.
+TEST(KivMsg, AnObserverThatThrowsEndsOnlyItsWalk) {
+  std::vector<std::string> log;
+  KivSubject subject;
+  RecordingObserver a(&log, "a"), b(&log, "b"), c(&log, "c");
+  subject.Attach(&a);
+  subject.Attach(&b);
+  subject.Attach(&c);
+  b.action = [] { throw std::runtime_error("refused"); };
+  EXPECT_THROW(subject.Notify(TextMsg("1")), std::runtime_error);
+  b.action = [&] { subject.Detach(&b); };
+  subject.Notify(TextMsg("2"));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1", "a:2", "b:2", "c:2"}));
 }
 
 }  // namespace
