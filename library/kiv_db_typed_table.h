@@ -105,8 +105,9 @@ class TKivDbTable : public KivDbTable, public KivSubject {
     TKivRowAccumulator<Row> accumulator(rows);
     KivDbTable::InsertRow(row, accumulator);
     KivDbRowPtr stored = First(rows);
-    Notify(TKivRowAddMsg<Row>(this, stored));
+    // Noted before the message, which an observer may end with an exception.
     if (stored) RecordAnnounced(stored->GetId(), true);
+    Notify(TKivRowAddMsg<Row>(this, stored));
     return stored;
   }
 
@@ -116,8 +117,8 @@ class TKivDbTable : public KivDbTable, public KivSubject {
     KivDbTransaction transaction(*GetDb());
     {
       TKivRowDeleteMsg<Row> message(this, GetById(id));
-      Notify(message);
       if (message.GetRow()) RecordAnnounced(id, false);
+      Notify(message);
     }
     KivDbTable::DeleteById(id);
     transaction.Commit();

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/library/library_test_support.h"
@@ -342,6 +343,27 @@ TEST_F(KivDbTableTest, ARolledBackUpdateIsReadBackAndAnnounced) {
   EXPECT_EQ(held.As<Item>()->count, 1);
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"update count", "update name", "update name",
                                                     "update count"}));
+}
+
+// An observer that refuses a delete with an exception fails it: the row stays, and the observers
+// that heard of the delete hear that the row is back.
+TEST_F(KivDbTableTest, ADeleteThatAnObserverRefusesIsAnnouncedUndone) {
+  KivDbRowPtr held = Add("a");
+  const int id = held->GetId();
+  recorder.log.clear();
+  {
+    struct Refuser : KivObserver {
+      void OnMessage(const KivMsg& message) override {
+        if (dynamic_cast<const TKivRowDeleteMsg<Item>*>(&message)) throw std::runtime_error("no");
+      }
+    } refuser;
+    table->Attach(&refuser);
+    EXPECT_THROW(table->DeleteById(id), std::runtime_error);
+  }
+  EXPECT_FALSE(held->IsDeleted());
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"delete " + std::to_string(id),
+                                                    "add " + std::to_string(id)}));
 }
 
 }  // namespace
