@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -460,10 +463,29 @@ bool KivDbTable::AcceptsRow(int, const char* const*, const char* const*, std::st
   return true;
 }
 
+bool KivDbTable::HasUsableKey(int argc, const char* const* names, const char* const* values,
+                               std::string* refusal) const {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(names[i], key_column_) != 0) continue;
+    // Id 0 is a row object's "not stored", and ids beyond int would share one cached object:
+    // such a row (only a damaged or foreign file holds one) is never read or written.
+    const char* text = values[i] ? values[i] : "0";
+    errno = 0;
+    const long long key = std::strtoll(text, nullptr, 10);
+    if (errno != ERANGE && key != 0 && key >= INT_MIN && key <= INT_MAX) return true;
+    *refusal = std::string("The library holds a row of ") + table_name_ + " with the key " +
+               text + ", which is left out.";
+    return false;
+  }
+  return true;
+}
+
 bool KivDbTable::AcceptResultRow(int argc, const char* const* names,
                                  const char* const* values) {
   std::string refusal;
-  if (AcceptsRow(argc, names, values, &refusal)) return true;
+  if (HasUsableKey(argc, names, values, &refusal) && AcceptsRow(argc, names, values, &refusal)) {
+    return true;
+  }
   if (refused_ids_.insert(FindKeyValue(argc, names, values)).second) {
     unreported_refusals_.push_back(refusal);
   }

@@ -80,8 +80,8 @@ class KivDbTable {
   // (called by the owner while all its tables exist, and again by the destructor).
   void DetachRows();
 
-  // Whether a result row may be read (AcceptsRow); a refusal not seen before is reported once
-  // the statement has run.
+  // Whether a result row may be read (a usable key, AcceptsRow); a refusal not seen before is
+  // reported once the statement has run.
   bool AcceptResultRow(int argc, const char* const* names, const char* const* values);
   KivDbRow* FindCachedRow(int id, bool skip_deleted) const;
   int FindKeyValue(int argc, const char* const* names, const char* const* values) const;
@@ -114,6 +114,9 @@ class KivDbTable {
     bool operator()(const char* a, const char* b) const;
   };
 
+  // Whether the row's key can name one row object (a refusal text when not).
+  bool HasUsableKey(int argc, const char* const* names, const char* const* values,
+                    std::string* refusal) const;
   std::string WhereClause(const KivDbCriteria& criteria, std::vector<KivDbValue>* params) const;
   const KivDbColumn& DescribedColumn(const char* name) const;
   void Select(const KivDbCriteria& criteria, KivRowAccumulator& rows, size_t limit);

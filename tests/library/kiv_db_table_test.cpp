@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/library/library_test_support.h"
+#include "tests/support/scripted_interaction.h"
 
 namespace {
 
@@ -240,6 +241,29 @@ TEST_F(KivDbTableTest, StoredIntegersSaturateAtTheLimitsOfInt) {
   const char* names[] = {"id"};
   const char* values[] = {"4294967297"};
   EXPECT_EQ(table->FindKeyValue(1, names, values), INT_MAX);
+}
+
+// A row whose key cannot name one row object (0, or beyond int, where two rows would share the
+// object of INT_MAX) is left out with a warning: never read, written or deleted.
+TEST_F(KivDbTableTest, RowsWithUnusableKeysAreLeftOut) {
+  ScriptedInteraction boxes;
+  db->Exec("INSERT INTO Item (id, name, count) VALUES (0, 'zero', 0), (2147483647, 'max', 1), "
+           "(2147483648, 'beyond', 2);");
+  for (int pass = 0; pass < 2; ++pass) {  // a row object of id 0 used to stay cached when freed
+    std::list<KivDbRowPtr> rows;
+    table->SelectWhere(KivDbCriteria::All(), rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().As<Item>()->name, "max");
+    rows.front().As<Item>()->count = 9;
+    rows.front()->UpdateColumn("count");
+  }
+  table->DeleteAll();
+  EXPECT_EQ(query_column(*db, "SELECT name || count FROM Item ORDER BY id;"), "zero0|beyond2");
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "The library holds a row of Item with the key 0, which is left out.");
+  EXPECT_EQ(boxes.boxes[1].text,
+            "The library holds a row of Item with the key 2147483648, which is left out.");
 }
 
 // ---- units of work and the row cache
