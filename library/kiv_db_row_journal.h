@@ -3,6 +3,7 @@
 // (KivDbTransaction), so that the row cache follows the file when a unit rolls back:
 // - a row that the unit stored leaves the cache; its object stays with its holders, marked
 //   deleted, and can no longer change anything (the engine may give its id to the next row);
+//   where keys are given the id may be that of a row the unit deleted, which is read back;
 // - a row that the unit changed is read back from the file;
 // - a row that the unit marked deleted, or brought back, gets its marks back;
 // - observers told something in the unit that is no longer true hear the truth: a row they were
@@ -27,7 +28,7 @@ struct KivDbRowChange {
 
   KivDbTable* table = nullptr;
   int id = 0;
-  bool inserted = false;     // the unit stored the row: it does not exist once the unit is undone
+  bool inserted = false;     // the unit stored a row of that id
   bool marks_saved = false;  // the two marks below are the row's marks before the unit
   bool was_deleted = false;
   bool was_stored_deleted = false;

@@ -389,35 +389,34 @@ void KivDbTable::RecordAnnounced(int id, bool present) {
 }
 
 void KivDbTable::RestoreAfterRollback(const KivDbRowChange& change) {
-  KivDbRow* row = FindCachedRow(change.id, false);
-  if (change.inserted) {
-    if (!row) return;  // nobody holds it, nobody needs telling
-    // Out of the cache before observers hear of it: whatever they look up finds it gone.
-    KivDbRowPtr gone(row);
-    Detach(*row);
-    if (change.told == KivDbRowChange::Told::Present) AnnounceRestored(gone, false);
-    return;
-  }
+  // The file decides what is true now. A row the unit stored is usually gone again, but where
+  // keys are given it may be the id of a row the unit had deleted, which is back.
+  KivDbRowPtr row(FindCachedRow(change.id, false));
+  bool stored = false;
   if (row) {
-    KivDbRowPtr held(row);
     if (change.marks_saved) {
       row->deleted_ = change.was_deleted;
       row->stored_deleted_ = change.was_stored_deleted;
     }
-    bool found = false;
     try {
-      found = ReloadRow(*row);
+      stored = ReloadRow(*row.Get());
     } catch (...) {
-      Detach(*row);  // what it holds is unknown: it must change nothing
+      Detach(*row.Get());  // what it holds is unknown: it must change nothing
       throw;
     }
-    if (!found) {
-      // Gone from the file as well: an enclosing unit stored it and is being undone too.
-      Detach(*row);
-      return;
-    }
+    // Out of the cache before observers hear of it: whatever they look up finds it gone.
+    if (!stored) Detach(*row.Get());
+  } else if (change.told != KivDbRowChange::Told::Nothing) {
+    stored = CountWhere(KivDbCriteria::Equals(key_column_, change.id)) > 0;
   }
-  if (change.told == KivDbRowChange::Told::Absent) {
+  if (change.told == KivDbRowChange::Told::Present && !stored) {
+    if (!row) {
+      // Nobody holds the row: a stand-in of its id, cut off the table, names it.
+      row.Assign(NewRow(change.id));
+      Detach(*row.Get());
+    }
+    AnnounceRestored(row, false);
+  } else if (change.told == KivDbRowChange::Told::Absent && stored) {
     // Observers were told the row is gone; it is back (a new object if nobody held it).
     FirstRowAccumulator back;
     if (SelectById(change.id, back)) AnnounceRestored(back.row, true);

@@ -390,4 +390,16 @@ TEST_F(KivDbTableTest, ADeleteThatAnObserverRefusesIsAnnouncedUndone) {
                                                     "add " + std::to_string(id)}));
 }
 
+// Observers hear that a rolled-back row is gone also when nobody holds it: a stand-in of its id,
+// cut off the table, is announced.
+TEST_F(KivDbTableTest, ARolledBackRowThatNobodyHoldsIsAnnouncedGone) {
+  {
+    KivDbTransaction unit(*db);
+    Add("unheld");
+  }
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"add 1", "delete 1"}));
+  EXPECT_EQ(table->GetCachedRowCount(), 0u);
+  EXPECT_EQ(Add("next")->GetId(), 1);
+}
+
 }  // namespace

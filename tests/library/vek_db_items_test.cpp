@@ -238,6 +238,39 @@ TEST_F(ItemsTest, UserConfigurationRowsAreUpdatedInPlace) {
             "2,2,last|3,1,bank 2");
 }
 
+// A configuration row is keyed by its type, so a unit that deletes a row and stores another
+// gives it the same id. Rolled back, the first row is back in the file, in the cache and for
+// observers: the object of the second row reads it again and nobody hears that it is gone.
+TEST_F(ItemsTest, ARolledBackConfigurationRowOfTheSameKeyIsReadBack) {
+  VekDbUserConfigTable& configs = db().UserConfigs();
+  configs.SetLastPresetText("mine");
+  struct Log : KivObserver {
+    void OnMessage(const KivMsg& message) override {
+      using Config = VekDbUserConfig;
+      if (dynamic_cast<const TKivRowAddMsg<Config>*>(&message)) log.push_back("add");
+      if (dynamic_cast<const TKivRowDeleteMsg<Config>*>(&message)) log.push_back("delete");
+      if (dynamic_cast<const TKivRowUpdateMsg<Config>*>(&message)) log.push_back("update");
+    }
+    std::vector<std::string> log;
+  } observer;
+  configs.Attach(&observer);
+  const int type = VekDbUserConfigTable::kLastPresetType;
+  KivDbRowPtr other;
+  {
+    KivDbTransaction unit(db());
+    configs.DeleteById(type);
+    configs.SetLastPresetText("other");
+    other = configs.GetById(type);
+  }
+  EXPECT_EQ(observer.log, (std::vector<std::string>{"delete", "add", "update"}));
+  EXPECT_FALSE(other->IsDeleted());
+  EXPECT_EQ(other.As<VekDbUserConfig>()->data, "mine");
+  EXPECT_EQ(configs.GetById(type).Get(), other.Get());
+  std::string text;
+  configs.GetLastPresetText(text);
+  EXPECT_EQ(text, "mine");
+}
+
 TEST_F(ItemsTest, PerformanceIdsChangeOneColumnEach) {
   KivDbRowPtr performance =
       db().Performances().Create(1, "Gig", 1, 2, 3, "fx", "fx text", "midi", "midi text", 8, 200,
