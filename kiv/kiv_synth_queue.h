@@ -17,6 +17,11 @@ class KivSimpleSynthQueue : public KivSynthQueue {
   static constexpr int kCapacity = 10000;
 
   KivSimpleSynthQueue() : queue_(kCapacity) {}
+  // Texts still queued pass to nobody now: they go with the queue.
+  ~KivSimpleSynthQueue() override {
+    t_message message;
+    while (queue_.Pop(&message)) message_free_text(&message);
+  }
   bool Pop(t_message* message) override { return queue_.Pop(message); }
   // False when all 10,000 nodes are in use.
   bool Push(const t_message& message) override { return queue_.Push(message); }

@@ -11,6 +11,7 @@
 
 #include "kiv/kiv_queue_sink.h"
 #include "kiv/kiv_synth_queue.h"
+#include "kiv/kiv_text_encoding.h"
 
 // A stand-in for the engine's module record: an id and the parameters it knows.
 struct t_module {
@@ -68,6 +69,16 @@ TEST(KivSimpleSynthQueue, RefusesThe10001stMessage) {
   t_message out;
   EXPECT_TRUE(queue.Pop(&out));
   EXPECT_TRUE(queue.Push(message));
+}
+
+// Texts still queued when the queue goes pass to nobody: the queue frees them (the leak checker
+// watches).
+TEST(KivSimpleSynthQueue, FreesTheTextsItStillHolds) {
+  KivSimpleSynthQueue queue;
+  ASSERT_TRUE(queue.Push(message_make(message_heap_text, 5, 600,
+                                      reinterpret_cast<intptr_t>(kiv_strdup("Scale")))));
+  ASSERT_TRUE(queue.Push(t_message{message_string_object, 5, 600,
+                                   reinterpret_cast<intptr_t>(new std::string(100, 's')), 1}));
 }
 
 TEST(KivSplitGuiQueue, EachReaderGetsEveryPostOnce) {
