@@ -398,14 +398,18 @@ void KivDbTable::RestoreAfterRollback(const KivDbRowChange& change) {
       row->deleted_ = change.was_deleted;
       row->stored_deleted_ = change.was_stored_deleted;
     }
+    std::vector<const char*> changed;
+    std::vector<KivDbValue> old_values;
     try {
-      stored = ReloadRow(*row.Get());
+      stored = ReloadRow(*row.Get(), &changed, &old_values);
     } catch (...) {
       Detach(*row.Get());  // what it holds is unknown: it must change nothing
       throw;
     }
-    // Out of the cache before observers hear of it: whatever they look up finds it gone.
+    // Out of the cache before observers hear of it: whatever they look up finds it gone. A row
+    // read back is announced outside the guard: an observer's exception leaves it as read.
     if (!stored) Detach(*row.Get());
+    if (!changed.empty()) AnnounceReloaded(*row.Get(), changed, old_values);
   } else if (change.told != KivDbRowChange::Told::Nothing) {
     stored = CountWhere(KivDbCriteria::Equals(key_column_, change.id)) > 0;
   }
@@ -423,7 +427,8 @@ void KivDbTable::RestoreAfterRollback(const KivDbRowChange& change) {
   }
 }
 
-bool KivDbTable::ReloadRow(KivDbRow& row) {
+bool KivDbTable::ReloadRow(KivDbRow& row, std::vector<const char*>* changed,
+                           std::vector<KivDbValue>* old_values) {
   std::vector<KivDbValue> before;
   for (const auto& entry : columns_) before.push_back(entry.second->Bind(row));
   ReloadRowCallback callback(this, row);
@@ -431,17 +436,14 @@ bool KivDbTable::ReloadRow(KivDbRow& row) {
              {KivDbValue::Integer(row.GetId())}, callback);
   ReportRefusedRows();
   if (!callback.found) return false;
-  std::vector<const char*> changed;
-  std::vector<KivDbValue> old_values;
   size_t i = 0;
   for (const auto& entry : columns_) {
     if (!same_value(before[i], entry.second->Bind(row))) {
-      changed.push_back(entry.first);
-      old_values.push_back(before[i]);
+      changed->push_back(entry.first);
+      old_values->push_back(before[i]);
     }
     ++i;
   }
-  if (!changed.empty()) AnnounceReloaded(row, changed, old_values);
   return true;
 }
 

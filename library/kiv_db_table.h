@@ -121,7 +121,9 @@ class KivDbTable {
   const KivDbColumn& DescribedColumn(const char* name) const;
   void Select(const KivDbCriteria& criteria, KivRowAccumulator& rows, size_t limit);
   // Reads a cached row again from the file, whatever its marks; false when it is not there.
-  bool ReloadRow(KivDbRow& row);
+  // Notes the columns whose values changed, with their values before.
+  bool ReloadRow(KivDbRow& row, std::vector<const char*>* changed,
+                 std::vector<KivDbValue>* old_values);
   // Takes a row out of the cache for good: it stays marked deleted and changes nothing.
   void Detach(KivDbRow& row);
   void ReportRefusedRows();

@@ -402,4 +402,27 @@ TEST_F(KivDbTableTest, ARolledBackRowThatNobodyHoldsIsAnnouncedGone) {
   EXPECT_EQ(Add("next")->GetId(), 1);
 }
 
+// An observer that throws while it hears a row read back after a rollback leaves the row as it
+// was read: held, cached and still able to store changes.
+TEST_F(KivDbTableTest, AnObserverThatThrowsOnARolledBackUpdateLeavesTheRowLive) {
+  KivDbRowPtr held = Add("a", 1);
+  {
+    struct Refuser : KivObserver {
+      void OnMessage(const KivMsg& message) override {
+        if (dynamic_cast<const TKivRowUpdateMsg<Item>*>(&message)) throw std::runtime_error("no");
+      }
+    } refuser;
+    table->Attach(&refuser);
+    KivDbTransaction unit(*db);
+    held.As<Item>()->count = 7;
+    table->KivDbTable::UpdateColumn(*held.Get(), "count");  // stored without a message
+  }  // rolled back while the refuser listens
+  EXPECT_EQ(held.As<Item>()->count, 1);
+  EXPECT_FALSE(held->IsDeleted());
+  EXPECT_EQ(table->GetById(held->GetId()).Get(), held.Get());
+  held.As<Item>()->count = 3;
+  held->UpdateColumns2("count", "name");
+  EXPECT_EQ(query_column(*db, "SELECT count FROM Item;"), "3");
+}
+
 }  // namespace
