@@ -370,17 +370,22 @@ void VekDbTree::WritePath(std::ostream& out) const {
   }
 }
 
-std::string VekDbTree::GetOwnerName(const KivDbRowPtr& start) {
+KivDbRowPtr VekDbTree::GetOwner(const KivDbRowPtr& start) {
   std::set<int> visited;
   KivDbRowPtr node = start;
   while (node && visited.insert(node->GetId()).second) {
     VekDbTree* tree = as_tree(node);
     if (tree->type == eInstrument || tree->type == eModule || tree->type == eLibrary) {
-      return tree->GetName();
+      return node;
     }
     node = tree->GetParent();
   }
-  return "Unknown";
+  return KivDbRowPtr();
+}
+
+std::string VekDbTree::GetOwnerName(const KivDbRowPtr& start) {
+  KivDbRowPtr owner = GetOwner(start);
+  return owner ? as_tree(owner)->GetName() : std::string("Unknown");
 }
 
 // ---- the table

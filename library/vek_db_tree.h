@@ -91,6 +91,8 @@ class VekDbTree : public KivDbRow {
   // The names from below the root down to this node, each XML-escaped and followed by
   // "<separator/>"; nothing for the root.
   void WritePath(std::ostream& out) const;
+  // The nearest instrument, module or sub-patch at or above the node (null when none).
+  static KivDbRowPtr GetOwner(const KivDbRowPtr& node);
   // The name of the nearest instrument, module or sub-patch at or above the node, else "Unknown".
   static std::string GetOwnerName(const KivDbRowPtr& node);
 
