@@ -99,9 +99,12 @@ class XmlPatch : public XmlAuthoredItem {
   bool subpatch = false;
   int num_inputs = 0;
   int num_outputs = 0;
-  // The numbers at the start of the default items' references (0 when no digit leads).
+  // The numbers at the start of the default items' references (0 when no digit leads), and the
+  // references themselves.
   int default_preset = 0;
   int default_midi_link = 0;
+  std::string default_preset_ref;
+  std::string default_midi_link_ref;
   // The references of the sub-patches it uses.
   std::vector<std::string> used_subpatches;
 

@@ -191,9 +191,15 @@ void VekXmlParser::OnStartElement(const char* name, const char** attributes) {
       patch->used_subpatches.push_back(map.GetString("ref", ""));
     }
   } else if (element == "default-preset-id") {
-    if (patch) patch->default_preset = map.GetInt("ref", 0);
+    if (patch) {
+      patch->default_preset = map.GetInt("ref", 0);
+      patch->default_preset_ref = map.GetString("ref", "");
+    }
   } else if (element == "default-midilink-id") {
-    if (patch) patch->default_midi_link = map.GetInt("ref", 0);
+    if (patch) {
+      patch->default_midi_link = map.GetInt("ref", 0);
+      patch->default_midi_link_ref = map.GetString("ref", "");
+    }
   }
 }
 

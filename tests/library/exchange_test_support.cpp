@@ -1,6 +1,9 @@
 #include "tests/library/exchange_test_support.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "library/vek_db.h"
@@ -11,6 +14,7 @@
 #include "library/vek_db_performance.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
+#include "library/vek_xml_parser.h"
 #include "tests/library/library_test_support.h"
 
 namespace {
@@ -108,4 +112,78 @@ std::string read_test_data(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string tree_text(VekDb& db, int row_id) {
+  std::string text;
+  std::function<void(int, int)> walk = [&](int id, int depth) {
+    std::list<KivDbRowPtr> children;
+    db.Tree().GetChildren(id, children);
+    for (const KivDbRowPtr& child : children) {
+      const VekDbTree& node = *child.As<VekDbTree>();
+      text += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(node.GetType()) +
+              " " + node.GetName() + "\n";
+      walk(child->GetId(), depth + 1);
+    }
+  };
+  walk(row_id, 0);
+  return text;
+}
+
+namespace {
+
+std::string date_text(const std::tm& date) { return kiv_format_iso_date(date); }
+
+void summarize(const VekXml& owner, std::map<std::string, std::string>& names,
+               std::vector<std::string>& lines,
+               std::vector<const XmlPerformance*>& performances) {
+  const auto authored = [&](const char* kind, const XmlAuthoredItem& item) {
+    names[item.reference_id] = item.name;
+    return std::string(kind) + " " + item.name + " | " + item.source + " | " + item.author +
+           " | " + item.comment + " | " + item.copyright + " | " +
+           date_text(item.creation_date) + " | " + date_text(item.modification_date);
+  };
+  for (const auto& patch : owner.patches) {
+    lines.push_back(authored(patch->subpatch ? "sub-patch" : "instrument", *patch) + " | " +
+                    std::to_string(patch->num_inputs) + "/" + std::to_string(patch->num_outputs));
+    summarize(*patch, names, lines, performances);
+  }
+  for (const auto& folder : owner.folders) {
+    lines.push_back("folder " + folder->name);
+    summarize(*folder, names, lines, performances);
+  }
+  for (const auto& preset : owner.presets) lines.push_back(authored("preset", *preset));
+  for (const auto& map : owner.midi_links) lines.push_back(authored("midilink", *map));
+  for (const auto& module : owner.modules) summarize(*module, names, lines, performances);
+  for (const auto& performance : owner.performances) performances.push_back(performance.get());
+}
+
+}  // namespace
+
+std::string summarize_document(const std::string& text) {
+  VekXmlParser parser;
+  std::istringstream in(text);
+  if (!parser.Parse(in)) return "not parsed: " + parser.GetErrorText();
+  std::map<std::string, std::string> names;
+  std::vector<std::string> lines;
+  std::vector<const XmlPerformance*> performances;
+  summarize(parser, names, lines, performances);
+  for (const XmlPerformance* performance : performances) {
+    lines.push_back("performance " + performance->name + " | " + performance->fx_preset_name +
+                    " | " + performance->fx_preset_source + " | " + performance->fx_midi_name +
+                    " | " + performance->fx_midi_source + " | " +
+                    std::to_string(performance->polyphony) + " | " +
+                    std::to_string(performance->pitch_wheel_range) + " | " +
+                    names[performance->instrument_ref] + " | " + names[performance->preset_ref] +
+                    " | " + names[performance->midi_link_ref]);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string summary;
+  for (const std::string& line : lines) summary += line + "\n";
+  return summary;
+}
+
+int imports_root(VekDb& db) {
+  if (KivDbRowPtr root = db.Tree().GetImportsRoot()) return root->GetId();
+  return db.Tree().CreateItem("Imports", VekDbTree::eImportsFolder, 0, 1, false, false)->GetId();
 }

@@ -8,6 +8,7 @@
 
 #include "library/kiv_db_row.h"
 #include "library/vek_exchange_writer.h"
+#include "library/vek_import.h"
 
 class VekDb;
 
@@ -74,3 +75,20 @@ size_t count_of(const std::string& document, const std::string& text);
 
 // The file of the test data folder (tests/library/data), read whole.
 std::string read_test_data(const std::string& name);
+
+// The subtree below the row, one line per row: its depth in blanks, its type and its name.
+std::string tree_text(VekDb& db, int row_id);
+
+// The items of a document as sorted lines of their kinds, names, texts and the names of what a
+// performance refers to; ids, flags, owner names, nesting and modules are left out.
+std::string summarize_document(const std::string& text);
+
+// A user folder of the imports root (made when the library has none).
+int imports_root(VekDb& db);
+
+// The library browser of the import: remembers what it was asked to reveal.
+class TestBrowser : public VekImportBrowser {
+ public:
+  void RevealRow(const KivDbRowPtr& row) override { revealed.push_back(row ? row->GetId() : 0); }
+  std::vector<int> revealed;
+};

@@ -1,0 +1,4 @@
+#include "library/vek_busy_cursor.h"
+
+VekBusyCursor::VekBusyCursor() = default;
+VekBusyCursor::~VekBusyCursor() = default;
