@@ -12,13 +12,15 @@ VekExchangeRead vek_read_exchange_file(const std::string& path, std::string& tex
                                        size_t max_bytes) {
   text.clear();
   gzFile file = static_cast<gzFile>(vek_gzopen_for_reading(path));
-  if (!file) return VekExchangeRead::kCannotOpen;
+  if (!file) return VekExchangeRead::kCannotRead;
   VekExchangeRead result = VekExchangeRead::kRead;
   char piece[kReadPiece];
   for (;;) {
     const int count = gzread(file, piece, kReadPiece);
     if (count < 0) {
-      result = VekExchangeRead::kDamaged;
+      int error = Z_OK;
+      gzerror(file, &error);
+      result = error == Z_ERRNO ? VekExchangeRead::kCannotRead : VekExchangeRead::kDamaged;
       break;
     }
     if (count == 0) break;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 
 #include "kiv/kiv_diagnostics.h"
 #include "kiv/kiv_file_utils.h"
@@ -35,11 +36,26 @@ VekDbTree* as_tree(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+std::string fold(const std::string& local_name) {
+  std::string folded;
+  KivUTF8Converter::Instance().AnsiToLowerUtf8(local_name, folded);
+  return folded;
+}
+
 std::string to_local(const std::string& utf8) {
   std::string local;
   KivUTF8Converter::Instance().Utf8ToAnsi(utf8, local);
   return local;
 }
+
+// An input stream over a text it does not copy (a document may be 64 MiB).
+class TextStream : private std::streambuf, public std::istream {
+ public:
+  explicit TextStream(std::string& text) : std::istream(this) {
+    char* begin = &text[0];
+    setg(begin, begin, begin + text.size());
+  }
+};
 
 // The folder the import dialog opens in: the desktop at first, later the folder of the first
 // file chosen last time (UTF-8).
@@ -90,6 +106,7 @@ void VekImport::ResetState() {
   default_items_.clear();
   report_ = true;
   snapshot_.clear();
+  taken_names_.clear();
 }
 
 void VekImport::Remember(std::map<std::string, int>& map, const std::string& ref, int id) {
@@ -172,8 +189,8 @@ bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) 
   switch (vek_read_exchange_file(path, text)) {
     case VekExchangeRead::kRead:
       break;
-    case VekExchangeRead::kCannotOpen:
-      kiv_warning(owner_window_, kSource, __LINE__, "Cannot import %s\nThe file cannot be opened.",
+    case VekExchangeRead::kCannotRead:
+      kiv_warning(owner_window_, kSource, __LINE__, "Cannot import %s\nThe file cannot be read.",
                   shown.c_str());
       return false;
     case VekExchangeRead::kTooLarge:
@@ -188,7 +205,7 @@ bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) 
   }
 
   VekXmlParser parser;
-  std::istringstream in(std::move(text));
+  TextStream in(text);
   // Nothing of a document that is not well-formed is stored.
   if (!parser.Parse(in)) {
     kiv_warning(owner_window_, kSource, __LINE__,
@@ -249,11 +266,31 @@ void VekImport::Convert(std::string& text, int kind, int which) {
   }
 }
 
+VekImport::TakenNames& VekImport::NamesIn(int container) {
+  const auto found = taken_names_.find(container);
+  if (found != taken_names_.end()) return found->second;
+  TakenNames& names = taken_names_[container];
+  std::list<KivDbRowPtr> children;
+  Db().Tree().GetChildren(container, children);
+  for (const KivDbRowPtr& child : children) names.folded.insert(as_tree(child)->GetFoldedName());
+  return names;
+}
+
 std::string VekImport::FreeName(int container, const std::string& name) {
+  // As VekDbTreeTable::MakeUniqueName (" 2", " 3", ...), with the container's names read once
+  // and each suffix search going on from the last one: a file of many items of one name costs
+  // no more than one of many names.
+  TakenNames& names = NamesIn(container);
   std::string free = name;
-  if (Db().Tree().GetChildByName(container, name)) {
-    Db().Tree().MakeUniqueName(free, container, false, false);
+  const std::string folded = fold(name);
+  if (names.folded.count(folded)) {
+    int& suffix = names.next_suffix[folded];
+    for (suffix = std::max(suffix, 2);; ++suffix) {
+      free = name + " " + std::to_string(suffix);
+      if (!names.folded.count(fold(free))) break;
+    }
   }
+  names.folded.insert(fold(free));
   return free;
 }
 
@@ -320,6 +357,7 @@ KivDbRowPtr VekImport::ImportSubPatch(int container, const XmlPatch& patch) {
     }
   }
   if (!row) {
+    NamesIn(container).folded.insert(fold(patch.name));
     row = StorePatch(container, patch, patch.name);
     if (!same.empty()) subpatches_to_rename_.push_back(row);
   }

@@ -147,7 +147,13 @@ class VekImport {
   void ImportPerformances(int container, const VekXml& owner);
   void ResolvePerformanceLinks();
   void ResolveDefaultItems();
-  // A name not taken in the container (local code page).
+  // The names taken in one container (folded), and where each suffix search left off.
+  struct TakenNames {
+    std::set<std::string> folded;
+    std::map<std::string, int> next_suffix;
+  };
+  TakenNames& NamesIn(int container);
+  // A name not taken in the container (local code page), taken from now on.
   std::string FreeName(int container, const std::string& name);
   void Convert(std::string& text, int kind, int which = 0);
 
@@ -189,6 +195,7 @@ class VekImport {
   std::vector<ImportedPerformance> imported_performances_;
   std::vector<DefaultItems> default_items_;
   bool report_ = true;
+  std::map<int, TakenNames> taken_names_;
   // The children of the pasted rows as they were when the paste began (each row once).
   std::map<int, std::vector<KivDbRowPtr>> snapshot_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -330,6 +331,21 @@ TEST_F(ImportTest, AFileHoldingOneFolderNamedLikeItDoesNotNestTwice) {
   ASSERT_TRUE(Import(text, "Other.lxf"));
   EXPECT_EQ(tree_text(db(), Child(imports, "Other")->GetId()),
             "13 Strings\n  13 Strings\n    9 A\n  9 B\n");
+}
+
+TEST_F(ImportTest, NamesTakenInTheFolderGetTheNextFreeNumber) {
+  const std::string text = document(
+      "<preset name=\"Init\"/><preset name=\"init\"/><preset name=\"Init 3\"/>"
+      "<preset name=\"Init\"/><folder name=\"Init\"/>");
+  // A file whose name is outside ASCII (the path is UTF-8) names its folder.
+  const std::filesystem::path path = folder.Path() / std::filesystem::u8path("Cordes \xC3\xA9t\xC3\xA9.lxf");
+  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_TRUE(importer.ImportFile(path.u8string(), &browser));
+  KivDbRowPtr folder_row = Child(imports, "Cordes \xE9t\xE9");
+  ASSERT_TRUE(folder_row);
+  EXPECT_EQ(folder_row.As<VekDbTree>()->GetUtf8Name(), "Cordes \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(tree_text(db(), folder_row->GetId()),
+            "13 Init\n9 Init 2\n9 init 3\n9 Init 3 2\n9 Init 4\n");  // folders come first
 }
 
 TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {

@@ -235,7 +235,7 @@ TEST(ExchangeFileTest, UnreadableFilesAreRefused) {
   write_file(folder.File("corrupt.lxf.gz"), corrupt);
 
   std::string read = "old";
-  EXPECT_EQ(vek_read_exchange_file(folder.File("missing.lxf"), read), VekExchangeRead::kCannotOpen);
+  EXPECT_EQ(vek_read_exchange_file(folder.File("missing.lxf"), read), VekExchangeRead::kCannotRead);
   EXPECT_EQ(read, "");
   EXPECT_EQ(vek_read_exchange_file(folder.File("cut.lxf.gz"), read), VekExchangeRead::kDamaged);
   EXPECT_EQ(vek_read_exchange_file(folder.File("corrupt.lxf.gz"), read),
