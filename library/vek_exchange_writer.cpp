@@ -226,44 +226,34 @@ bool VekExchangeWriter::HasSelectedAncestor(const VekExchangeItem& item) {
   return false;
 }
 
-bool VekExchangeWriter::WriteItem(const KivDbRowPtr& node, bool presence_check) {
+void VekExchangeWriter::WriteItem(const KivDbRowPtr& node, bool presence_check) {
   VekDb& db = *db_;
   const int item = as_tree(node)->GetItem();
+  KivDbRowPtr record;
   switch (as_tree(node)->GetType()) {
     case VekDbTree::eInstrument:
     case VekDbTree::eLibrary:
-      if (KivDbRowPtr record = db.Patches().GetById(item)) {
+      if ((record = db.Patches().GetById(item))) {
         WritePatch(record, node, presence_check, presence_check);
         if (!presence_check) WriteUsedSubPatches(item);
-        return true;
       }
-      return false;
+      break;
     case VekDbTree::eModule:
-      if (KivDbRowPtr record = db.Modules().GetById(item)) {
-        WriteModule(record, node);
-        return true;
-      }
-      return false;
+      if ((record = db.Modules().GetById(item))) WriteModule(record, node);
+      break;
     case VekDbTree::ePreset:
-      if (KivDbRowPtr record = db.Presets().GetById(item)) {
-        WriteAuthoredItem(record, node, presence_check);
-        return true;
-      }
-      return false;
+      if ((record = db.Presets().GetById(item))) WriteAuthoredItem(record, node, presence_check);
+      break;
     case VekDbTree::eMidiLink:
-      if (KivDbRowPtr record = db.MidiLinks().GetById(item)) {
+      if ((record = db.MidiLinks().GetById(item))) {
         WriteAuthoredItem(record, node, presence_check);
-        return true;
       }
-      return false;
+      break;
     case VekDbTree::ePerformance:
-      if (KivDbRowPtr record = db.Performances().GetById(item)) {
-        WritePerformance(record, node);
-        return true;
-      }
-      return false;
+      if ((record = db.Performances().GetById(item))) WritePerformance(record, node);
+      break;
     default:
-      return false;
+      break;
   }
 }
 

@@ -54,9 +54,9 @@ class VekExchangeWriter {
 
   static bool HasSelectedAncestor(const VekExchangeItem& item);
   // Writes the item of a tree row of type 7, 8, 9, 10, 12 or 16 (a patch followed by the
-  // sub-patches it uses); false when its record is missing or the row is of another type. With
+  // sub-patches it uses); nothing when its record is missing or the row is of another type. With
   // the presence check the item is written as a dependency of a performance.
-  bool WriteItem(const KivDbRowPtr& node, bool presence_check);
+  void WriteItem(const KivDbRowPtr& node, bool presence_check);
   void WritePatch(const KivDbRowPtr& record, const KivDbRowPtr& node, bool dependency,
                   bool presence_check);
   // The patch's presets or MIDI link maps, then those of its items that are pending.

@@ -436,55 +436,42 @@ int find_unchanged(VekDb& db, Table& table, VekDbTree::EType kind, int instrumen
 
 }  // namespace
 
-void VekImport::ImportPresetList(int container, const VekXml& owner, int existing_instrument) {
-  for (const auto& preset : owner.presets) {
-    if (preset->presence_check && existing_instrument) {
-      if (const int id = find_unchanged(Db(), Db().Presets(), VekDbTree::ePreset,
-                                        existing_instrument, *preset)) {
-        Remember(preset_map_, preset->reference_id, id);
+template <class Items, class Table>
+void VekImport::ImportAuthoredList(int container, const Items& items, int existing_instrument,
+                                   Table& table, VekDbTree::EType kind,
+                                   std::map<std::string, int>& map, const char* warning) {
+  for (const auto& item : items) {
+    if (item->presence_check && existing_instrument) {
+      if (const int id = find_unchanged(Db(), table, kind, existing_instrument, *item)) {
+        Remember(map, item->reference_id, id);
         continue;
       }
     }
-    const std::string name = FreeName(container, preset->name);
-    std::string source = preset->source;
-    Convert(source, ePastePreset);
+    const std::string name = FreeName(container, item->name);
+    std::string source = item->source;
+    Convert(source, kind == VekDbTree::ePreset ? ePastePreset : ePasteMidiLink);
     const int owner_id = current_owner_ ? as_tree(current_owner_)->GetItem() : 0;
+    // A MIDI link map keeps its author, copyright, comment and dates as a preset does.
     KivDbRowPtr record = Stored(
         [&] {
-          return Db().Presets().Create(container, name, preset->author, preset->copyright,
-                                       preset->comment, source, preset->creation_date,
-                                       preset->modification_date, owner_id, false);
+          return table.Create(container, name, item->author, item->copyright, item->comment,
+                              source, item->creation_date, item->modification_date, owner_id,
+                              false);
         },
-        "Could not import preset %s.", preset->name);
-    Remember(preset_map_, preset->reference_id, record->GetId());
+        warning, item->name);
+    Remember(map, item->reference_id, record->GetId());
     ++count_;
   }
 }
 
+void VekImport::ImportPresetList(int container, const VekXml& owner, int existing_instrument) {
+  ImportAuthoredList(container, owner.presets, existing_instrument, Db().Presets(),
+                     VekDbTree::ePreset, preset_map_, "Could not import preset %s.");
+}
+
 void VekImport::ImportMidiLinkList(int container, const VekXml& owner, int existing_instrument) {
-  for (const auto& map : owner.midi_links) {
-    if (map->presence_check && existing_instrument) {
-      if (const int id = find_unchanged(Db(), Db().MidiLinks(), VekDbTree::eMidiLink,
-                                        existing_instrument, *map)) {
-        Remember(midi_link_map_, map->reference_id, id);
-        continue;
-      }
-    }
-    const std::string name = FreeName(container, map->name);
-    std::string source = map->source;
-    Convert(source, ePasteMidiLink);
-    const int owner_id = current_owner_ ? as_tree(current_owner_)->GetItem() : 0;
-    // The map keeps its author, copyright, comment and dates.
-    KivDbRowPtr record = Stored(
-        [&] {
-          return Db().MidiLinks().Create(container, name, map->author, map->copyright,
-                                         map->comment, source, map->creation_date,
-                                         map->modification_date, owner_id, false);
-        },
-        "Could not import midi link %s.", map->name);
-    Remember(midi_link_map_, map->reference_id, record->GetId());
-    ++count_;
-  }
+  ImportAuthoredList(container, owner.midi_links, existing_instrument, Db().MidiLinks(),
+                     VekDbTree::eMidiLink, midi_link_map_, "Could not import midi link %s.");
 }
 
 void VekImport::ImportFolderList(int container, const VekXml& owner) {

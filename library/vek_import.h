@@ -140,6 +140,12 @@ class VekImport {
   KivDbRowPtr ImportSubPatch(int container, const XmlPatch& patch);
   KivDbRowPtr StorePatch(int container, const XmlPatch& patch, const std::string& name);
   void ImportDependencyData(int container, const XmlPatch& patch);
+  // Presets or MIDI link maps of the owner element; those matched below an existing instrument
+  // are mapped to it instead of stored.
+  template <class Items, class Table>
+  void ImportAuthoredList(int container, const Items& items, int existing_instrument,
+                          Table& table, VekDbTree::EType kind, std::map<std::string, int>& map,
+                          const char* warning);
   void ImportPresetList(int container, const VekXml& owner, int existing_instrument);
   void ImportMidiLinkList(int container, const VekXml& owner, int existing_instrument);
   void ImportFolderList(int container, const VekXml& owner);
@@ -169,6 +175,11 @@ class VekImport {
   void SnapshotSubtrees(const std::list<KivDbRowPtr>& rows);
   // Pastes the row, then its children (as they were when the paste began) into what it became.
   void PasteRow(int container, const KivDbRowPtr& row);
+  // Copies the row's record (a preset, MIDI link map or performance) with the copy operation
+  // under the copy's name; the warning when the record is gone or the copy refused.
+  template <class Table, class Copy>
+  void CopyRecord(Table& table, int container, const KivDbRowPtr& row, const char* warning,
+                  Copy copy);
   KivDbRowPtr CopyInstrument(int container, const KivDbRowPtr& row);
   KivDbRowPtr PasteSubPatch(int container, const KivDbRowPtr& row);
   void MapUsedSubPatches(int patch_id);

@@ -259,24 +259,23 @@ void VekImport::PasteRow(int container, const KivDbRowPtr& row) {
       target = PasteSubPatch(container, row);
       break;
     case VekDbTree::ePreset:
-      if (KivDbRowPtr source = Db().Presets().GetById(node.GetItem())) {
-        const std::string name = CopyName(container, row);
-        Stored([&] { Db().Presets().Copy(container, source, name, OwnerPatchIdOf(container)); },
-               "Could not import or paste preset.");
-        ++count_;
-      } else {
-        kiv_warning_text(nullptr, kSource, __LINE__, "Could not import or paste preset.");
-      }
+      CopyRecord(Db().Presets(), container, row, "Could not import or paste preset.",
+                 [&](const KivDbRowPtr& source, const std::string& name) {
+                   return Db().Presets().Copy(container, source, name, OwnerPatchIdOf(container));
+                 });
       break;
     case VekDbTree::eMidiLink:
-      if (KivDbRowPtr source = Db().MidiLinks().GetById(node.GetItem())) {
-        const std::string name = CopyName(container, row);
-        Stored([&] { Db().MidiLinks().Copy(container, source, name, OwnerPatchIdOf(container)); },
-               "Could not import or paste midi links.");
-        ++count_;
-      } else {
-        kiv_warning_text(nullptr, kSource, __LINE__, "Could not import or paste midi links.");
-      }
+      CopyRecord(Db().MidiLinks(), container, row, "Could not import or paste midi links.",
+                 [&](const KivDbRowPtr& source, const std::string& name) {
+                   return Db().MidiLinks().Copy(container, source, name,
+                                                OwnerPatchIdOf(container));
+                 });
+      break;
+    case VekDbTree::ePerformance:
+      CopyRecord(Db().Performances(), container, row, "Could not import or paste performance.",
+                 [&](const KivDbRowPtr& source, const std::string& name) {
+                   return Db().Performances().Copy(container, source, name);
+                 });
       break;
     case VekDbTree::eFolder: {
       const std::string name = CopyName(container, row);
@@ -285,17 +284,6 @@ void VekImport::PasteRow(int container, const KivDbRowPtr& row) {
       ++count_;
       break;
     }
-    case VekDbTree::ePerformance:
-      if (KivDbRowPtr source = Db().Performances().GetById(node.GetItem())) {
-        const std::string name = CopyName(container, row);
-        KivDbRowPtr copy = Stored([&] { return Db().Performances().Copy(container, source, name); },
-                                  "Could not import or paste performance.");
-        target = Db().Tree().GetByTypeAndItem(VekDbTree::ePerformance, copy->GetId());
-        ++count_;
-      } else {
-        kiv_warning_text(nullptr, kSource, __LINE__, "Could not import or paste performance.");
-      }
-      break;
     default:
       break;
   }
@@ -303,6 +291,19 @@ void VekImport::PasteRow(int container, const KivDbRowPtr& row) {
   const auto children = snapshot_.find(row->GetId());
   if (children == snapshot_.end()) return;
   for (const KivDbRowPtr& child : children->second) PasteRow(target->GetId(), child);
+}
+
+template <class Table, class Copy>
+void VekImport::CopyRecord(Table& table, int container, const KivDbRowPtr& row,
+                           const char* warning, Copy copy) {
+  KivDbRowPtr source = table.GetById(as_tree(row)->GetItem());
+  if (!source) {
+    kiv_warning_text(nullptr, kSource, __LINE__, warning);
+    return;
+  }
+  const std::string name = CopyName(container, row);
+  Stored([&] { copy(source, name); }, warning);
+  ++count_;
 }
 
 KivDbRowPtr VekImport::CopyInstrument(int container, const KivDbRowPtr& row) {

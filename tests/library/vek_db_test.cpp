@@ -26,9 +26,7 @@ class VekDbTest : public ::testing::Test {
       db.Upgrade();
       EXPECT_FALSE(db.InTransaction());
     }
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.boxes) texts.push_back(box.text);
-    return texts;
+    return boxes.Texts();
   }
 
   TempFolder folder;

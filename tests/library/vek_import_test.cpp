@@ -95,11 +95,6 @@ class ImportTest : public ::testing::Test {
   KivDbRowPtr Child(int parent, const std::string& name) {
     return db().Tree().GetChildByName(parent, name);
   }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.boxes) texts.push_back(box.text);
-    return texts;
-  }
 
   CentralEuropeanTime time_zone;
   TempFolder folder;
@@ -215,7 +210,7 @@ TEST_F(ImportTest, ASecondImportMakesANumberedFolderAndReusesIdenticalSubPatches
   std::list<KivDbRowPtr> arms;
   db().Tree().FindByTypeAndName(VekDbTree::eLibrary, "bow arm", arms);
   EXPECT_EQ(arms.size(), 1u);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "Here is the list of the sub-patches not imported because they are "
                          "already in your database :\n\n- bow arm"});
   // The second instrument uses the sub-patch that was there.
@@ -281,7 +276,7 @@ TEST_F(ImportTest, ADifferingSubPatchIsRenamedAndItsUsersRewritten) {
       "<patch name=\"Harp\" id=\"Instrument 7\"><source>#include \"bow_arm\"\nmodule harp(x)\n"
       "</source><subpatches-used><patch-id ref=\"Library bow arm\"/></subpatches-used></patch>\n");
   ASSERT_TRUE(Import(text, "clash.lxf"));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "Here is the list of the sub-patches renamed because of a name clash "
                          ":\nbow arm 2\n"});
   KivDbRowPtr clash = Child(imports, "clash");
@@ -365,7 +360,7 @@ TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {
   for (const auto& c : cases) {
     boxes.boxes.clear();
     EXPECT_FALSE(Import(c.text, c.name)) << c.name;
-    EXPECT_EQ(Boxes(), c.message.empty() ? std::vector<std::string>{}
+    EXPECT_EQ(boxes.Texts(), c.message.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{c.message})
         << c.name;
   }
@@ -438,7 +433,7 @@ TEST_F(ImportTest, AnImportRefusedPartWayLeavesTheLibraryAndHeldRowsAsTheyWereAn
   db().Tree().Attach(&announcements);
 
   EXPECT_FALSE(Import(ExportFixture(), "golden.lxf"));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Could not import preset Soft."});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Could not import preset Soft."});
   EXPECT_EQ(dump_database(target.GetPath()), before);
   EXPECT_TRUE(announcements.shown.empty());  // observers heard that all they were shown went
   EXPECT_TRUE(browser.revealed.empty());

@@ -32,11 +32,6 @@ class PasteTest : public ::testing::Test {
   KivDbRowPtr Child(int parent, const std::string& name) {
     return tree().GetChildByName(parent, name);
   }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.boxes) texts.push_back(box.text);
-    return texts;
-  }
 
   CentralEuropeanTime time_zone;
   TestLibrary library;
@@ -162,7 +157,7 @@ TEST_F(PasteTest, ASubPatchIsReusedAndItsContentsCopiedInsideIt) {
   db().Presets().Create(fixture.bow_arm_node, "Grip", "", "", "", "", kiv_no_date(),
                         kiv_no_date(), fixture.bow_arm->GetId(), false);
   EXPECT_EQ(importer.PasteItems({Row(fixture.cello_node)}, fixture.instruments), 7);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "Here is the list of the sub-patches not copied because they are "
                          "already in your database :\n\n- bow arm"});
   EXPECT_EQ(tree_text(db(), fixture.bow_arm_node), "9 Grip\n9 Copy of Grip\n");
@@ -215,7 +210,7 @@ TEST_F(PasteTest, MovesFollowTheContainerRulesAndStopAtANameClash) {
   KivDbRowPtr viola = Row(fixture.viola_node);
   tree().CreateItem("Viola", VekDbTree::eFolder, 0, strings->GetId(), false, false);
   EXPECT_EQ(importer.MoveItems({cello, viola}, strings), -1);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "This container already contains an item named 'Viola'."});
   EXPECT_EQ(cello.As<VekDbTree>()->GetParentId(), strings->GetId());
   EXPECT_EQ(viola.As<VekDbTree>()->GetParentId(), fixture.instruments);
@@ -223,7 +218,7 @@ TEST_F(PasteTest, MovesFollowTheContainerRulesAndStopAtANameClash) {
   // Onto the folder that holds it: its own name is there.
   boxes.boxes.clear();
   EXPECT_EQ(importer.MoveItems({cello}, strings), -1);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "This container already contains an item named 'Cello & \"Bass\"'."});
 
   // Nothing moves where it may not go: into its own subtree, or a kind the container refuses.
@@ -232,7 +227,7 @@ TEST_F(PasteTest, MovesFollowTheContainerRulesAndStopAtANameClash) {
                            std::make_pair(Row(fixture.warm_node), Row(fixture.instruments))}) {
     boxes.boxes.clear();
     EXPECT_EQ(importer.MoveItems({move.first}, move.second), -1);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"These items cannot be moved there."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"These items cannot be moved there."});
   }
   EXPECT_EQ(Row(fixture.extra_folder).As<VekDbTree>()->GetParentId(), fixture.cello_node);
 
@@ -247,7 +242,7 @@ TEST_F(PasteTest, APasteRefusedPartWayLeavesNothing) {
             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
   const std::string before = dump_database(library.GetPath());
   EXPECT_EQ(importer.PasteItems({Row(fixture.cello_node)}, fixture.instruments), -1);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Could not import or paste preset."});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Could not import or paste preset."});
   EXPECT_EQ(dump_database(library.GetPath()), before);
   boxes.boxes.clear();
   EXPECT_FALSE(importer.PasteUnderImportsFolder({Row(fixture.cello_node)}));

@@ -63,6 +63,13 @@ class ScriptedInteraction : public KivInteraction {
     int y;
   };
 
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Box& box : boxes) texts.push_back(box.text);
+    return texts;
+  }
+
   std::vector<Box> boxes;
   std::vector<Menu> menus;
   std::function<void(void* menu)> on_menu;
