@@ -102,6 +102,7 @@ void VekImport::ResetState() {
   link_pairs_.clear();
   skipped_subpatches_.clear();
   subpatches_to_rename_.clear();
+  renamed_subpatches_.clear();
   imported_performances_.clear();
   default_items_.clear();
   report_ = true;
@@ -254,7 +255,7 @@ int VekImport::ImportParsed(const VekXmlParser& parser, int import_folder_id) {
     ResetState();
     throw;
   }
-  ReportSkippedSubPatches("imported");
+  ReportSubPatches("imported");
   const int count = count_;
   ResetState();  // lets go of the rows it held
   return count;
@@ -601,8 +602,6 @@ void VekImport::LinkSubPatches() {
 }
 
 void VekImport::RenameClashingSubPatches() {
-  if (subpatches_to_rename_.empty()) return;
-  std::string message = "Here is the list of the sub-patches renamed because of a name clash :\n";
   for (const KivDbRowPtr& row : subpatches_to_rename_) {
     VekDbTree& node = *as_tree(row);
     std::string name = node.GetName();
@@ -614,9 +613,8 @@ void VekImport::RenameClashingSubPatches() {
       Db().Tree().MakeUniqueName(name, node.GetParentId(), true, false);
     }
     Stored([&] { node.Rename(name); }, "Could not import sub-patch.");
-    message += name + "\n";
+    renamed_subpatches_.push_back(name);
   }
-  kiv_warning_text(nullptr, kSource, __LINE__, message.c_str());
 }
 
 void VekImport::NoteSkipped(const std::string& name) {
@@ -627,7 +625,13 @@ void VekImport::NoteSkipped(const std::string& name) {
   skipped_subpatches_.push_back(name);
 }
 
-void VekImport::ReportSkippedSubPatches(const char* word) {
+void VekImport::ReportSubPatches(const char* word) {
+  if (!renamed_subpatches_.empty()) {
+    std::string message =
+        "Here is the list of the sub-patches renamed because of a name clash :\n";
+    for (const std::string& name : renamed_subpatches_) message += name + "\n";
+    kiv_warning_text(nullptr, kSource, __LINE__, message.c_str());
+  }
   constexpr size_t kMaxListed = 10;
   if (skipped_subpatches_.empty()) return;
   std::string message = std::string("Here is the list of the sub-patches not ") + word +

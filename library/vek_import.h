@@ -168,7 +168,9 @@ class VekImport {
   void QueueUsedSubPatches(const std::string& user_ref, int patch_id);
   void LinkSubPatches();
   void RenameClashingSubPatches();
-  void ReportSkippedSubPatches(const char* word);
+  // Once the work is stored: the sub-patches renamed, and those not stored (word "imported" or
+  // "copied") because they exist.
+  void ReportSubPatches(const char* word);
   void NoteSkipped(const std::string& name);
 
   // ---- paste
@@ -203,6 +205,7 @@ class VekImport {
   std::vector<std::pair<std::string, std::string>> link_pairs_;
   std::vector<std::string> skipped_subpatches_;
   std::vector<KivDbRowPtr> subpatches_to_rename_;
+  std::vector<std::string> renamed_subpatches_;
   std::vector<ImportedPerformance> imported_performances_;
   std::vector<DefaultItems> default_items_;
   bool report_ = true;

@@ -194,7 +194,7 @@ int VekImport::PasteItems(const std::list<KivDbRowPtr>& rows, int container_id) 
     LinkSubPatches();
     RenameClashingSubPatches();
     unit.Commit();
-    ReportSkippedSubPatches("copied");
+    ReportSubPatches("copied");
     count = count_;
   } catch (const Aborted&) {
     // reported where the write was refused

@@ -343,6 +343,46 @@ TEST_F(ImportTest, NamesTakenInTheFolderGetTheNextFreeNumber) {
             "13 Init\n9 Init 2\n9 init 3\n9 Init 3 2\n9 Init 4\n");  // folders come first
 }
 
+// Answers the open-file dialog with the folder and the names given, or cancels.
+class FileDialogAnswers : public ScriptedInteraction {
+ public:
+  bool ShowOpenFileDialog(KivOpenFileRequest& request) override {
+    requests.push_back(request);
+    if (answer.empty()) return false;
+    request.files = answer;
+    return true;
+  }
+  std::string answer;
+  std::vector<KivOpenFileRequest> requests;
+};
+
+TEST_F(ImportTest, TheImportCommandImportsTheChosenFilesUntilOneFails) {
+  FileDialogAnswers dialog;
+  std::ofstream(folder.File("a.lxf"), std::ios::binary) << document("<preset name=\"A\"/>");
+  std::ofstream(folder.File("b.lxf"), std::ios::binary) << document("<preset name=\"B\">");
+  std::ofstream(folder.File("c.lxf"), std::ios::binary) << document("<preset name=\"C\"/>");
+  const std::string folder_path = folder.Path().string();
+  dialog.answer = folder_path + std::string("\0a.lxf\0b.lxf\0c.lxf\0", 19);
+  int window = 0;
+  EXPECT_FALSE(importer.ImportCommand(&window, &browser));
+  EXPECT_TRUE(Child(imports, "a"));
+  EXPECT_FALSE(Child(imports, "b"));
+  EXPECT_FALSE(Child(imports, "c"));
+  ASSERT_EQ(dialog.boxes.size(), 1u);
+  EXPECT_EQ(dialog.boxes[0].owner, &window);  // the file's refusal is owned by the window
+  ASSERT_EQ(dialog.requests.size(), 1u);
+  EXPECT_EQ(dialog.requests[0].title, "Import");
+  EXPECT_TRUE(dialog.requests[0].multiple);
+  EXPECT_NE(dialog.requests[0].filter.find(std::string("*.lxf; *.lxf.gz)\0*.lxf; *.lxf.gz", 32)),
+            std::string::npos);
+
+  // The dialog opens where the files were chosen; cancelling imports nothing.
+  dialog.answer.clear();
+  EXPECT_FALSE(importer.ImportCommand(&window, &browser));
+  ASSERT_EQ(dialog.requests.size(), 2u);
+  EXPECT_EQ(dialog.requests[1].initial_folder, folder_path);
+}
+
 TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {
   const std::string before = dump_database(target.GetPath());
   const struct {
