@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -187,6 +188,18 @@ bool KivDb::TableExists(const char* table_name) {
   Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;",
         {KivDbValue::Text(table_name)}, found);
   return found.found;
+}
+
+int64_t KivDb::GetDataVersion() {
+  struct Version : KivDbCallback {
+    int64_t value = 0;
+    bool OnRow(int argc, const char* const* values, const char* const*) override {
+      if (argc > 0 && values[0]) value = std::strtoll(values[0], nullptr, 10);
+      return false;
+    }
+  } version;
+  Query("PRAGMA data_version;", {}, version);
+  return version.value;
 }
 
 KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {

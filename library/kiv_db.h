@@ -3,6 +3,7 @@
 // KivDbException carrying the engine's result code and text. Values from outside always travel
 // as bound parameters; SQL text given to Exec is the program's own.
 
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -63,6 +64,10 @@ class KivDb {
   int LastInsertRowId() const;
   // Whether a table of that name exists (a look-up in the schema; engine failures throw).
   bool TableExists(const char* table_name);
+  // The file's data version: it moves whenever another connection to the file (another
+  // instance of the program, in this process or another) commits a change, never for this
+  // connection's own changes.
+  int64_t GetDataVersion();
 
   const std::string& GetPath() const { return path_; }
 

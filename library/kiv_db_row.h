@@ -44,6 +44,8 @@ class KivDbRow {
   int ref_count_ = 0;
   bool deleted_ = false;
   bool stored_deleted_ = false;  // the stored row is gone already, or was never stored
+  // The file's data version when the row was last read by id (-1: not read that way yet).
+  long long read_version_ = -1;
 };
 
 // A counted reference to a row (or null). Dropping the last reference destroys the row.

@@ -262,13 +262,18 @@ int KivDbTable::CountWhere(const KivDbCriteria& criteria) {
 }
 
 bool KivDbTable::SelectById(int id, KivRowAccumulator& rows) {
+  // Another instance may have changed the file since the row was read: the cached row answers
+  // only while the file's data version is the one it was read at. The cache never answers with
+  // a marked row; the statement follows the hide-deleted flag.
+  const long long version = db_->GetDataVersion();
   KivDbRow* row = FindCachedRow(id, true);
-  if (row) {
+  if (row && row->read_version_ == version) {
     rows.AddRow(this, id, row);
     return true;
   }
-  // The cache never answers with a marked row; the statement follows the hide-deleted flag.
-  return SelectFirstWhere(KivDbCriteria::Equals(key_column_, id), rows);
+  if (!SelectFirstWhere(KivDbCriteria::Equals(key_column_, id), rows)) return false;
+  if (KivDbRow* read = FindCachedRow(id, true)) read->read_version_ = version;
+  return true;
 }
 
 void KivDbTable::InsertRow(const KivDbRow& row, KivRowAccumulator& rows) {

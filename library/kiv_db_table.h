@@ -56,7 +56,8 @@ class KivDbTable {
   bool SelectFirstWhere(const KivDbCriteria& criteria, KivRowAccumulator& rows);
   // Counts stored rows, including rows marked deleted whose deletion is still pending.
   int CountWhere(const KivDbCriteria& criteria);
-  // A live cached row (not marked deleted) answers at once; otherwise the row is read.
+  // A live cached row (not marked deleted) answers at once unless another connection changed
+  // the file since it was read; otherwise the row is read (and the cached row refreshed).
   bool SelectById(int id, KivRowAccumulator& rows);
   // Stores a new row (the key is assigned by the engine unless it is a described column) and
   // reads it back into the accumulator.

@@ -27,6 +27,13 @@ bool kiv_platform_take_quit_request(int* exit_code);
 
 void kiv_sleep(unsigned milliseconds);
 
+// Whether Shift and Control are both held down now (the calling thread's keyboard state); false
+// where there is no keyboard (the native build).
+bool kiv_shift_and_control_down();
+
+// Puts the process back to the normal priority class (nothing in the native build).
+void kiv_set_normal_priority_class();
+
 // A re-entrant lock (a Windows critical section).
 struct KivCriticalSection;
 KivCriticalSection* kiv_critical_section_new();

@@ -51,6 +51,10 @@ void kiv_sleep(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+bool kiv_shift_and_control_down() { return false; }
+
+void kiv_set_normal_priority_class() {}
+
 struct KivCriticalSection {
   std::recursive_mutex mutex;
 };

@@ -56,6 +56,12 @@ bool kiv_platform_take_quit_request(int* exit_code) {
 
 void kiv_sleep(unsigned milliseconds) { Sleep(milliseconds); }
 
+bool kiv_shift_and_control_down() {
+  return (GetKeyState(VK_SHIFT) & 0x8000) != 0 && (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+void kiv_set_normal_priority_class() { SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS); }
+
 struct KivCriticalSection {
   CRITICAL_SECTION section;
 };

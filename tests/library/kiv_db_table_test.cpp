@@ -426,3 +426,28 @@ TEST_F(KivDbTableTest, AnObserverThatThrowsOnARolledBackUpdateLeavesTheRowLive) 
 }
 
 }  // namespace
+
+// Two connections to one file, as two instances of the program have: a row that one of them
+// holds is read again by id once the other changed the file.
+TEST_F(KivDbTableTest, ARowHeldByIdFollowsAnotherConnectionsChanges) {
+  KivDbRowPtr held = Add("first", 1);
+  const int id = held->GetId();
+  KivDb other_db(folder.File("items.qdb"));
+  ItemTable other(&other_db);
+  KivDbRowPtr theirs = other.GetById(id);
+  ASSERT_TRUE(theirs);
+  theirs.As<Item>()->count = 7;
+  theirs->UpdateColumn("count");
+  EXPECT_EQ(table->GetById(id).As<Item>()->count, 7);
+  EXPECT_EQ(held.As<Item>()->count, 7);  // the same object, refreshed
+
+  // Its own changes never make a connection read again.
+  held.As<Item>()->count = 8;
+  held->UpdateColumn("count");
+  EXPECT_EQ(table->GetById(id).Get(), held.Get());
+  EXPECT_EQ(other.GetById(id).As<Item>()->count, 8);
+
+  other.DeleteById(id);
+  theirs.Reset();
+  EXPECT_FALSE(table->GetById(id));
+}

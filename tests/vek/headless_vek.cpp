@@ -1,0 +1,122 @@
+#include "tests/vek/headless_vek.h"
+
+#include <filesystem>
+
+#include "kiv/kiv_names.h"
+#include "kiv/platform/kiv_platform_services.h"
+#include "vek/vek_processing_guard.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+TestRegistry::TestRegistry() {
+  const std::string unique = kiv_make_uuid_prefix().substr(1, 8);
+  application_name_ = "LyrantTest" + unique;
+  product_key_ = "LyrantTestKey" + unique;
+  InitIdentityAs(application_name_, product_key_);
+  KivRegistryKey* key = kiv_platform_registry_open(kKivHiveLocalMachine, ProductKeyPath(),
+                                                   KivRegistryAccess::CreateAll);
+  if (key) {
+    kiv_platform_registry_write_text(key, "InstallationPath", LYRANT_FACTORY_INSTALLATION);
+    kiv_platform_registry_close(key);
+  }
+}
+
+TestRegistry::~TestRegistry() { RemoveUserData(); }
+
+std::string TestRegistry::UserLibraryPath() const {
+  std::string path;
+  VekRegistry::GetUserDatabasePath(path);
+  return path;
+}
+
+void TestRegistry::RemoveUserData() {
+  std::string folder;
+  if (kiv_app_data_folder(folder)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+#ifdef _WIN32
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    HKEY parent;
+    if (RegOpenKeyExA(root, "software\\Orvanel", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeA(parent, product_key_.c_str());
+      RegCloseKey(parent);
+    }
+  }
+#endif
+}
+
+void TestDocument::Close() {
+  closed = true;
+  closed_with_everything = vek_ && vek_->GetDatabase() && vek_->GetMidiContext() &&
+                           vek_->GetAudioPortManager().GetOutputPort() &&
+                           vek_->GetSyncInputPort();
+}
+
+bool TestDocument::Process(intptr_t, int frames, float** outputs) {
+  ++process_calls;
+  if (renderer) return renderer(frames, outputs);
+  for (int i = 0; i < frames; ++i) {
+    outputs[0][i] = level;
+    outputs[1][i] = level;
+  }
+  return true;
+}
+
+HeadlessVek::~HeadlessVek() = default;
+
+CPortFactory* HeadlessVek::CreatePortFactory() {
+  auto* factory = new HeadlessPortFactory(sample_rate_, devices_);
+  factory->scripted_sync = scripted_sync;
+  factory->enumerates = factory_enumerates;
+  return factory;
+}
+
+bool HeadlessVek::StartPortsOnly() {
+  VekProcessingGuard guard(this, false);
+  return StartPorts();
+}
+
+TestDocument* HeadlessVek::AddDocument(std::unique_ptr<TestDocument> document) {
+  if (!document) document = std::make_unique<TestDocument>(this);
+  TestDocument* added = document.get();
+  VekProcessingGuard guard(this, false);
+  documents_.push_back(std::move(document));
+  current_document_ = std::prev(documents_.end());
+  return added;
+}
+
+void HeadlessVek::SelectDocument(SynthDocument* document) {
+  VekProcessingGuard guard(this, false);
+  for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+    if (it->get() == document) current_document_ = it;
+  }
+}
+
+HeadlessPortFactory* HeadlessVek::Factory() const {
+  return static_cast<HeadlessPortFactory*>(GetPortFactory());
+}
+
+HeadlessAudioOutputPort* HeadlessVek::OutputPort() {
+  return static_cast<HeadlessAudioOutputPort*>(GetAudioPortManager().GetOutputPort());
+}
+
+int HeadlessVek::Render(int frames, float* left, float* right) {
+  return OutputPort()->RenderBlock(frames, left, right);
+}
+
+void HeadlessVek::PostMidi(int offset, uint8_t status, uint8_t data1, uint8_t data2) {
+  CMidiInputPortManager& midi = GetMidiInputPortManager();
+  if (midi.GetOpenPortCount() == 0) midi.OpenPort(0);
+  midi.GetPort(0)->PostEvent(t_midi_event{offset, status, data1, data2});
+}
+
+double HeadlessVek::MeasureBlockMicroseconds() const {
+  if (scripted_loads_.empty()) return Vek::MeasureBlockMicroseconds();
+  const double percent = scripted_loads_.front();
+  scripted_loads_.erase(scripted_loads_.begin());
+  return percent / 100.0 * last_frames_ * 1000000.0 / GetOutputSampleRate();
+}

@@ -1,0 +1,188 @@
+#include "vek/audio_port_manager/midi_input_port_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/vek/headless_ports.h"
+#include "vek/audio_port_manager/midi_input_port.h"
+
+namespace {
+
+// A manager over the headless factory whose notifications the test collects.
+class MidiInputPortManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(manager.Init(&factory, &MidiInputPortManagerTest::Collect, this));
+    ASSERT_TRUE(manager.OpenPort(0));
+  }
+  void TearDown() override { manager.Shutdown(); }
+
+  static bool Collect(MidiPortNotify* notify, void* user) {
+    static_cast<MidiInputPortManagerTest*>(user)->notified.push_back(*notify);
+    return true;
+  }
+
+  void Post(int offset, uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0) {
+    manager.GetPort(0)->PostEvent(t_midi_event{offset, status, data1, data2});
+  }
+
+  // The note records of the block on MIDI channel 1.
+  const MidiChannelState& Channel1() const {
+    return *midi_context_get_channel(manager.GetMidiContext(), 0);
+  }
+
+  HeadlessPortFactory factory;
+  CMidiInputPortManager manager;
+  std::vector<MidiPortNotify> notified;
+};
+
+struct Expected {
+  int32_t type;
+  intptr_t value1;
+  int32_t value2;
+};
+
+void expect_notified(const std::vector<MidiPortNotify>& notified,
+                     const std::vector<Expected>& expected) {
+  ASSERT_EQ(notified.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(notified[i].type, expected[i].type) << i;
+    EXPECT_EQ(notified[i].value1, expected[i].value1) << i;
+    EXPECT_EQ(notified[i].value2, expected[i].value2) << i;
+  }
+}
+
+TEST_F(MidiInputPortManagerTest, RealTimeMessagesAndProgramChangesBecomeNotifications) {
+  struct Case {
+    const char* name;
+    std::vector<t_midi_event> events;
+    std::vector<Expected> expected;
+  };
+  const std::vector<Case> cases = {
+      {"clocks then stop",
+       {{0, 0xF8, 0, 0}, {0, 0xF8, 0, 0}, {0, 0xF8, 0, 0}, {0, 0xFC, 0, 0}},
+       {{kMidiNotifyClock, 3, 0}, {kMidiNotifyStop, 0, 0}}},
+      {"clocks alone, flushed at the end of the block",
+       {{0, 0xF8, 0, 0}, {0, 0xF8, 0, 0}, {0, 0xF8, 0, 0}},
+       {{kMidiNotifyClock, 3, 0}}},
+      {"song position", {{0, 0xF2, 0x10, 0x02}}, {{kMidiNotifySongPosition, 272, 0}}},
+      {"start, continue, reset",
+       {{0, 0xFA, 0, 0}, {0, 0xFB, 0, 0}, {0, 0xFF, 0, 0}},
+       {{kMidiNotifyStart, 0, 0}, {kMidiNotifyContinue, 0, 0}, {kMidiNotifyReset, 0, 0}}},
+      {"program change on channel 10", {{0, 0xC9, 5, 0}}, {{kMidiNotifyProgramChange, 9, 5}}},
+      {"other system messages are dropped", {{0, 0xF0, 0, 0}, {0, 0xF1, 3, 0}, {0, 0xFE, 0, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notified.clear();
+    for (const t_midi_event& event : c.events) manager.QueueEvent(event);
+    EXPECT_EQ(manager.ProcessEvents(0, 512), 0);  // nothing of it reaches the context
+    expect_notified(notified, c.expected);
+    manager.ClearBlockEvents();
+  }
+}
+
+TEST_F(MidiInputPortManagerTest, WithoutCallbackEverythingGoesToTheContext) {
+  CMidiInputPortManager plain;
+  ASSERT_TRUE(plain.Init(&factory, nullptr, nullptr));
+  for (uint8_t status : {0xC0, 0xF8, 0xFC, 0x90}) plain.QueueEvent(t_midi_event{0, status, 60, 9});
+  EXPECT_EQ(plain.ProcessEvents(0, 64), 4);
+  EXPECT_EQ(midi_context_get_channel(plain.GetMidiContext(), 0)->note_count, 1);
+  plain.Shutdown();
+}
+
+TEST_F(MidiInputPortManagerTest, EventsReachTheBlockByTheirOffsets) {
+  Post(0, 0x90, 60, 100);   // at once
+  Post(100, 0x90, 62, 100);
+  Post(300, 0x90, 64, 100);  // stamped for a longer block than comes
+  Post(10, 0x90, 65, 100);   // behind the late one
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 4);
+  const MidiChannelState& channel = Channel1();
+  ASSERT_EQ(channel.note_count, 4);
+  EXPECT_EQ(channel.notes[0].offset, 0);
+  EXPECT_EQ(channel.notes[1].offset, 10);
+  // The late ones come at the block's last frame, in the order they arrived.
+  EXPECT_EQ(channel.notes[2].note, 62);
+  EXPECT_EQ(channel.notes[2].offset, 63);
+  EXPECT_EQ(channel.notes[3].note, 64);
+  EXPECT_EQ(channel.notes[3].offset, 63);
+}
+
+TEST_F(MidiInputPortManagerTest, StaleEventsAreDroppedAndAnEmptyBlockKeepsTheQueue) {
+  Post(0, 0x90, 60, 100);
+  Post(5, 0x90, 62, 100);  // before the start
+  Post(20, 0x90, 64, 100);
+  EXPECT_EQ(manager.ProcessEvents(10, 0), 0);  // no frame to put them on
+  EXPECT_EQ(manager.ProcessEvents(10, 64), 2);
+  EXPECT_EQ(Channel1().notes[0].note, 60);
+  EXPECT_EQ(Channel1().notes[1].note, 64);
+  manager.ClearBlockEvents();
+  EXPECT_EQ(Channel1().note_count, 0);
+}
+
+TEST_F(MidiInputPortManagerTest, AFullQueueDropsEvents) {
+  for (int i = 0; i < CMidiInputPortManager::kQueueCapacity + 5; ++i) Post(0, 0xB0, 7, 1);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), CMidiInputPortManager::kQueueCapacity);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
+}
+
+TEST_F(MidiInputPortManagerTest, ChannelIsKeptWithinOneToSixteen) {
+  for (auto [set, read] : {std::pair{0, 1}, {5, 5}, {16, 16}, {17, 16}, {-3, 1}}) {
+    manager.SetMidiChannel(set);
+    EXPECT_EQ(manager.GetMidiChannel(), read) << set;
+  }
+  manager.SetOmni(false);
+  EXPECT_FALSE(manager.GetOmni());
+}
+
+TEST(MidiPortRestore, ReopensTheSavedPortsByNameOrIndex) {
+  struct Case {
+    const char* list;
+    std::vector<int> opened;
+    bool restored;
+  };
+  const std::vector<Case> cases = {
+      {"#port3 #port5 ", {3, 5}, true},
+      {"0 2", {0, 2}, true},
+      {"#port3 #nothere 9 x1", {3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    HeadlessPortFactory factory;
+    factory.midi_port_count = 6;
+    factory.has_saved_list = true;
+    factory.saved_list = c.list;
+    CMidiInputPortManager manager;
+    ASSERT_TRUE(manager.Init(&factory, nullptr, nullptr));
+    EXPECT_EQ(manager.RestorePorts(), c.restored);
+    ASSERT_EQ(manager.GetOpenPortCount(), static_cast<int>(c.opened.size()));
+    for (size_t i = 0; i < c.opened.size(); ++i) {
+      EXPECT_EQ(manager.GetPort(static_cast<int>(i))->GetPortId(), c.opened[i]);
+    }
+    // A partly restored list is not saved over the stored one.
+    manager.SavePorts();
+    EXPECT_EQ(factory.saved_list_writes, c.restored ? 1 : 0);
+    manager.Shutdown();
+  }
+}
+
+TEST(MidiPortRestore, WithoutASavedListOpensEveryPortAndSavesThemByName) {
+  HeadlessPortFactory factory;
+  factory.midi_port_count = 2;
+  factory.midi_id_base = 7;
+  CMidiInputPortManager manager;
+  ASSERT_TRUE(manager.Init(&factory, nullptr, nullptr));
+  EXPECT_TRUE(manager.RestorePorts());
+  EXPECT_TRUE(manager.IsPortOpen(7));
+  EXPECT_TRUE(manager.IsPortOpen(8));
+  manager.ClosePort(7);
+  EXPECT_FALSE(manager.IsPortOpen(7));
+  manager.SavePorts();
+  EXPECT_EQ(factory.saved_list, "#port8 ");
+  manager.Shutdown();
+  EXPECT_EQ(manager.GetMidiContext(), nullptr);
+  EXPECT_EQ(factory.GetMidiInputManager(), nullptr);
+}
+
+}  // namespace

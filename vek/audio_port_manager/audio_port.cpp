@@ -1,0 +1,45 @@
+#include "vek/audio_port_manager/audio_port.h"
+
+bool CAudioPort::Init(int device_id, AudioPortNotifyCallback notify, void* notify_user,
+                      AudioPortRenderCallback render, void* render_user, AudioPortManager* owner) {
+  device_id_ = device_id;
+  notify_ = notify;
+  notify_user_ = notify_user;
+  render_ = render;
+  render_user_ = render_user;
+  owner_ = owner;
+  return true;
+}
+
+int CAudioPort::Close() {
+  owner_ = nullptr;
+  notify_ = nullptr;
+  render_ = nullptr;
+  notify_user_ = nullptr;
+  render_user_ = nullptr;
+  pending_requests_.store(0);
+  device_id_ = -1;
+  return 0;
+}
+
+void CAudioPort::Request(int32_t type, intptr_t value) {
+  if (!notify_) return;
+  pending_requests_.fetch_add(1);
+  AudioPortNotify notify = audio_port_notify(type, value);
+  notify_(&notify, notify_user_);
+}
+
+void CAudioPort::RequestBufferSize(int frames) { Request(kAudioNotifyBufferSize, frames); }
+void CAudioPort::RequestSampleRate(int hz) { Request(kAudioNotifySampleRate, hz); }
+void CAudioPort::RequestFormat(int format) { Request(kAudioNotifyFormat, format); }
+void CAudioPort::RequestRestart() { Request(kAudioNotifyRestart, 0); }
+
+bool CAudioPort::AcknowledgeRequest() {
+  pending_requests_.fetch_sub(1);
+  return true;
+}
+
+int CAudioPort::Render(intptr_t first_argument, int frame_count, float** outputs) {
+  if (!render_) return -1;
+  return render_(first_argument, frame_count, outputs, render_user_);
+}

@@ -1,0 +1,260 @@
+#include "vek/audio_port_manager/midi_input_port_manager.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "kiv/kiv_registry.h"
+#include "vek/audio_port_manager/midi_input_port.h"
+#include "vek/audio_port_manager/port_factory.h"
+
+namespace {
+
+constexpr int kFirstChannel = 1;
+constexpr int kLastChannel = 16;
+
+int clamp_channel(int channel) {
+  return channel < kFirstChannel ? kFirstChannel : channel > kLastChannel ? kLastChannel : channel;
+}
+
+// A whole token of decimal digits as a list index; false for anything else.
+bool parse_index(const std::string& token, int& index) {
+  if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const long value = std::strtol(token.c_str(), nullptr, 10);
+  if (errno != 0 || value > 0x7fffffff) return false;
+  index = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+CMidiInputPortManager::CMidiInputPortManager() : queue_(kQueueCapacity) {}
+
+CMidiInputPortManager::~CMidiInputPortManager() {
+  ports_.clear();
+  midi_context_destroy(context_);
+}
+
+bool CMidiInputPortManager::Init(CPortFactory* factory, MidiPortNotifyCallback callback,
+                                 void* user) {
+  callback_ = callback;
+  user_ = user;
+  if (!context_) context_ = midi_context_create();
+  if (!context_) return false;
+  factory_ = factory;
+  if (factory_) factory_->SetMidiInputManager(this);
+  return true;
+}
+
+void CMidiInputPortManager::Shutdown() {
+  CloseAllPorts();
+  if (factory_) {
+    factory_->CloseMidiSystem();
+    factory_->SetMidiInputManager(nullptr);
+    factory_ = nullptr;  // the owner deletes it next
+  }
+  midi_context_destroy(context_);
+  context_ = nullptr;
+}
+
+bool CMidiInputPortManager::OpenPort(int port_id) {
+  if (!factory_) return false;
+  std::unique_ptr<CMidiInputPort> port(factory_->CreateMidiInputPort());
+  if (!port || !port->Init(port_id, callback_, user_, this)) return false;
+  ports_.push_back(std::move(port));
+  port_list_valid_ = true;
+  return true;
+}
+
+void CMidiInputPortManager::ClosePort(int port_id) {
+  for (auto it = ports_.begin(); it != ports_.end(); ++it) {
+    if ((*it)->GetPortId() == port_id) {
+      (*it)->Close();
+      ports_.erase(it);
+      return;
+    }
+  }
+}
+
+void CMidiInputPortManager::CloseAllPorts() {
+  for (auto& port : ports_) port->Close();
+  ports_.clear();
+}
+
+bool CMidiInputPortManager::IsPortOpen(int port_id) const {
+  for (const auto& port : ports_) {
+    if (port->GetPortId() == port_id) return true;
+  }
+  return false;
+}
+
+CMidiInputPort* CMidiInputPortManager::GetPort(int index) const {
+  if (index < 0 || index >= static_cast<int>(ports_.size())) return nullptr;
+  return ports_[index].get();
+}
+
+int CMidiInputPortManager::GetPortCount() const {
+  return factory_ ? factory_->GetMidiPortCount() : 0;
+}
+
+bool CMidiInputPortManager::GetPortId(int index, int& id) const {
+  return factory_ && factory_->GetMidiPortId(index, id);
+}
+
+bool CMidiInputPortManager::GetPortName(int id, std::string& name) const {
+  return factory_ && factory_->GetMidiPortName(id, name);
+}
+
+bool CMidiInputPortManager::RestorePorts() {
+  if (!factory_) return false;
+  std::string list;
+  bool list_read = false;
+  int system = 0;
+  if (factory_->GetSavedMidiSystem(system) && factory_->SelectMidiSystem(system)) {
+    restored_system_ = system;
+    list_read = factory_->LoadMidiPortList(system, list);
+  } else if (factory_->SelectMidiSystem(0)) {
+    restored_system_ = 0;
+    list_read = factory_->LoadMidiPortList(0, list);
+  }
+
+  bool restored;
+  if (list_read) {
+    restored = OpenListedPorts(list);
+  } else {
+    restored = false;
+    const int count = factory_->GetMidiPortCount();
+    for (int index = 0; index < count; ++index) {
+      int id = 0;
+      if (factory_->GetMidiPortId(index, id) && OpenPort(id)) restored = true;
+    }
+  }
+  port_list_valid_ = restored;
+
+  int channel = kFirstChannel;
+  kiv_get_midi_channel(channel);
+  SetMidiChannel(channel);
+  return restored;
+}
+
+bool CMidiInputPortManager::OpenListedPorts(const std::string& list) {
+  bool all_opened = true;
+  std::istringstream tokens(list);
+  std::string token;
+  while (tokens >> token) {
+    int id = 0;
+    bool resolved;
+    if (token[0] == '#') {
+      resolved = factory_->FindMidiPortBySavedName(token.substr(1), id);
+    } else {
+      int index = 0;
+      resolved = parse_index(token, index) && factory_->GetMidiPortId(index, id);
+    }
+    if (!resolved || !OpenPort(id)) all_opened = false;
+  }
+  return all_opened;
+}
+
+void CMidiInputPortManager::SavePorts() {
+  if (!factory_) return;
+  std::string list;
+  for (const auto& port : ports_) {
+    std::string name;
+    if (factory_->GetMidiPortSavedName(port->GetPortId(), name)) list += "#" + name + " ";
+  }
+  factory_->SaveMidiSystem();
+  if (port_list_valid_) factory_->SaveMidiPortList(restored_system_, list);
+  kiv_registry_save();
+}
+
+void CMidiInputPortManager::SetMidiChannel(int channel) {
+  if (context_) midi_context_select_channel(context_, clamp_channel(channel) - 1);
+}
+
+int CMidiInputPortManager::GetMidiChannel() const {
+  return context_ ? midi_context_get_selected_channel(context_) + 1 : kFirstChannel;
+}
+
+void CMidiInputPortManager::SetOmni(bool omni) {
+  if (context_) midi_context_set_omni(context_, omni ? 1 : 0);
+}
+
+bool CMidiInputPortManager::GetOmni() const {
+  return context_ && midi_context_get_omni(context_) != 0;
+}
+
+int CMidiInputPortManager::ProcessEvents(int start, int length) {
+  // A block without frames has no place for an event: they all wait for the next one.
+  if (!context_ || length <= 0) return 0;
+  const int end = start + length;
+  int added = 0;
+  int pending_clocks = 0;
+  t_midi_event event;
+  // Ports may push while this runs: one block takes at most a queue's worth.
+  for (int taken = 0; taken < kQueueCapacity && queue_.Peek(&event); ++taken) {
+    if (event.offset != 0) {
+      if (event.offset < start) {
+        queue_.Pop(&event);  // stamped for a block that is over
+        continue;
+      }
+      if (event.offset >= end) event.offset = end - 1;
+    }
+    if (Dispatch(event, &pending_clocks)) ++added;
+    queue_.Pop(&event);
+  }
+  FlushClocks(&pending_clocks);
+  return added;
+}
+
+bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clocks) {
+  const uint8_t status = event.status;
+  if (callback_) {
+    if ((status & 0xF0) == 0xC0) {
+      Notify(kMidiNotifyProgramChange, status & 0x0F, event.data1);
+      return false;
+    }
+    if (status >= 0xF0) {
+      int32_t type;
+      intptr_t value = 0;
+      switch (status) {
+        case 0xF8:
+          ++*pending_clocks;
+          return false;
+        case 0xF2:
+          type = kMidiNotifySongPosition;
+          value = event.data1 + 128 * event.data2;
+          break;
+        case 0xFA: type = kMidiNotifyStart; break;
+        case 0xFC: type = kMidiNotifyStop; break;
+        case 0xFB: type = kMidiNotifyContinue; break;
+        case 0xFF: type = kMidiNotifyReset; break;
+        default: return false;  // other system messages are not for the engine
+      }
+      FlushClocks(pending_clocks);
+      Notify(type, value, 0);
+      return false;
+    }
+  }
+  midi_context_add_event(context_, event);
+  return true;
+}
+
+void CMidiInputPortManager::Notify(int32_t type, intptr_t value1, int32_t value2) {
+  MidiPortNotify notify = midi_port_notify(type, value1, value2);
+  callback_(&notify, user_);
+}
+
+void CMidiInputPortManager::FlushClocks(int* pending_clocks) {
+  if (*pending_clocks <= 0) return;
+  Notify(kMidiNotifyClock, *pending_clocks, 0);
+  *pending_clocks = 0;
+}
+
+void CMidiInputPortManager::ClearBlockEvents() {
+  if (context_) midi_context_clear(context_);
+}
+
+void CMidiInputPortManager::AllNotesOff() {
+  if (context_) midi_context_all_notes_off(context_);
+}

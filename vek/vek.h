@@ -1,0 +1,184 @@
+#pragma once
+// The application object: one per plug-in instance or standalone process, owned by the host
+// form's object. It ties together what is neither user interface nor host glue: the module type
+// repository, the audio, MIDI and sync ports, the library database, the open documents with the
+// current one, and the realtime gate that keeps the GUI thread's changes away from the audio
+// callback.
+//
+// Everything runs on the GUI thread except ProcessAudio (the audio thread) and what ports
+// deliver from their own threads. A change that touches a document, a synth, the ports or the
+// MIDI context holds processing suspended (VekProcessingGuard): the callback then renders
+// silence and never waits.
+//
+// Each host form derives its own class and supplies the operations that make host objects.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kiv/kiv_msg.h"
+#include "kiv/kiv_realtime_gate.h"
+#include "modular/type_repository.h"
+#include "vek/audio_port_manager/audio_port_manager.h"
+#include "vek/audio_port_manager/midi_input_port_manager.h"
+#include "vek/audio_port_manager/port_notify.h"
+#include "vek/vek_gain_ramp.h"
+
+class CCategory;
+class CPortFactory;
+class CSyncInputPort;
+class SynthDocument;
+class VekDb;
+class VekParameterSet;
+struct KivStopwatch;
+
+class Vek : public KivObserver {
+ public:
+  // The current mode (the window offers some commands only in player mode).
+  static constexpr int kBuilderMode = 0;
+  static constexpr int kPlayerMode = 1;
+
+  // The plug-in forms pass true, the standalone form false.
+  explicit Vek(bool plug_in);
+  ~Vek() override;
+
+  // Requests of the player: edit/compare, polyphony and MIDI channel changes.
+  void OnMessage(const KivMsg& message) override;
+
+  // Start-up, with processing suspended: the module types, the ports, the MIDI channel, the
+  // user's library (installed from the shipped one on a first run, or restored when the user
+  // asked for it) and its module folder. False, after an error report, when it stopped early;
+  // the host then stops too, and still calls Shutdown.
+  virtual bool Start();
+  // Releases the documents first (they use the ports, the MIDI context and the library), then
+  // the ports and the MIDI context, the library last; saves the settings. Tolerates a start that
+  // stopped half-way; afterwards only the destructor may run.
+  virtual void Shutdown();
+  // The audio callback, on the audio thread: renders one block of frame_count samples into the
+  // two output channels. False when there was no current document or it failed (the block is
+  // then silence).
+  virtual bool ProcessAudio(intptr_t first_argument, int frame_count, float** outputs);
+  // Carries a notification from the audio thread to the GUI thread; must not block.
+  virtual bool PostMidiPortNotify(const MidiPortNotify& notify) = 0;
+  virtual CPortFactory* CreatePortFactory() = 0;
+  virtual SynthDocument* CreateDocument() = 0;
+  virtual VekParameterSet* CreateParameterSet() = 0;
+
+  // The callbacks handed to the port managers; user is the Vek.
+  static int OnAudioPortNotify(AudioPortNotify* notify, void* user);
+  static int RenderCallback(intptr_t first_argument, int frame_count, float** outputs,
+                            void* user);
+  static bool MidiPortNotifyCallback(MidiPortNotify* notify, void* user);
+
+  // GUI thread: the host's timer runs the ports' pending requests through OnAudioPortNotify.
+  void DeliverAudioPortNotifications();
+  // Every document learns the new rate (only the current one rebuilds its synth); then the
+  // output port takes it. Nothing without an output port or when the rate is its current one.
+  void OnSampleRateChanged(int sample_rate);
+
+  // Whether the library's module folder holds something (false while Shift and Control are
+  // held, so that the user can have it registered again).
+  bool IsLibraryPopulated();
+  // Fills the module folder from the type repository anew, in one unit of work.
+  void RegisterInstruments();
+
+  // May be nested; returns once no audio callback is inside the gate.
+  void SuspendProcessing();
+  // Ends one level; with ramp, the output fades in from silence over 1/16 s when processing
+  // resumes. Nothing when processing is not suspended.
+  void ResumeProcessing(bool ramp);
+  // All notes off at the start of the next block that renders.
+  void RequestAllNotesOff();
+  // GUI thread (the window's timer): when MIDI reached the synth since the last call, sends
+  // VekMidiReceivedMsg on the MIDI activity subject; answers whether it did.
+  bool PollMidiActivity();
+  // The audio callback's load in percent of the block's real-time duration, 0..100.
+  float GetCpuUsage() const { return cpu_usage_.load(std::memory_order_relaxed); }
+
+  // The document at the current position; null when there is none.
+  SynthDocument* GetCurrentDocument() const;
+  bool HasNoCurrentDocument() const { return current_document_ == documents_.end(); }
+
+  CTypeRepository& GetTypeRepository() { return type_repository_; }
+  CPortFactory* GetPortFactory() const { return port_factory_.get(); }
+  AudioPortManager& GetAudioPortManager() { return audio_ports_; }
+  CMidiInputPortManager& GetMidiInputPortManager() { return midi_ports_; }
+  MidiContext* GetMidiContext() const { return midi_ports_.GetMidiContext(); }
+  CSyncInputPort* GetSyncInputPort() const { return sync_port_.get(); }
+  VekDb* GetDatabase() const { return database_.get(); }
+  bool IsPlugIn() const { return plug_in_; }
+  int GetCurrentMode() const { return current_mode_; }
+  void SetCurrentMode(int mode) { current_mode_ = mode; }
+  int GetMidiChannel() const { return midi_channel_; }
+  bool GetOmni() const { return omni_; }
+  // The output port's current sample rate; 44100 without a port.
+  int GetOutputSampleRate() const;
+  // Where the document messages are posted; windows and document UIs attach to it.
+  KivSubject& GetDocumentSubject() { return document_subject_; }
+  KivSubject& GetMidiActivitySubject() { return midi_activity_; }
+
+ protected:
+  // The ports part of Start (the factory, the MIDI input manager with the MIDI channel, the sync
+  // port, the audio output); false after an error report.
+  bool StartPorts();
+  // The microseconds since the callback started its stopwatch.
+  virtual double MeasureBlockMicroseconds() const;
+  // Whether the user holds the keys that ask for the module folder to be registered again.
+  virtual bool AreRegistrationKeysDown() const;
+
+  // The owned documents in creation order, and the current one (end: none). Changed on the GUI
+  // thread with processing suspended only: the audio callback reads them.
+  std::list<std::unique_ptr<SynthDocument>> documents_;
+  std::list<std::unique_ptr<SynthDocument>>::iterator current_document_;
+  bool start_document_reusable_ = true;
+
+ private:
+  void OpenLibrary();
+  void RestoreFactoryLibrary(const std::string& path);
+  void RegisterInstrumentType(CCategory& category, int parent_id);
+  void SetMidiChannelAndOmni(int channel, bool omni);
+  void CloseDocuments();
+
+  // The audio callback's steps.
+  bool RenderBlock(intptr_t first_argument, int frame_count, float** outputs);
+  void RenderSilence(int frame_count, float** outputs);
+  void ApplyRamp(int frame_count, float** outputs);
+  void MeasureLoad(int frame_count);
+
+  const bool plug_in_;
+  int current_mode_ = kPlayerMode;
+  int midi_channel_ = 1;
+  bool omni_ = true;
+  // The standalone form read its MIDI ports and channel at start, so it stores them at the end.
+  bool midi_settings_read_ = false;
+
+  KivSubject document_subject_;
+  CTypeRepository type_repository_;
+  std::unique_ptr<CPortFactory> port_factory_;
+  AudioPortManager audio_ports_;
+  CMidiInputPortManager midi_ports_;
+  std::unique_ptr<CSyncInputPort> sync_port_;
+  std::unique_ptr<VekDb> database_;
+  std::string database_path_;  // of the open library
+
+  // The processing gate. The suspend count and the ramp change on the GUI side only while it
+  // holds the gate (or by the callback itself); the mutex lets threads other than the GUI thread
+  // suspend too. The callback never takes it.
+  std::mutex suspend_mutex_;
+  int suspend_count_ = 0;
+  KivRealtimeGate gate_;
+  std::atomic<bool> all_notes_off_requested_{false};
+  float last_left_ = 0.0f;
+  float last_right_ = 0.0f;
+  bool ramp_active_ = false;
+  VekGainRamp ramp_;
+  // Set by the callback when MIDI arrived; the GUI polls it (PollMidiActivity).
+  std::atomic<bool> midi_received_{false};
+  KivSubject midi_activity_;
+  KivStopwatch* stopwatch_ = nullptr;
+  int overload_skip_ = 0;
+  std::atomic<float> cpu_usage_{0.0f};
+};
