@@ -265,8 +265,14 @@ bool KivDbTable::SelectById(int id, KivRowAccumulator& rows) {
   // Another instance may have changed the file since the row was read: the cached row answers
   // only while the file's data version is the one it was read at. The cache never answers with
   // a marked row; the statement follows the hide-deleted flag.
-  const long long version = db_->GetDataVersion();
   KivDbRow* row = FindCachedRow(id, true);
+  long long version = -1;
+  try {
+    version = db_->GetDataVersion();
+  } catch (const KivDbException&) {
+    if (!row) throw;
+    version = row->read_version_;  // the file is busy: the cached row is the best answer
+  }
   if (row && row->read_version_ == version) {
     rows.AddRow(this, id, row);
     return true;

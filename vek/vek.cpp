@@ -41,7 +41,7 @@ Vek::~Vek() {
   // MIDI context and the library they use exist.
   CloseDocuments();
   kiv_stopwatch_delete(stopwatch_);
-  if (database_) vek_library_closed(database_path_);
+  CloseLibrary();
 }
 
 bool Vek::Start() {
@@ -53,7 +53,7 @@ bool Vek::Start() {
   try {
     OpenLibrary();
   } catch (const std::exception& failure) {
-    database_.reset();
+    CloseLibrary();
     kiv_error(nullptr, kSource, __LINE__, "Can't open database:  %s", failure.what());
     return false;
   }
@@ -104,7 +104,7 @@ void Vek::OpenLibrary() {
   }
   database_ = std::make_unique<VekDb>(path);
   database_path_ = path;
-  vek_library_opened(database_path_);
+  vek_library_opened(database_path_);  // until CloseLibrary
   if (!IsLibraryPopulated()) RegisterInstruments();
   database_->Upgrade();
 }
@@ -187,15 +187,18 @@ void Vek::Shutdown() {
   port_factory_.reset();
   kiv_stopwatch_delete(stopwatch_);
   stopwatch_ = nullptr;
-  if (database_) {
-    database_.reset();
-    vek_library_closed(database_path_);
-  }
+  CloseLibrary();
   if (midi_settings_read_) {
     kiv_set_midi_channel(midi_channel_);
     kiv_set_omni_mode(omni_);
   }
   kiv_registry_save();
+}
+
+void Vek::CloseLibrary() {
+  database_.reset();
+  if (!database_path_.empty()) vek_library_closed(database_path_);
+  database_path_.clear();
 }
 
 void Vek::CloseDocuments() {

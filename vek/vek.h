@@ -141,6 +141,7 @@ class Vek : public KivObserver {
   void RegisterInstrumentType(CCategory& category, int parent_id);
   void SetMidiChannelAndOmni(int channel, bool omni);
   void CloseDocuments();
+  void CloseLibrary();
 
   // The audio callback's steps.
   bool RenderBlock(intptr_t first_argument, int frame_count, float** outputs);
@@ -162,7 +163,7 @@ class Vek : public KivObserver {
   CMidiInputPortManager midi_ports_;
   std::unique_ptr<CSyncInputPort> sync_port_;
   std::unique_ptr<VekDb> database_;
-  std::string database_path_;  // of the open library
+  std::string database_path_;  // of the open library, empty while none is open
 
   // The processing gate. The suspend count and the ramp change on the GUI side only while it
   // holds the gate (or by the callback itself); the mutex lets threads other than the GUI thread

@@ -9,10 +9,10 @@
 
 namespace {
 
-// Copies at most size - 1 characters of the text and a terminating zero.
-void copy_terminated(const std::string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return;
-  const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+// Copies at most max_length characters of the text and a terminating zero.
+void copy_terminated(const std::string& text, char* buffer, int max_length) {
+  if (!buffer || max_length < 0) return;
+  const size_t length = std::min(text.size(), static_cast<size_t>(max_length));
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
 }
@@ -101,7 +101,7 @@ void VekParameterSet::GetName(const VekParameterKey& key, char* buffer, int max_
     const bool last = end == std::string::npos;
     if (last) end = name.size();
     if (end - begin <= static_cast<size_t>(max_length) || last) {
-      copy_terminated(name.substr(begin, end - begin), buffer, max_length + 1);
+      copy_terminated(name.substr(begin, end - begin), buffer, max_length);
       return;
     }
     begin = end + 1;
@@ -110,9 +110,10 @@ void VekParameterSet::GetName(const VekParameterKey& key, char* buffer, int max_
 
 void VekParameterSet::GetDisplayText(const VekParameterKey& key, char* buffer,
                                      int buffer_size) const {
+  if (!buffer || buffer_size <= 0) return;
   if (synth_) {
     if (Parameter* parameter = synth_->GetParameterObject(key.module_id, key.parameter_id)) {
-      copy_terminated(parameter->GetDisplayText(), buffer, buffer_size);
+      copy_terminated(parameter->GetDisplayText(), buffer, buffer_size - 1);
       return;
     }
   }
@@ -134,7 +135,7 @@ void VekParameterSet::GetDisplayText(const VekParameterKey& key, char* buffer,
       text = std::to_string(position);
       break;
   }
-  copy_terminated(text, buffer, buffer_size);
+  copy_terminated(text, buffer, buffer_size - 1);
 }
 
 float VekParameterSet::RoundValue(float value) {

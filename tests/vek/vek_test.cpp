@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "kiv/kiv_registry.h"
 #include "library/vek_db.h"
@@ -115,6 +117,22 @@ TEST_F(VekTest, StartFailuresOfThePortsAreReported) {
     vek.Shutdown();
     EXPECT_FALSE(vek_file_exists(registry.UserLibraryPath()));
   }
+}
+
+TEST_F(VekTest, AFileThatIsNoLibraryStopsTheStartAndIsKept) {
+  const std::string path = registry.UserLibraryPath();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  { std::ofstream(path, std::ios::binary) << "not a library at all, but the user's file"; }
+  HeadlessVek vek;
+  EXPECT_FALSE(vek.Start());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind("Can't open database:  ", 0), 0u);
+  EXPECT_EQ(vek.GetDatabase(), nullptr);
+  EXPECT_FALSE(vek_library_in_use(path));
+  vek.Shutdown();
+  std::ifstream kept(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "not a library at all, but the user's file");
 }
 
 TEST_F(VekTest, TheFactoryRestoreKeepsTheOldLibraryAsABackup) {
