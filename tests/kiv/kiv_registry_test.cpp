@@ -8,6 +8,7 @@
 #include "kiv/kiv_clock.h"
 #include "kiv/kiv_names.h"
 #include "kiv/platform/kiv_platform_services.h"
+#include "tests/support/registry_cleanup.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,18 +24,7 @@ class KivRegistryTest : public testing::Test {
     ASSERT_TRUE(registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "lyrant-exchange-file"));
   }
 
-  void TearDown() override {
-#ifdef _WIN32
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-      HKEY parent;
-      if (RegOpenKeyExA(root, "software\\Orvanel", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) ==
-          ERROR_SUCCESS) {
-        RegDeleteTreeA(parent, product_.c_str());
-        RegCloseKey(parent);
-      }
-    }
-#endif
-  }
+  void TearDown() override { remove_test_product_keys(product_); }
 
   // Stores a text value as another program (or an earlier session) would have.
   void Store(int hive, const std::string& name, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
 #include "tests/library/library_test_support.h"
+#include "tests/support/registry_cleanup.h"
 #include "tests/support/scripted_interaction.h"
 
 namespace {
@@ -135,16 +136,7 @@ class FirstRunTest : public ::testing::Test {
     ASSERT_TRUE(registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "lyrant-exchange-file"));
   }
 
-  void TearDown() override {
-#ifdef _WIN32
-    HKEY parent;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Orvanel", 0,
-                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) == ERROR_SUCCESS) {
-      RegDeleteTreeA(parent, product_.c_str());
-      RegCloseKey(parent);
-    }
-#endif
-  }
+  void TearDown() override { remove_test_product_keys(product_); }
 
   void SetInstallationPath(const std::string& folder) {
     KivRegistryKey* key = kiv_platform_registry_open(

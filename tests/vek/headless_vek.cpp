@@ -4,11 +4,8 @@
 
 #include "kiv/kiv_names.h"
 #include "kiv/platform/kiv_platform_services.h"
+#include "tests/support/registry_cleanup.h"
 #include "vek/vek_processing_guard.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 TestRegistry::TestRegistry() {
   const std::string unique = kiv_make_uuid_prefix().substr(1, 8);
@@ -37,16 +34,7 @@ void TestRegistry::RemoveUserData() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-#ifdef _WIN32
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    HKEY parent;
-    if (RegOpenKeyExA(root, "software\\Orvanel", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) ==
-        ERROR_SUCCESS) {
-      RegDeleteTreeA(parent, product_key_.c_str());
-      RegCloseKey(parent);
-    }
-  }
-#endif
+  remove_test_product_keys(product_key_);
 }
 
 void TestDocument::Close() {
