@@ -128,8 +128,10 @@ int AudioPortManager::QueueNotification(AudioPortNotify* notify, void* manager) 
 }
 
 void AudioPortManager::DeliverNotifications() {
+  // A port may ask again while it applies an answer: that waits for the next delivery.
   AudioPortNotify notify;
-  while (notifications_.Pop(&notify)) {
+  for (int delivered = 0; delivered < kNotificationCapacity && notifications_.Pop(&notify);
+       ++delivered) {
     if (notify_) notify.result = notify_(&notify, notify_user_);
   }
 }
