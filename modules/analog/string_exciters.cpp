@@ -100,29 +100,111 @@ void ExciteHammer(StringContacts* contacts, bool pressed, int event, float* a, f
   ApplyForce(f, a, b);
 }
 
-// The bow: a piecewise-linear friction curve between the free string velocity u and the new
-// velocity u', sticking (pulled towards the bow speed) inside its width.
-void ExciteBow(StringContacts* contacts, int event, float* a, float* b) {
+// The bow's friction curve: the new velocity u' for the string's free velocity u, sticking
+// (pulled towards the bow speed) inside its width, with steep pieces joining the free line.
+struct BowCurve {
+  float speed;
+  float width;
+  float force;
+  float t1;  // force / (1.8 Z)
+  float t2;  // force / (2 Z)
+};
+
+constexpr float kBowSlope = 9.99999809f;
+
+float BowFriction(const BowCurve& c, float u) {
+  if (u < c.speed - c.width - c.t1) return u;
+  if (u < c.speed - c.width - c.t2) return (u + c.t2 - 0.9f * (c.speed - c.width)) * kBowSlope;
+  if (u < c.speed + c.width + c.t2) {
+    return (kTwoZ * c.width * u + c.force * c.speed) / (kTwoZ * c.width + c.force);
+  }
+  if (u < c.speed + c.width + c.t1) return (u - c.t2 - 0.9f * (c.width + c.speed)) * kBowSlope;
+  return u;
+}
+
+// The string's free velocity at the bow around this sample: the parabola
+// u(t) = now + rise t + bend t^2 through the velocities one sample before (t = -1), now (t = 0)
+// and one sample ahead (t = 1).
+struct BowPath {
+  float now;
+  float rise;
+  float bend;
+};
+
+// What a corner of the friction curve adds to this sample when the free velocity crosses it
+// between this sample and the neighbour on `side` (-1 before, +1 ahead): the residual of a ramp
+// band-limited by a two-sample triangle (polyBLAMP), kink * |du/dt| * (1 - distance)^3 / 6,
+// where kink is the change of the curve's slope at the corner and distance (0..1 samples) runs
+// from this sample to the crossing. The crossing is found on the parabola, from the chord.
+float BowCornerResidual(const BowPath& path, float neighbour, float side, float corner,
+                        float kink) {
+  const float now = path.now;
+  if ((now < corner) == (neighbour < corner)) return 0;
+  const float chord = (now - corner) / (now - neighbour);
+  float t = side * chord;
+  for (int step = 0; step < 2; ++step) {
+    const float slope = path.rise + 2.0f * path.bend * t;
+    if (slope == 0) break;
+    t -= (now + (path.rise + path.bend * t) * t - corner) / slope;
+  }
+  float distance = side * t;
+  float speed = std::fabs(path.rise + 2.0f * path.bend * t);
+  if (!(distance >= 0.0f && distance <= 1.0f)) {
+    distance = chord;
+    speed = std::fabs(neighbour - now);
+  }
+  const float rest = 1.0f - distance;
+  return kink * speed * rest * rest * rest * (1.0f / 6.0f);
+}
+
+// The residuals of every corner crossed between this sample and its neighbours.
+float BowCornerResiduals(const BowCurve& c, const float (&corners)[4], float behind, float u,
+                         float ahead) {
+  const BowPath path{u, 0.5f * (ahead - behind), 0.5f * (ahead + behind) - u};
+  const float sticking = kTwoZ * c.width / (kTwoZ * c.width + c.force);
+  const float kinks[4] = {kBowSlope - 1.0f, sticking - kBowSlope, kBowSlope - sticking,
+                          1.0f - kBowSlope};
+  float sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    sum += BowCornerResidual(path, behind, -1.0f, corners[k], kinks[k]);
+    sum += BowCornerResidual(path, ahead, 1.0f, corners[k], kinks[k]);
+  }
+  return sum;
+}
+
+// The friction curve acting between samples. Taken once per sample, each corner of the curve
+// would act from the first whole sample after the velocity crossed it: every slip and every
+// capture would start on a whole sample, and a bowed note's period would lock to a whole number
+// of samples (a sample is 80 cents of a period at the top of the keyboard at 44.1 kHz) and
+// would not follow small bends. Each corner crossed between this sample and a neighbour adds
+// the share that a band-limited corner at the crossing time gives this sample, so the slips
+// keep their times between samples. Samples that cross no corner get the curve itself.
+float BowFrictionBetweenSamples(const BowCurve& c, float behind, float u, float ahead) {
+  const float v = BowFriction(c, u);
+  const float corners[4] = {c.speed - c.width - c.t1, c.speed - c.width - c.t2,
+                            c.speed + c.width + c.t2, c.speed + c.width + c.t1};
+  // Most samples cross no corner: the string slips freely or sticks throughout.
+  const float low = std::min(std::min(behind, u), ahead);
+  const float high = std::max(std::max(behind, u), ahead);
+  if (high < corners[0] || low >= corners[3] || (low >= corners[1] && high < corners[2])) {
+    return v;
+  }
+  return v + BowCornerResiduals(c, corners, behind, u, ahead);
+}
+
+// `ahead` is the string's free velocity at the bow one sample later.
+void ExciteBow(StringContacts* contacts, int event, float ahead, float* a, float* b) {
   if (event == string_gate_note_off) contacts->bow_force = 0;
   const float force = contacts->bow_force;
   if (force == 0) return;
   const StringExciterQuantities& q = contacts->quantities;
-  constexpr float kSlope = 9.99999809f;
+  const BowCurve curve{q.bow_speed, q.bow_width, force, force / (1.8f * kStringImpedance),
+                       force / kTwoZ};
   const float u = *a + *b;
-  const float speed = q.bow_speed;
-  const float width = q.bow_width;
-  const float t1 = force / (1.8f * kStringImpedance);
-  const float t2 = force / kTwoZ;
-  float v = u;
-  if (u < speed - width - t1) {
-    v = u;
-  } else if (u < speed - width - t2) {
-    v = (u + t2 - 0.9f * (speed - width)) * kSlope;
-  } else if (u < speed + width + t2) {
-    v = (kTwoZ * width * u + force * speed) / (kTwoZ * width + force);
-  } else if (u < speed + width + t1) {
-    v = (u - t2 - 0.9f * (width + speed)) * kSlope;
-  }
+  // A note starts the bow afresh: nothing before it counts.
+  const float behind = event == string_gate_note_on ? u : contacts->bow_behind;
+  contacts->bow_behind = u;
+  const float v = BowFrictionBetweenSamples(curve, behind, u, ahead);
   const float old_a = *a;
   *a = v - *b;
   *b = v - old_a;
@@ -197,7 +279,7 @@ void string_exciters_rest(StringContacts* contacts) {
 }
 
 void string_excite(StringContacts* contacts, int type, int event, float velocity, float noise,
-                   float* a, float* b) {
+                   float ahead, float* a, float* b) {
   switch (type) {
     case string_exciter_plectrum:
       ExcitePlectrum(contacts, event, noise, a, b);
@@ -209,7 +291,7 @@ void string_excite(StringContacts* contacts, int type, int event, float velocity
       ExciteHammer(contacts, true, event, a, b);
       break;
     case string_exciter_bow:
-      ExciteBow(contacts, event, a, b);
+      ExciteBow(contacts, event, ahead, a, b);
       break;
     default:
       // Input injection: the velocity input's signal itself.

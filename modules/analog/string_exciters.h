@@ -114,6 +114,7 @@ struct StringContacts {
   StringPlectrum plectrum;
   StringFeltMass hammer;
   float bow_force = 0;
+  float bow_behind = 0;  // the string's free velocity at the bow one sample earlier
   StringDamper damper;
   StringTermination termination;
   StringNewtonStats newton;
@@ -131,9 +132,11 @@ void string_note_on_quantities(StringContacts* contacts, const StringSettings& s
 // Parks the plectrum, rests the hammer and stops the bow (reset and state reads).
 void string_exciters_rest(StringContacts* contacts);
 
-// One exciter step at the excitation point; `a` and `b` are the rail values there.
+// One exciter step at the excitation point; `a` and `b` are the rail values there. `ahead` is
+// the string's free velocity there one sample later (the sum of the rail values that arrive
+// next): the bow times its slips between samples with it.
 void string_excite(StringContacts* contacts, int type, int event, float velocity, float noise,
-                   float* a, float* b);
+                   float ahead, float* a, float* b);
 
 // The damper's per-note values for a note whose decay gain is `gain`: the two preload values
 // of the rails (q1, q2) and the rest state. Only called when the damper is latched on.

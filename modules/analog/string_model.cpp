@@ -390,8 +390,14 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
       const uint32_t e = static_cast<uint32_t>(s->excitation);
       float noise_value = 0;
       if (type == string_exciter_plectrum) noise_value = denormal_noise_next(noise);
-      string_excite(contacts, type, event, velocity, noise_value, &rail_a[(w - e) & mask],
-                    &rail_b[(termination + e) & mask]);
+      float ahead = 0;
+      if (type == string_exciter_bow) {
+        // The waves that reach the bow next are on the rails already (only a damper right
+        // beside the bow on its termination side still acts on one of them this sample).
+        ahead = rail_a[(w - e + 1) & mask] + rail_b[(termination + e + 1) & mask];
+      }
+      string_excite(contacts, type, event, velocity, noise_value, ahead,
+                    &rail_a[(w - e) & mask], &rail_b[(termination + e) & mask]);
     }
     if (s->damper_latched) {
       const uint32_t d = static_cast<uint32_t>(s->damper);

@@ -77,15 +77,15 @@ TEST(StringExciters, TheBowLeavesTheStringAloneWithoutForceAndStopsAtRelease) {
   string_block_quantities(&contacts, settings);
   float a = 0.3f;
   float b = -0.1f;
-  string_excite(&contacts, string_exciter_bow, string_gate_held_on, 0, 0, &a, &b);
+  string_excite(&contacts, string_exciter_bow, string_gate_held_on, 0, 0, 0, &a, &b);
   EXPECT_EQ(a, 0.3f);
   EXPECT_EQ(b, -0.1f);
   string_note_on_quantities(&contacts, settings);  // the note-on gives the bow its force
   EXPECT_GT(contacts.bow_force, 0.0f);
   a = b = 0;
-  string_excite(&contacts, string_exciter_bow, string_gate_held_on, 0, 0, &a, &b);
+  string_excite(&contacts, string_exciter_bow, string_gate_held_on, 0, 0, 0, &a, &b);
   EXPECT_NE(a + b, 0.0f);  // in the sticking zone the string is pulled along
-  string_excite(&contacts, string_exciter_bow, string_gate_note_off, 0, 0, &a, &b);
+  string_excite(&contacts, string_exciter_bow, string_gate_note_off, 0, 0, 0, &a, &b);
   EXPECT_EQ(contacts.bow_force, 0.0f);
 }
 
@@ -97,16 +97,16 @@ TEST(StringExciters, AFallenHammerRestsAtMinusOneUnlessPressedWhileHeld) {
   float a = 0;
   float b = 0;
   contacts.hammer = StringFeltMass{-2.0f, -5.0f, -2.0f, 0.3f};
-  string_excite(&contacts, string_exciter_hammer_thrown, string_gate_held_on, 0, 0, &a, &b);
+  string_excite(&contacts, string_exciter_hammer_thrown, string_gate_held_on, 0, 0, 0, &a, &b);
   EXPECT_NEAR(contacts.hammer.position, -1.0f, 1e-6f);
   EXPECT_NEAR(contacts.hammer.velocity, -kStringGravity / contacts.rate, 1e-6f);
   // The pressed hammer is pushed towards the string while the key is down ...
   contacts.hammer = StringFeltMass{-2.0f, 0, -2.0f, 0};
-  string_excite(&contacts, string_exciter_hammer_pressed, string_gate_held_on, 0, 0, &a, &b);
+  string_excite(&contacts, string_exciter_hammer_pressed, string_gate_held_on, 0, 0, 0, &a, &b);
   EXPECT_LT(contacts.hammer.position, -1.5f);
   EXPECT_GT(contacts.hammer.velocity, 0.0f);
   // ... and rests once the key is up.
-  string_excite(&contacts, string_exciter_hammer_pressed, string_gate_held_off, 0, 0, &a, &b);
+  string_excite(&contacts, string_exciter_hammer_pressed, string_gate_held_off, 0, 0, 0, &a, &b);
   EXPECT_NEAR(contacts.hammer.position, -1.0f, 1e-6f);
 }
 
