@@ -5,11 +5,14 @@
 // Plucked, struck and injected notes ring freely and must be within 1 cent (the goal is 2; the
 // loop's damping pulls the top notes up to 0.6 cents flat). Two exciters stay
 // on the string and move its pitch as their models make them:
-// - the bow: the loop's lowpass rounds the Helmholtz corner, which releases the stick a little
-//   early, and each slip starts on a whole sample, so bowed notes run sharp, by a few cents in
-//   the middle and by up to about one sample per period at the top; a few notes fall into an
-//   octave or subharmonic regime. Its test bounds the typical note and the share of notes near
-//   the pitch, so that a fault of the loop's own tuning shows;
+// - the bow: the loop's lowpass rounds the Helmholtz corner on its way back from the filter end,
+//   and the bow catches the string on the rising corner, before the corner's middle that the
+//   loop's tuning counts, so bowed notes run sharp: by about 1 cent at MIDI 36, a few in the
+//   middle and up to about 50 at the top (with an unrounded corner, a cutoff of 200 kHz, the same
+//   bow is within 1 cent). Never by more than the lowpass's whole delay, which is the test's
+//   bound. At the panel's default force the lower half of the keyboard slips twice per period
+//   (at any rate, up to 384 kHz); where the two slips split the period evenly the note sounds an
+//   octave up, so the test bounds the share of notes near the pitch and the typical note;
 // - hammer 2 presses its felt mass on the string while the key is down: below the top octave
 //   and a half the mass rattles on the string and the note has no steady pitch, so only the
 //   notes from MIDI 84 up are measured.
@@ -28,6 +31,8 @@
 namespace {
 
 constexpr double kKeyboardMiddleC = 261.6255653;
+// The loop lowpass's delay at low frequencies in seconds: 1 / (2 pi 5000 Hz), its default cutoff.
+constexpr double kLowpassDelay = 1.0 / (2 * 3.14159265358979 * 5000);
 
 struct PitchCase {
   const char* exciter;
@@ -35,7 +40,7 @@ struct PitchCase {
   float rate;
   int lowest_note;
   double settle_seconds;  // before the measurement
-  bool whole_sample_period;  // sharp by up to one sample per period (the bow)
+  bool rounded_corner;  // sharp by up to the loop lowpass's delay (the bow)
 };
 
 // The recording from the settled note until it has decayed 50 dB below its loudest period.
@@ -56,17 +61,19 @@ std::vector<float> Audible(const std::vector<float>& x, size_t from, double peri
                             x.begin() + static_cast<long>(std::min(end, x.size())));
 }
 
-// The note's error in cents.
-double MeasureNote(const PitchCase& c, int note) {
+// The note's error in cents against the key's pitch, the pitch input bent by `bend` cents
+// while the key is held (as vibrato and pitch bends reach the string).
+double MeasureNote(const PitchCase& c, int note, double bend = 0) {
   StringPlayer player(c.rate);
   player.ReadState(std::string(c.settings) + " pickup_on 1");
-  const float pitch = static_cast<float>(note - 60) / 12.0f;
-  const double target = kKeyboardMiddleC * std::exp2(pitch);
+  const float key_pitch = static_cast<float>(note - 60) / 12.0f;
+  const float pitch = key_pitch + static_cast<float>(bend / 1200);
+  const double target = kKeyboardMiddleC * std::exp2(key_pitch);
   const double period = c.rate / target;
   const size_t settle = static_cast<size_t>(std::max(c.settle_seconds * c.rate, 4 * period));
   const size_t length = static_cast<size_t>(std::max(30 * period, 0.25 * c.rate));
   const std::vector<float> out =
-      player.Play(static_cast<int>(settle + length), 1.0f, 0.8f, pitch);
+      player.Play(static_cast<int>(settle + length), 1.0f, 0.8f, pitch, key_pitch);
   const std::vector<float> tone = Audible(out, settle, period);
   const PitchEstimate estimate = estimate_pitch(tone.data(), tone.size(), c.rate, target);
   return estimate.frequency > 0 ? cents_between(estimate.frequency, target) : 9999.0;
@@ -85,10 +92,10 @@ TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
   for (int note = c.lowest_note; note <= 96; ++note) {
     const double cents = MeasureNote(c, note);
     errors.push_back(cents);
-    if (c.whole_sample_period) {
-      const double period = c.rate / (kKeyboardMiddleC * std::exp2((note - 60) / 12.0));
-      const double one_sample = 1200 * std::log2(period / (period - 1));
-      if (cents >= -3.0 && cents <= one_sample + 8.0) ++near;
+    if (c.rounded_corner) {
+      const double period = 1.0 / (kKeyboardMiddleC * std::exp2((note - 60) / 12.0));
+      const double sharpest = 1200 * std::log2(period / (period - kLowpassDelay));
+      if (cents >= -3.0 && cents <= sharpest + 1.0) ++near;
     } else {
       EXPECT_LE(std::fabs(cents), 1.0) << "MIDI note " << note;
     }
@@ -99,13 +106,33 @@ TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
   }
   std::sort(errors.begin(), errors.end());
   const double median = errors[errors.size() / 2];
-  if (c.whole_sample_period) {
-    EXPECT_GE(median, -1.0);
-    EXPECT_LE(median, 8.0);
-    EXPECT_GE(near, static_cast<int>(errors.size() * 85 / 100));
+  if (c.rounded_corner) {
+    EXPECT_GE(median, 0.0);
+    EXPECT_LE(median, 7.0);
+    EXPECT_GE(near, static_cast<int>(errors.size() * 90 / 100));
   }
   std::printf("%s at %g Hz: median %+.3f, worst %+.3f cents at MIDI %d\n", c.exciter, c.rate,
               median, worst, worst_note);
+}
+
+// The bow's slips fall between samples: a bowed note's period is not held to a whole number of
+// samples, so its pitch follows a bend of a few cents (a whole sample is 3 to 4 cents of these
+// notes' periods at 44.1 kHz). Each note is bent from 0 to 20 cents in steps of 2; what the
+// pitch does besides following the bend stays within a fraction of a cent.
+TEST(StringBow, ABowedNoteFollowsSmallBends) {
+  const PitchCase bow{"bow", kBowDefaults, 44100.0f, 0, 0.05, true};
+  for (int note : {66, 68}) {
+    std::vector<double> misses;
+    for (int bend = 0; bend <= 20; bend += 2) misses.push_back(MeasureNote(bow, note, bend) - bend);
+    double mean = 0;
+    for (double miss : misses) mean += miss / static_cast<double>(misses.size());
+    double square = 0;
+    for (double miss : misses) square += (miss - mean) * (miss - mean);
+    const double rms = std::sqrt(square / static_cast<double>(misses.size()));
+    EXPECT_LE(rms, 0.75) << "MIDI note " << note;
+    std::printf("bow MIDI %d bent 0 to 20 cents: %+.2f cents, %.2f rms beside the bend\n", note,
+                mean, rms);
+  }
 }
 
 constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
