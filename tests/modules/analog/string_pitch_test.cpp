@@ -8,14 +8,15 @@
 // - the bow: the loop's lowpass rounds the Helmholtz corner on its way back from the filter end,
 //   and the bow catches the string on the rising corner, before the corner's middle that the
 //   loop's tuning counts, so bowed notes run sharp: by about 1 cent at MIDI 36, a few in the
-//   middle and up to about 50 at the top (with an unrounded corner, a cutoff of 200 kHz, the same
-//   bow is within 1 cent). Never by more than the lowpass's whole delay, which is the test's
-//   bound. At the panel's default force the lower half of the keyboard slips twice per period
+//   middle and up to about 50 at the top (with a cutoff of 200 kHz, which barely rounds the
+//   corner, the same bow is within 3 cents). Never by more than the lowpass's whole delay, which
+//   is the test's bound. At the panel's default force the lower half of the keyboard slips twice per period
 //   (at any rate, up to 384 kHz); where the two slips split the period evenly the note sounds an
 //   octave up, so the test bounds the share of notes near the pitch and the typical note;
-// - hammer 2 presses its felt mass on the string while the key is down: below the top octave
-//   and a half the mass rattles on the string and the note has no steady pitch, so only the
-//   notes from MIDI 84 up are measured.
+// - hammer 2 presses its felt mass on the string while the key is down, with its weight only:
+//   below the top octave and a half the mass bounces on the vibrating string at irregular times
+//   (alike at every rate up to 384 kHz) and the note has no steady pitch, so only the notes from
+//   MIDI 84 up are measured.
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
 }
 
 // The bow's slips fall between samples: a bowed note's period is not held to a whole number of
-// samples, so its pitch follows a bend of a few cents (a whole sample is 3 to 4 cents of these
+// samples, so its pitch follows a bend of a few cents (a whole sample is 15 to 16 cents of these
 // notes' periods at 44.1 kHz). Each note is bent from 0 to 20 cents in steps of 2; what the
 // pitch does besides following the bend stays within a fraction of a cent.
 TEST(StringBow, ABowedNoteFollowsSmallBends) {
