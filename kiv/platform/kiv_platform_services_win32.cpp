@@ -151,6 +151,30 @@ bool kiv_platform_open_file_dialog(KivOpenFileRequest& request) {
   return true;
 }
 
+bool kiv_platform_save_file_dialog(KivSaveFileRequest& request) {
+  char file[MAX_PATH] = {};
+  if (request.initial_name.size() < sizeof file) {
+    request.initial_name.copy(file, request.initial_name.size());
+  }
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = static_cast<HWND>(request.owner);
+  dialog.hInstance = static_cast<HINSTANCE>(GetModuleHandleA(nullptr));
+  dialog.lpstrFilter = request.filter.empty() ? nullptr : request.filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = sizeof file;
+  dialog.lpstrInitialDir = request.initial_folder.empty() ? nullptr : request.initial_folder.c_str();
+  dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
+  dialog.lpstrDefExt = request.default_extension.empty() ? nullptr
+                                                         : request.default_extension.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                 OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameA(&dialog)) return false;
+  request.file = file;
+  return !request.file.empty();
+}
+
 // --- Clock and timers ------------------------------------------------------------------------
 
 #include <mmsystem.h>
