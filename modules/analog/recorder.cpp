@@ -13,9 +13,10 @@
 #include "kiv/kiv_path.h"
 #include "kiv/kiv_synth_queue.h"
 #include "kiv/kiv_text_encoding.h"
-#include "modular/module_header.h"
 #include "modular/module_state.h"
 #include "modular/parameter_text.h"
+#include "modules/analog/analog_module.h"
+#include "modules/analog/stereo_audio_out.h"
 #include "modules/analog/wav_file_writer.h"
 
 namespace {
@@ -93,8 +94,8 @@ void RecorderProcess(t_module* module, int frame_count) {
       const float left = in_left[i];
       const float right = in_right[i];
       if (OutOfRange(left) || OutOfRange(right)) clipped = true;
-      r->left[i] = soft ? recorder_soft_limit(left) : HardClip(left);
-      r->right[i] = soft ? recorder_soft_limit(right) : HardClip(right);
+      r->left[i] = soft ? stereo_soft_limit(left) : HardClip(left);
+      r->right[i] = soft ? stereo_soft_limit(right) : HardClip(right);
     }
     const float* channels[2] = {r->left, r->right};
     writer->Write(2, n, channels);
@@ -108,15 +109,9 @@ void RecorderProcess(t_module* module, int frame_count) {
 
 int RecorderReceiveMessage(t_module* module, t_message* message) {
   t_recorder* r = AsRecorder(module);
-  int value;
-  if (message->kind == message_int) {
-    value = static_cast<int>(message->value);
-  } else if (message->kind == message_float) {
-    const float position = message_get_float(*message);
-    value = std::isfinite(position) ? static_cast<int>(std::clamp(position, -1e6f, 1e6f)) : 0;
-  } else {
-    return 0;
-  }
+  float position;
+  if (!analog_message_position(*message, &position) || !std::isfinite(position)) return 0;
+  const int value = static_cast<int>(std::clamp(position, -1e6f, 1e6f));
   switch (message->parameter_id) {
     case recorder_start:
       if (value == 0) {
@@ -243,24 +238,9 @@ bool ChooseFile(t_recorder* r, void* window) {
 
 }  // namespace
 
-float recorder_soft_limit(float x) {
-  if (std::isnan(x)) return 0.0f;
-  if (x > 0.7f) {
-    const float u = (x - 0.7f) * 1.1111112f + 1.0f;
-    return 1.0f - 0.3f / (u * u * u);
-  }
-  if (x < -0.7f) {
-    const float u = (x + 0.7f) * 1.1111112f - 1.0f;
-    return -1.0f - 0.3f / (u * u * u);
-  }
-  return x;
-}
-
 t_module* recorder_create(const char* header) {
-  float rate = 0;
-  int block_size = 0;
-  char name[64] = "";
-  if (module_read_header(header, &rate, &block_size, name) != 3 || !(rate > 0)) return nullptr;
+  analog_module_header fields;
+  if (!analog_module_read_header(header, &fields)) return nullptr;
   t_recorder* r = module_new_record<t_recorder>(header);
   if (!r) return nullptr;
   const bool made = module_init(r, 2, 0);
@@ -272,8 +252,8 @@ t_module* recorder_create(const char* header) {
   r->slots.get_parameter = RecorderGetParameter;
   r->slots.set_sample_rate = RecorderSetSampleRate;
   r->type_name = kiv_strdup("recorder");
-  r->instance_name = kiv_strdup(name);
-  r->sample_rate = static_cast<int>(rate);
+  r->instance_name = kiv_strdup(fields.name);
+  r->sample_rate = static_cast<int>(fields.sample_rate);
   r->flags = recorder_flag_soft_limiter;
   r->writer = new (std::nothrow) WavFileWriter(16, 2, r->sample_rate);
   if (!made || !r->type_name || !r->instance_name || !r->writer) {

@@ -78,7 +78,3 @@ bool recorder_set_file_name(t_module* module, const std::string& path);
 void recorder_choose_file(intptr_t module, void* window);
 void recorder_choose_file_and_record(intptr_t module, void* window);
 void recorder_report_stopped_take(intptr_t module, void* window);
-
-// The soft limiter's curve (shared with the stereo output): the identity up to +-0.7, then
-// towards +-1.
-float recorder_soft_limit(float x);
