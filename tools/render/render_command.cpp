@@ -28,6 +28,7 @@ struct Arguments {
   std::string library;
   RenderOptions render;
   bool report = false;
+  bool help = false;
 };
 
 // A whole decimal number within the range, nothing else.
@@ -80,8 +81,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       out->render.seed = static_cast<uint32_t>(n);
     } else if (arg == "--report") {
       out->report = true;
+    } else if (arg == "--help" || arg == "-h") {
+      out->help = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + arg;
+      *error = "unknown option " + arg + " (lyrant run --help lists them)";
       return false;
     } else if (out->midi_file.empty()) {
       out->midi_file = arg;
@@ -148,8 +151,12 @@ int run_render_command(const std::vector<std::string>& command_line,
   args.library = default_library;
   std::string error;
   if (!ParseArguments(command_line, &args, &error)) {
-    std::fprintf(err, "lyrant run: %s\n%s\n", error.c_str(), kUsage);
+    std::fprintf(err, "lyrant run: %s\n", error.c_str());
     return 2;
+  }
+  if (args.help) {
+    std::fprintf(out, "%s\n", kUsage);
+    return 0;
   }
   FactoryPresets presets;
   if (!read_factory_presets(args.library, &presets, &error)) {

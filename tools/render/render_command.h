@@ -9,7 +9,7 @@
 // Options: --preset NAME (default: the library's default preset), --rate HZ (8000..192000,
 // default 44100), --voices N (1..32, default 32), --seed N (0..4294967295, default 1),
 // -o OUT.wav, --library FILE (default: `default_library`), --report (a line of statistics of
-// the host output after each path). Each WAV written is printed to `out` as a path, one a line.
+// the host output after each path), --help. Each WAV written is printed to `out` as a path, one a line.
 // An error is one line on `err`; the answer is then 1 (2 for a misused command line), else 0.
 
 #include <cstdio>
