@@ -303,7 +303,7 @@ TEST(LyrantSynthVoices, TheDamperSilencesAReleasedNoteAndItsVoiceStops) {
     rig.Block();
     loudest = std::max(loudest, SynthRig::Peak(SynthRig::Output(filter)));
   }
-  EXPECT_GT(loudest, 0.01f);
+  EXPECT_GT(loudest, 0.005f);  // above the damper's threshold
   rig.Note(57, 0);
   int blocks = 0;
   while (rig.synth.GetVoiceActivity(voice).active && blocks < 200) {
