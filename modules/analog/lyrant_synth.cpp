@@ -361,6 +361,11 @@ bool LyrantSynth::ApplyBuildTexts() {
          ApplyParameterText(GetModuleId(M::filter_lfo), kFilterLfoBuildText, true);
 }
 
+const float* LyrantSynth::GetVolumeOutput(int side) const {
+  t_module* volume = side == 0 ? Module(M::volume) : volume_1_;
+  return volume ? OutputSamples(volume, 1) : nullptr;
+}
+
 t_module* LyrantSynth::GetVoiceModule(LyrantVoiceModule kind, int voice) const {
   if (voice < 0 || voice >= voice_count_) return nullptr;
   return Voice(kind, voice);

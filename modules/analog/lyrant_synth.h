@@ -108,6 +108,9 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   // 0 left, 1 right.
   const t_voice_activity& GetTailActivity(int side) const { return tails_[side]; }
   int GetHoldCounter(int voice) const { return hold_counters_[voice]; }
+  // The last sub-block of the final signal before the output's limiter: the volume outputs,
+  // 0 left, 1 right (null before the graph is built).
+  const float* GetVolumeOutput(int side) const;
 
  protected:
   bool BuildGraph() override;

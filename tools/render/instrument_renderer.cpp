@@ -18,24 +18,43 @@ constexpr double kSilentTailSeconds = 0.25;
 
 }  // namespace
 
-void RenderStats::Add(const float* left, const float* right, int frame_count) {
+namespace {
+
+// Counts what is not a normal number and answers the peak of the rest.
+float Scan(const float* samples, int frame_count, int64_t* non_finite, int64_t* subnormal) {
+  float peak = 0;
+  for (int i = 0; i < frame_count; ++i) {
+    const float x = samples[i];
+    if (!std::isfinite(x)) {
+      ++*non_finite;
+      continue;
+    }
+    if (std::fpclassify(x) == FP_SUBNORMAL) ++*subnormal;
+    peak = std::max(peak, std::fabs(x));
+  }
+  return peak;
+}
+
+}  // namespace
+
+void RenderStats::AddHost(const float* left, const float* right, int frame_count) {
   for (const float* channel : {left, right}) {
+    peak = std::max(peak, Scan(channel, frame_count, &non_finite, &subnormal));
     for (int i = 0; i < frame_count; ++i) {
-      const float x = channel[i];
-      if (!std::isfinite(x)) {
-        ++non_finite;
-      } else {
-        if (std::fpclassify(x) == FP_SUBNORMAL) ++subnormal;
-        peak = std::max(peak, std::fabs(x));
-      }
       uint32_t bits;
-      std::memcpy(&bits, &x, sizeof bits);
+      std::memcpy(&bits, &channel[i], sizeof bits);
       for (int byte = 0; byte < 4; ++byte) {
         hash = (hash ^ ((bits >> (8 * byte)) & 0xFF)) * 1099511628211ull;
       }
     }
   }
   frames += frame_count;
+}
+
+void RenderStats::AddInner(const float* left, const float* right, int frame_count) {
+  for (const float* channel : {left, right}) {
+    inner_peak = std::max(inner_peak, Scan(channel, frame_count, &non_finite, &subnormal));
+  }
 }
 
 InstrumentRenderer::InstrumentRenderer() = default;
@@ -104,7 +123,8 @@ void InstrumentRenderer::RenderBlock(int frame_count) {
     synth_->Process(context_, outputs, frame_count, nullptr);
   }
   midi_context_clear(context_);
-  stats_.Add(left_.data(), right_.data(), frame_count);
+  stats_.AddHost(left_.data(), right_.data(), frame_count);
+  stats_.AddInner(synth_->GetVolumeOutput(0), synth_->GetVolumeOutput(1), frame_count);
   if (options_.keep_samples) {
     all_left_.insert(all_left_.end(), left_.begin(), left_.begin() + frame_count);
     all_right_.insert(all_right_.end(), right_.begin(), right_.begin() + frame_count);

@@ -31,20 +31,24 @@ struct RenderOptions {
   bool keep_samples = false;
 };
 
-// What came out of the host buffers.
+// What came out: the host buffers, and the instrument's signal before the output's limiter
+// (which would turn a NaN into silence).
 struct RenderStats {
   int64_t frames = 0;
-  float peak = 0;
-  int64_t non_finite = 0;
+  float peak = 0;            // of the host buffers
+  float inner_peak = 0;      // before the limiter
+  int64_t non_finite = 0;    // samples, host buffers and before the limiter
   int64_t subnormal = 0;
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the samples' bits, left then right
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the host samples' bits, per block
 
-  void Add(const float* left, const float* right, int frame_count);
+  void AddHost(const float* left, const float* right, int frame_count);
+  void AddInner(const float* left, const float* right, int frame_count);
 };
 
 class InstrumentRenderer {
  public:
-  static constexpr int kMaxBlockSize = 8192;
+  // A block is at most one sub-block of the synth, so the signal before the limiter is whole.
+  static constexpr int kMaxBlockSize = Synth::kSubBlockSize;
 
   InstrumentRenderer();
   ~InstrumentRenderer();

@@ -133,11 +133,13 @@ bool Render(const MidiFile& file, const FactoryPreset& preset, const Arguments& 
   std::fprintf(out, "%s\n", wav_path.c_str());
   if (args.report) {
     const RenderStats& stats = renderer.Stats();
-    std::fprintf(out, "frames %lld peak %.9g nonfinite %lld subnormal %lld hash %016llx\n",
-                static_cast<long long>(stats.frames), stats.peak,
-                static_cast<long long>(stats.non_finite),
-                static_cast<long long>(stats.subnormal),
-                static_cast<unsigned long long>(stats.hash));
+    std::fprintf(out,
+                 "frames %lld peak %.9g inner_peak %.9g nonfinite %lld subnormal %lld "
+                 "hash %016llx\n",
+                 static_cast<long long>(stats.frames), stats.peak, stats.inner_peak,
+                 static_cast<long long>(stats.non_finite),
+                 static_cast<long long>(stats.subnormal),
+                 static_cast<unsigned long long>(stats.hash));
   }
   std::fflush(out);
   return true;
