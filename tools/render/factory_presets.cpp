@@ -1,6 +1,8 @@
 #include "tools/render/factory_presets.h"
 
+#include <filesystem>
 #include <list>
+#include <system_error>
 
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
@@ -27,6 +29,12 @@ std::string FactoryPresets::Names() const {
 bool read_factory_presets(const std::string& library_path, FactoryPresets* out,
                           std::string* error) {
   *out = FactoryPresets{};
+  // Opening a library that is not there would make an empty one.
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(std::filesystem::u8path(library_path), ignored)) {
+    *error = "cannot read the library " + library_path + ": no such file";
+    return false;
+  }
   try {
     VekDb db(library_path);
     KivDbRowPtr instrument = db.Tree().GetByTypeAndItem(VekDbTree::eInstrument, kInstrumentPatch);
