@@ -39,7 +39,7 @@ std::vector<std::string> Lines(std::FILE* file) {
   return lines;
 }
 
-CommandResult Run(const std::vector<std::string>& args) {
+CommandResult RunCommand(const std::vector<std::string>& args) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   CommandResult result{run_render_command(args, LYRANT_FACTORY_LIBRARY_FILE, out, err), {}, {}};
@@ -61,7 +61,7 @@ TEST(RenderCommand, RendersAMidiFileBesideItself) {
   TempFolder folder;
   const std::string midi = folder.File("chords.mid");
   ASSERT_TRUE(write_midi_file(midi, chord_sequence(1.0)));
-  const CommandResult result = Run({midi, "--voices", "4", "--rate", "48000", "--report"});
+  const CommandResult result = RunCommand({midi, "--voices", "4", "--rate", "48000", "--report"});
   ASSERT_EQ(result.status, 0) << (result.err.empty() ? "" : result.err[0]);
   EXPECT_TRUE(result.err.empty());
   ASSERT_EQ(result.out.size(), 2u);
@@ -77,7 +77,7 @@ TEST(RenderCommand, RendersAMidiFileBesideItself) {
 TEST(RenderCommand, RendersThePhraseWithAPresetIntoAFolder) {
   TempFolder folder;
   const std::string renders = folder.File("renders");
-  const CommandResult result = Run({"--preset", "Hammer 2", "--folder", renders, "--voices", "8"});
+  const CommandResult result = RunCommand({"--preset", "Hammer 2", "--folder", renders, "--voices", "8"});
   ASSERT_EQ(result.status, 0) << (result.err.empty() ? "" : result.err[0]);
   ASSERT_EQ(result.out.size(), 1u);
   EXPECT_EQ(result.out[0], folder.File("renders") + kKivPathSeparator + "hammer-2.wav");
@@ -112,7 +112,7 @@ TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
       {{midi, "-o", folder.File("no folder") + kKivPathSeparator + "x.wav"}, "Cannot create"},
   };
   for (const Case& c : cases) {
-    const CommandResult result = Run(c.args);
+    const CommandResult result = RunCommand(c.args);
     EXPECT_NE(result.status, 0) << c.expected;
     ASSERT_EQ(result.err.size(), 1u) << c.expected;
     EXPECT_NE(result.err[0].find(c.expected), std::string::npos) << result.err[0];
