@@ -108,7 +108,7 @@ TEST_P(InstrumentSweep, EveryParameterAtItsExtremesKeepsTheOutputFiniteAndBounde
   InstrumentRenderer renderer;
   std::string error;
   ASSERT_TRUE(renderer.Start(options, &error)) << error;
-  ASSERT_NE(renderer.Synth().GetModule(module_id), nullptr);
+  ASSERT_NE(renderer.GetSynth().GetModule(module_id), nullptr);
   // The ids of its parameters, and every other id a message could carry.
   std::set<int> ids = {1024, LyrantSynth::kOnOffParameter};
   for (int id = 0; id <= 200; ++id) ids.insert(id);

@@ -64,7 +64,7 @@ class InstrumentRenderer {
   // Stops the recording and completes the file. False with one line.
   bool Finish(std::string* error);
 
-  LyrantSynth& Synth() { return *synth_; }
+  LyrantSynth& GetSynth() { return *synth_; }
   // Hands a panel message to the synth's queue (applied at the start of the next block).
   void Post(int module_id, int parameter_id, int position);
   const float* Left() const { return left_.data(); }
