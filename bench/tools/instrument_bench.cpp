@@ -65,7 +65,7 @@ void EffectsOn(InstrumentRenderer& renderer) {
 void Strike(InstrumentRenderer& renderer, int voices, bool on) {
   for (int v = 0; v < voices; ++v) {
     const uint8_t message[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80),
-                                static_cast<uint8_t>(36 + (v * 5) % 60), 100};
+                                static_cast<uint8_t>(36 + 2 * v), 100};
     renderer.AddEvent(0, message, 3);
   }
 }
@@ -151,7 +151,7 @@ void BM_Stk(benchmark::State& state) {
   for (auto _ : state) {
     if (block++ % kRestrikeBlocks == 0) {
       for (int v = 0; v < voices; ++v) {
-        instruments[v]->noteOn(440.0 * std::exp2((36 + (v * 5) % 60 - 69) / 12.0), 0.8);
+        instruments[v]->noteOn(440.0 * std::exp2((36 + 2 * v - 69) / 12.0), 0.8);
       }
     }
     for (auto& instrument : instruments) {
