@@ -18,6 +18,7 @@
 #include "modules/analog/prepatched_preset_modify_msg.h"
 #include "modules/analog/soundboard.h"
 #include "tests/modular/test_modules.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -32,10 +33,12 @@ constexpr int kDamperOn = 44;
 // A synth as a host runs it: an omni MIDI context, host buffers, blocks under the guard.
 class SynthRig {
  public:
-  explicit SynthRig(int voices, int sample_rate = 44100) : rate(sample_rate) {
+  explicit SynthRig(int voices, int sample_rate = 44100, KivGuiQueueWriter* writer = nullptr)
+      : rate(sample_rate) {
     context_ = midi_context_create();
     midi_context_set_omni(context_, 1);
-    built = synth.Init(0, 0, &notifier, &queue, sample_rate, context_, nullptr, voices, 2, 7);
+    built = synth.Init(0, 0, writer ? writer : &notifier, &queue, sample_rate, context_, nullptr,
+                       voices, 2, 7);
   }
   ~SynthRig() {
     synth.Release();
@@ -371,6 +374,38 @@ TEST(LyrantSynthVoices, EffectTailsStopSixSecondsAfterTheLastVoice) {
   // The countdown started in the sub-block in which the voice stopped.
   EXPECT_GE(frames, 48000 - 1024);
   EXPECT_LE(frames, 48000 + 1024);
+}
+
+// Drops what modules post (as a panel that is not open), allocating nothing.
+class DroppingWriter : public KivGuiQueueWriter {
+ public:
+  void Post(const t_message& message) override {
+    t_message dropped = message;
+    message_free_text(&dropped);
+  }
+};
+
+// Notes, releases, panel changes through the queue, preset switches of the effects and the
+// recorder's buttons: the audio thread allocates nothing in any of them.
+TEST(LyrantSynthRealtime, BlocksAllocateNothing) {
+  DroppingWriter writer;
+  SynthRig rig(8, 44100, &writer);
+  ASSERT_TRUE(rig.built);
+  rig.queue.Push(message_make(message_int, LyrantSynth::kOnOffParameter, 621, 1));
+  for (int i = 0; i < 4; ++i) rig.Block();
+  const size_t before = allocation_count();
+  for (int round = 0; round < 3; ++round) {
+    for (int note : {40, 47, 52, 59, 64, 71, 76, 83, 88}) rig.Note(note, 90);  // one stolen
+    rig.queue.Push(message_make(message_int, 2, kFilterId, 30 + 40 * round));
+    rig.queue.Push(message_make(message_int, 3 + round, 621, 2));  // a chorus, delay, reverb preset
+    rig.queue.Push(message_make(message_int, 1, 624, 1));          // record: no file chosen yet
+    rig.Block(512);
+    rig.Block();
+    for (int note : {40, 47, 52, 59, 64, 71, 76, 83, 88}) rig.Note(note, 0);
+    rig.Block(700);
+    rig.Block();
+  }
+  EXPECT_EQ(allocation_count() - before, 0u);
 }
 
 }  // namespace
