@@ -26,6 +26,15 @@ void WriteFrames(WavFileWriter& writer, const std::vector<float>& left,
   }
 }
 
+// One whole take: opened, written, closed and waited for.
+void RecordTake(WavFileWriter& writer, const std::vector<float>& left,
+                const std::vector<float>& right) {
+  ASSERT_TRUE(writer.Open());
+  WriteFrames(writer, left, right);
+  writer.Close();
+  ASSERT_TRUE(writer.Flush());
+}
+
 WavFile ReadBack(const std::string& path) {
   WavFile wav;
   std::string why;
@@ -38,16 +47,13 @@ TEST(WavFileWriter, WritesA16BitStereoFileAPlayerReads) {
   const std::string path = folder.File("take.wav");
   WavFileWriter writer(16, 2, 48000);
   ASSERT_TRUE(writer.SetTarget(path));
-  ASSERT_TRUE(writer.Open());
   std::vector<float> left(3000), right(3000);
   for (size_t i = 0; i < left.size(); ++i) {
     left[i] = static_cast<float>(i % 200) / 100.0f - 1.0f;  // -1 .. 0.99
     right[i] = -left[i];
   }
   right[5] = 2.0f;  // beyond full scale: clipped, not wrapped
-  WriteFrames(writer, left, right);
-  writer.Close();
-  ASSERT_TRUE(writer.Flush());
+  RecordTake(writer, left, right);
 
   const WavFile wav = ReadBack(path);
   EXPECT_EQ(wav.channels, 2);
@@ -61,7 +67,9 @@ TEST(WavFileWriter, WritesA16BitStereoFileAPlayerReads) {
   ASSERT_EQ(wav.Frames(), 3000u);
   for (size_t i = 0; i < left.size(); ++i) {
     ASSERT_NEAR(wav.samples[0][i], left[i], 0.5f / 32767) << i;
-    if (i != 5) ASSERT_NEAR(wav.samples[1][i], right[i], 0.5f / 32767) << i;
+    if (i != 5) {
+      ASSERT_NEAR(wav.samples[1][i], right[i], 0.5f / 32767) << i;
+    }
   }
   EXPECT_EQ(wav.samples[1][5], 1.0f);
   EXPECT_EQ(writer.GetTakeFile(), path);
@@ -74,12 +82,7 @@ TEST(WavFileWriter, WritesAn8BitMonoFileWithItsPadByte) {
   const std::string path = folder.File("mono.wav");
   WavFileWriter writer(8, 1, 22050);
   ASSERT_TRUE(writer.SetTarget(path));
-  ASSERT_TRUE(writer.Open());
-  const std::vector<float> left = {1.0f, -1.0f, 0.5f, 0.0f, 0.25f};
-  const std::vector<float> right = {1.0f, -1.0f, -0.5f, 0.0f, 0.25f};
-  WriteFrames(writer, left, right);
-  writer.Close();
-  ASSERT_TRUE(writer.Flush());
+  RecordTake(writer, {1.0f, -1.0f, 0.5f, 0.0f, 0.25f}, {1.0f, -1.0f, -0.5f, 0.0f, 0.25f});
 
   const WavFile wav = ReadBack(path);
   EXPECT_EQ(wav.channels, 1);
@@ -103,10 +106,7 @@ TEST(WavFileWriter, NumbersTheTakesAfterTheFirst) {
   std::vector<std::string> opened;
   const std::vector<float> one(10, 0.5f);
   for (int take = 0; take < 3; ++take) {
-    ASSERT_TRUE(writer.Open());
-    WriteFrames(writer, one, one);
-    writer.Close();
-    ASSERT_TRUE(writer.Flush());
+    RecordTake(writer, one, one);
     opened.push_back(writer.GetTakeFile());
   }
   EXPECT_EQ(opened, (std::vector<std::string>{path, folder.File("song 2.wav"),
