@@ -87,7 +87,7 @@ void lyrant_follow_level(t_voice_activity* record, const float* samples, int fra
 
 // --- Life ---------------------------------------------------------------------------------------
 
-LyrantSynth::LyrantSynth() {
+LyrantSynth::LyrantSynth(int) {
   std::fill(std::begin(module_ids_), std::end(module_ids_), -1);
   ResetActivity(0);
 }
@@ -548,8 +548,9 @@ void LyrantSynth::FollowVoiceLevel(int voice, int frame_count) {
   lyrant_follow_level(&voices_[voice], OutputSamples(Voice(V::filter, voice), 1), frame_count);
 }
 
-// The mix, body and effects run while either tail sounds. Once both have died away their
-// outputs are cleared, so the volume does not repeat the last sub-block forever.
+// The mix, body and effects run while either tail sounds. Once both have died away, the outputs
+// that the modules still running read (the volumes and the signal meter) are cleared, so they
+// do not take the last sub-block again and again.
 void LyrantSynth::RunEffects(int frame_count) {
   const bool running = tails_[0].active || tails_[1].active;
   if (running) {
@@ -558,9 +559,11 @@ void LyrantSynth::RunEffects(int frame_count) {
       Run(Module(module), frame_count);
     }
   } else if (tails_were_running_) {
-    for (int side = 1; side <= 2; ++side) {
-      float* samples = OutputSamples(Module(M::effects), side);
-      std::fill(samples, samples + kSubBlockSize, 0.0f);
+    for (M module : {M::effects, M::body}) {
+      for (int side = 1; side <= 2; ++side) {
+        float* samples = OutputSamples(Module(module), side);
+        std::fill(samples, samples + kSubBlockSize, 0.0f);
+      }
     }
   }
   tails_were_running_ = running;

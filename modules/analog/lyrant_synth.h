@@ -70,7 +70,8 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   // The on/off parameter that several module types have.
   static constexpr int kOnOffParameter = 0xFFFF;
 
-  LyrantSynth();
+  // The application core constructs it with 1; the argument selects nothing.
+  explicit LyrantSynth(int kind = 1);
   ~LyrantSynth() override;
 
   // As Synth::Init; the voice count is clamped to 1..32 and the keyboard value is the pitch-bend

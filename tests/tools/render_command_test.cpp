@@ -91,6 +91,12 @@ TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
   ASSERT_TRUE(write_midi_file(midi, chord_sequence(1.0)));
   const std::string garbage = folder.File("garbage.mid");
   { std::ofstream(garbage) << "RIFF this is no MIDI file"; }
+  const std::string misnamed = folder.File("song.wav");
+  ASSERT_TRUE(write_midi_file(misnamed, chord_sequence(1.0)));
+  MidiFile endless = chord_sequence(1.0);
+  endless.duration_seconds = 4000;  // an end of track far out
+  const std::string long_file = folder.File("long.mid");
+  ASSERT_TRUE(write_midi_file(long_file, endless));
   struct Case {
     std::vector<std::string> args;
     const char* expected;
@@ -110,6 +116,9 @@ TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
       {{"-o", folder.File("x.wav")}, "-o needs a MIDI file"},
       {{midi, "--library", folder.File("none.qdb")}, "cannot read the library"},
       {{midi, "-o", folder.File("no folder") + kKivPathSeparator + "x.wav"}, "Cannot create"},
+      {{misnamed}, "would replace the MIDI file"},
+      {{midi, "-o", midi}, "would replace the MIDI file"},
+      {{long_file}, "lasts 67 minutes"},
   };
   for (const Case& c : cases) {
     const CommandResult result = RunCommand(c.args);

@@ -2,6 +2,7 @@
 
 #include "tools/render/render_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr double kMaxTailSeconds = 8.0;
+// A file may claim any length; the tool renders at most an hour.
+constexpr double kMaxFileSeconds = 3600.0;
 constexpr char kUsage[] =
     "usage: lyrant run [FILE.mid] [--preset NAME] [--rate HZ] [--voices N] [--seed N] "
     "[-o OUT.wav] [--folder DIR] [--library FILE] [--report]";
@@ -123,6 +126,25 @@ std::string WavBeside(const std::string& midi_path) {
   return path.u8string();
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const auto canonical = [&](const std::string& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::u8path(path), error);
+  };
+  return canonical(a) == canonical(b);
+}
+
+// Distinct WAV names for the presets, even for names that differ only in case or punctuation.
+std::string UniqueFileName(const std::string& preset, std::vector<std::string>* used) {
+  const std::string base = FileNameOf(preset);
+  std::string name = base;
+  for (int number = 2; std::find(used->begin(), used->end(), name) != used->end(); ++number) {
+    name = base.substr(0, base.size() - 4) + "-" + std::to_string(number) + ".wav";
+  }
+  used->push_back(name);
+  return name;
+}
+
 bool Render(const MidiFile& file, const FactoryPreset& preset, const Arguments& args,
             const std::string& wav_path, std::FILE* out, std::string* error) {
   RenderOptions options = args.render;
@@ -181,8 +203,19 @@ int run_render_command(const std::vector<std::string>& command_line,
       std::fprintf(err, "lyrant run: %s\n", error.c_str());
       return 1;
     }
+    if (file.duration_seconds > kMaxFileSeconds) {
+      std::fprintf(err, "lyrant run: %s lasts %.0f minutes; the render tool plays at most %.0f\n",
+                   args.midi_file.c_str(), file.duration_seconds / 60, kMaxFileSeconds / 60);
+      return 1;
+    }
     if (!chosen) chosen = presets.Find(presets.default_name);
     const std::string wav = args.output.empty() ? WavBeside(args.midi_file) : args.output;
+    if (SameFile(wav, args.midi_file)) {
+      std::fprintf(err,
+                   "lyrant run: the WAV file would replace the MIDI file %s: name it with -o\n",
+                   args.midi_file.c_str());
+      return 1;
+    }
     if (!Render(file, *chosen, args, wav, out, &error)) {
       std::fprintf(err, "lyrant run: %s\n", error.c_str());
       return 1;
@@ -193,10 +226,11 @@ int run_render_command(const std::vector<std::string>& command_line,
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::u8path(args.folder), made);
   const MidiFile phrase = builtin_phrase();
+  std::vector<std::string> used;
   for (const FactoryPreset& preset : presets.presets) {
     if (chosen && &preset != chosen) continue;
     const std::string wav =
-        (std::filesystem::u8path(args.folder) / FileNameOf(preset.name)).u8string();
+        (std::filesystem::u8path(args.folder) / UniqueFileName(preset.name, &used)).u8string();
     if (!Render(phrase, preset, args, wav, out, &error)) {
       std::fprintf(err, "lyrant run: %s: %s\n", preset.name.c_str(), error.c_str());
       return 1;
