@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,8 +82,8 @@ TEST_P(InstrumentPitch, NotesAreWithinTheReachedAccuracyOfEqualTemperament) {
 std::vector<PitchGroup> Groups() {
   std::vector<PitchGroup> groups;
   for (int rate : {44100, 48000, 96000}) {
-    for (int first = 36; first <= 96; first += 16) {
-      groups.push_back(PitchGroup{rate, first, std::min(first + 15, 96)});
+    for (int first = 36; first <= 96; first += 8) {
+      groups.push_back(PitchGroup{rate, first, std::min(first + 7, 96)});
     }
   }
   return groups;
