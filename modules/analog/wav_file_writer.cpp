@@ -276,6 +276,7 @@ void WavFileWriter::Begin(OpenFile* file, const Command& command) {
     path = NextTakePath();
     target = target_;
     observer = observer_;
+    failure_.clear();  // a failure speaks of its own take
   }
   *file = OpenFile{};
   file->take = command.take;
