@@ -160,6 +160,29 @@ bool kiv_open_file_dialog(KivWindowHandle owner, std::vector<std::string>& paths
   return true;
 }
 
+bool kiv_save_file_dialog(KivWindowHandle owner, std::string& path, const char* title,
+                          const KivFileType& type, const char* initial_folder,
+                          const char* initial_name) {
+  char filter[1024];
+  KivSaveFileRequest request;
+  request.owner = owner;
+  request.title = title ? title : "";
+  if (kiv_build_file_filter(filter, sizeof filter, &type, 1, false)) {
+    size_t length = 0;
+    while (filter[length] || filter[length + 1]) ++length;
+    request.filter.assign(filter, length + 2);
+  }
+  KivUTF8Converter& converter = KivUTF8Converter::Instance();
+  if (initial_folder) converter.Utf8ToAnsi(initial_folder, request.initial_folder);
+  if (initial_name) converter.Utf8ToAnsi(initial_name, request.initial_name);
+  request.default_extension = type.extension.empty() || type.extension[0] != '.'
+                                  ? type.extension
+                                  : type.extension.substr(1);
+  if (!kiv_interaction().ShowSaveFileDialog(request) || request.file.empty()) return false;
+  path = AnsiToUtf8(request.file);
+  return !path.empty();
+}
+
 void* kiv_module_handle() {
   static void* const handle = kiv_platform_process_module();
   return handle;

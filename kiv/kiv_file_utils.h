@@ -68,6 +68,14 @@ bool kiv_open_file_dialog(KivWindowHandle owner, std::vector<std::string>& paths
                           int* filter_index, const char* initial_folder, bool multiple,
                           bool all_files);
 
+// Shows the save-file dialog (through the interaction hook), which asks before replacing a
+// file, and gives the chosen full path in UTF-8. `initial_folder` and `initial_name` are UTF-8
+// (either may be null); a name typed without an extension gets the type's. False when cancelled
+// or failed.
+bool kiv_save_file_dialog(KivWindowHandle owner, std::string& path, const char* title,
+                          const KivFileType& type, const char* initial_folder,
+                          const char* initial_name);
+
 // The process's executable module (also in a plug-in: the host's program), fetched once.
 void* kiv_module_handle();
 

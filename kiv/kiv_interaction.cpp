@@ -28,6 +28,10 @@ KivDragLoopResult KivInteraction::RunDragLoop(void* data_object, void* drop_sour
   return kiv_platform_drag_loop(data_object, drop_source, allowed_effects, effect);
 }
 
+bool KivInteraction::ShowSaveFileDialog(KivSaveFileRequest& request) {
+  return kiv_platform_save_file_dialog(request);
+}
+
 namespace {
 KivInteraction g_platform_interaction;
 std::atomic<KivInteraction*> g_interaction{nullptr};

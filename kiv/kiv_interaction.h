@@ -26,6 +26,18 @@ struct KivOpenFileRequest {
   int filter_index = 1;
 };
 
+// The save-file dialog's question and answer. The dialog asks before replacing a file.
+struct KivSaveFileRequest {
+  KivWindowHandle owner = nullptr;
+  std::string title;
+  std::string filter;             // as for the open-file dialog
+  std::string initial_folder;     // in the ANSI code page
+  std::string initial_name;       // in the ANSI code page
+  std::string default_extension;  // added to a name typed without one ("wav", no dot)
+  // The answer: one full path in the ANSI code page.
+  std::string file;
+};
+
 class KivInteraction {
  public:
   virtual ~KivInteraction();
@@ -46,6 +58,9 @@ class KivInteraction {
   // IDropSource); the effect the drop target chose goes to `effect`.
   virtual KivDragLoopResult RunDragLoop(void* data_object, void* drop_source,
                                         unsigned long allowed_effects, unsigned long* effect);
+
+  // A modal save-file dialog; false when cancelled or failed.
+  virtual bool ShowSaveFileDialog(KivSaveFileRequest& request);
 };
 
 // The hook in use (the platform's own until one is installed).

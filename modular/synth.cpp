@@ -217,13 +217,18 @@ int Synth::Process(MidiContext* context, float** outputs, int frame_count, float
 // At most one queue's worth per block, so a GUI thread that keeps pushing cannot hold the block.
 // A text that passes to the receiver and that no receiver kept (also for an id of no module) is
 // freed here: a typed text is rare, and this free is the only one a block makes.
-void Synth::DrainParameterQueue() {
-  if (!queue_) return;
+int Synth::DrainParameterQueue() {
+  if (!queue_) return 0;
   t_message message;
+  int delivered = 0;
   for (int i = 0; i < KivSimpleSynthQueue::kCapacity && queue_->Pop(&message); ++i) {
-    if (message.kind != message_empty) indirection_tables_dispatch(tables_, &message);
+    if (message.kind != message_empty) {
+      indirection_tables_dispatch(tables_, &message);
+      ++delivered;
+    }
     message_free_text(&message);
   }
+  return delivered;
 }
 
 void Synth::AttachPorts(MidiContext* context, float** outputs, float** inputs) {

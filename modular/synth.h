@@ -167,8 +167,9 @@ class Synth {
   t_wire_shop* GetWireShop() const { return wire_shop_; }
   KivGuiQueueWriter* GetNotifier() const { return notifier_; }
 
-  // The steps of a block, for a subclass that processes blocks itself.
-  void DrainParameterQueue();
+  // The steps of a block, for a subclass that processes blocks itself. The drain answers how
+  // many messages it delivered.
+  int DrainParameterQueue();
   void AttachPorts(MidiContext* context, float** outputs, float** inputs);
   void RunLeaves(int frame_count);
 

@@ -62,9 +62,12 @@ bool kiv_platform_temp_file_name(std::string* path);
 // Opens a file or address with its associated program; true when the shell accepted it.
 bool kiv_platform_shell_open(const char* file, const char* parameters);
 
-// The system's open-file dialog (the native build has none: it answers "cancelled").
+// The system's open-file and save-file dialogs (the native build has none: they answer
+// "cancelled").
 struct KivOpenFileRequest;
 bool kiv_platform_open_file_dialog(KivOpenFileRequest& request);
+struct KivSaveFileRequest;
+bool kiv_platform_save_file_dialog(KivSaveFileRequest& request);
 
 // --- Clock and timers ------------------------------------------------------------------------
 

@@ -183,6 +183,7 @@ bool kiv_platform_temp_file_name(std::string* path) {
 bool kiv_platform_shell_open(const char*, const char*) { return false; }
 
 bool kiv_platform_open_file_dialog(KivOpenFileRequest&) { return false; }
+bool kiv_platform_save_file_dialog(KivSaveFileRequest&) { return false; }
 
 // --- Clock and timers ------------------------------------------------------------------------
 

@@ -128,18 +128,29 @@ bool kiv_platform_shell_open(const char* file, const char* parameters) {
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-bool kiv_platform_open_file_dialog(KivOpenFileRequest& request) {
-  char files[1024] = {};
+namespace {
+// What the open-file and the save-file dialogs share: owner, filter, answer buffer, initial
+// folder and title.
+OPENFILENAMEA FileDialog(KivWindowHandle owner, const std::string& filter, char* buffer,
+                         DWORD size, const std::string& initial_folder, const std::string& title) {
   OPENFILENAMEA dialog = {};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = static_cast<HWND>(request.owner);
+  dialog.hwndOwner = static_cast<HWND>(owner);
   dialog.hInstance = static_cast<HINSTANCE>(GetModuleHandleA(nullptr));
-  dialog.lpstrFilter = request.filter.empty() ? nullptr : request.filter.c_str();
+  dialog.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
   dialog.nFilterIndex = 1;
-  dialog.lpstrFile = files;
-  dialog.nMaxFile = sizeof files;
-  dialog.lpstrInitialDir = request.initial_folder.empty() ? nullptr : request.initial_folder.c_str();
-  dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
+  dialog.lpstrFile = buffer;
+  dialog.nMaxFile = size;
+  dialog.lpstrInitialDir = initial_folder.empty() ? nullptr : initial_folder.c_str();
+  dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  return dialog;
+}
+}  // namespace
+
+bool kiv_platform_open_file_dialog(KivOpenFileRequest& request) {
+  char files[1024] = {};
+  OPENFILENAMEA dialog = FileDialog(request.owner, request.filter, files, sizeof files,
+                                    request.initial_folder, request.title);
   dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_EXTENSIONDIFFERENT | OFN_HIDEREADONLY;
   if (request.multiple) dialog.Flags |= OFN_ALLOWMULTISELECT;
   if (!GetOpenFileNameA(&dialog)) return false;
@@ -149,6 +160,22 @@ bool kiv_platform_open_file_dialog(KivOpenFileRequest& request) {
   request.files.assign(files, length + 1);
   request.filter_index = static_cast<int>(dialog.nFilterIndex);
   return true;
+}
+
+bool kiv_platform_save_file_dialog(KivSaveFileRequest& request) {
+  char file[MAX_PATH] = {};
+  if (request.initial_name.size() < sizeof file) {
+    request.initial_name.copy(file, request.initial_name.size());
+  }
+  OPENFILENAMEA dialog = FileDialog(request.owner, request.filter, file, sizeof file,
+                                    request.initial_folder, request.title);
+  dialog.lpstrDefExt = request.default_extension.empty() ? nullptr
+                                                         : request.default_extension.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                 OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameA(&dialog)) return false;
+  request.file = file;
+  return !request.file.empty();
 }
 
 // --- Clock and timers ------------------------------------------------------------------------

@@ -205,4 +205,38 @@ TEST(KivOpenFileDialog, SplitsAMultipleSelectionAndReportsCancel) {
   EXPECT_TRUE(paths.empty());
 }
 
+// Answers the save-file dialog from a script and records what it was asked.
+class ScriptedSaveDialog : public ScriptedInteraction {
+ public:
+  bool ShowSaveFileDialog(KivSaveFileRequest& request) override {
+    asked = request;
+    if (!answer) return false;
+    request.file = file;
+    return true;
+  }
+  bool answer = true;
+  std::string file;
+  KivSaveFileRequest asked;
+};
+
+TEST(KivSaveFileDialog, HandsOverInTheCodePageAndAnswersInUtf8) {
+  ScriptedSaveDialog dialog;
+  dialog.file = "C:\\Takes\\caf\xE9.wav";
+  const KivFileType wave("Wave", "", ".wav");
+  std::string path = "kept";
+  ASSERT_TRUE(kiv_save_file_dialog(nullptr, path, "Record To", wave, "C:\\Caf\xC3\xA9",
+                                   "caf\xC3\xA9.wav"));
+  EXPECT_EQ(path, "C:\\Takes\\caf\xC3\xA9.wav");
+  EXPECT_EQ(dialog.asked.title, "Record To");
+  EXPECT_EQ(dialog.asked.initial_folder, "C:\\Caf\xE9");
+  EXPECT_EQ(dialog.asked.initial_name, "caf\xE9.wav");
+  EXPECT_EQ(dialog.asked.default_extension, "wav");
+  EXPECT_EQ(dialog.asked.filter, Z("Wave files (*.wav)\0*.wav\0\0"));
+
+  dialog.answer = false;
+  path = "kept";
+  EXPECT_FALSE(kiv_save_file_dialog(nullptr, path, "t", wave, nullptr, nullptr));
+  EXPECT_EQ(path, "kept");
+}
+
 }  // namespace

@@ -7,25 +7,6 @@
 
 #include "library/vek_db.h"
 
-TempFolder::TempFolder() {
-  std::random_device random;
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("lyrant-library-" + std::to_string(random()));
-    if (std::filesystem::create_directory(path_)) break;
-  }
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  // Files made read-only by a test must be removable.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-  }
-  std::filesystem::remove_all(path_, ignored);
-}
-
 namespace {
 
 class CollectColumn : public KivDbCallback {

@@ -10,21 +10,7 @@
 
 #include "library/kiv_db.h"
 #include "library/vek_db_schema.h"
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // A file path inside the folder, as a narrow string.
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+#include "tests/support/temp_folder.h"
 
 // Every schema entry and every row of every table, as text (for before/after comparisons).
 std::string dump_database(const std::string& path);

@@ -1,6 +1,7 @@
 #include "tools/render/midi_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -214,7 +215,8 @@ bool midi_file_parse(const uint8_t* data, size_t size, MidiFile* file, std::stri
 
 bool midi_file_read(const std::string& path, MidiFile* file, std::string* error) {
   *file = MidiFile{};
-  std::ifstream stream(path, std::ios::binary);
+  // The path is UTF-8; the file system's own path type opens wide names on Windows.
+  std::ifstream stream(std::filesystem::u8path(path), std::ios::binary);
   if (!stream) return Fail(error, "cannot open " + path);
   std::vector<uint8_t> bytes;
   char buffer[65536];

@@ -26,5 +26,5 @@ struct MidiFile {
 // and leaves file empty.
 bool midi_file_parse(const uint8_t* data, size_t size, MidiFile* file, std::string* error);
 
-// Reads and parses the file at path (at most 64 MiB).
+// Reads and parses the file at path (UTF-8; at most 64 MiB).
 bool midi_file_read(const std::string& path, MidiFile* file, std::string* error);

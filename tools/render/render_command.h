@@ -1,0 +1,20 @@
+#pragma once
+// The render command behind "./lyrant run": renders MIDI through the instrument into WAV files
+// with the factory presets of the shipped library.
+//
+//   [--folder DIR]        the built-in phrase once per factory preset (or --preset), into DIR
+//                         (default "renders")
+//   FILE.mid [options]    the file, into FILE.wav beside it unless -o says otherwise
+//
+// Options: --preset NAME (default: the library's default preset), --rate HZ (8000..192000,
+// default 44100), --voices N (1..32, default 32), --seed N (0..4294967295, default 1),
+// -o OUT.wav, --library FILE (default: `default_library`), --report (a line of statistics of
+// the host output after each path), --help. Each WAV written is printed to `out` as a path, one a line.
+// An error is one line on `err`; the answer is then 1 (2 for a misused command line), else 0.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int run_render_command(const std::vector<std::string>& args, const std::string& default_library,
+                       std::FILE* out, std::FILE* err);
