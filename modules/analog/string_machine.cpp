@@ -1,6 +1,7 @@
 #include "modules/analog/string_machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -240,14 +241,15 @@ void SetExciterType(t_string_machine* m, int type) {
   m->string.contacts.bow_force = 0;
 }
 
-// A message's value: its integer (kind 1) or its float (kind 2); other kinds carry none.
+// A message's value: its integer (kind 1) or its float (kind 2); other kinds carry none, and
+// neither does a float that is not finite (host automation can send one).
 bool MessageValue(const t_message* message, double* value) {
   if (!message) return false;
   if (message->kind == message_int) {
     *value = static_cast<double>(message->value);
     return true;
   }
-  if (message->kind == message_float) {
+  if (message->kind == message_float && std::isfinite(message_get_float(*message))) {
     *value = message_get_float(*message);
     return true;
   }

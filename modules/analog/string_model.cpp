@@ -1,6 +1,7 @@
 #include "modules/analog/string_model.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <new>
 
@@ -81,9 +82,12 @@ int Floor(float x) {
   SetFineDelay(s, 2.0f * (HalfLoop(s, pitch) - static_cast<float>(s->half_loop)));
 }
 
-// The decay gain per pass for the exponent's pitch term.
+// The decay gain per pass for the exponent's pitch term. The passes are kept above 0: at the
+// far ends of the keyboard tracking the power of two leaves the float range, and a release
+// factor of 0 (no decay) would then make 0 / 0.
 float DecayGain(const StringSettings& settings, float factor, float pitch) {
-  const float passes = 2.0f * settings.decay_up * fast_exp2((settings.decay_kbd + 1.0f) * pitch);
+  const float passes = std::max(
+      2.0f * settings.decay_up * fast_exp2((settings.decay_kbd + 1.0f) * pitch), FLT_MIN);
   return std::pow(10.0f, -0.03f * factor / passes);
 }
 

@@ -241,6 +241,22 @@ TEST(StringMessages, ReachTheParametersBehindTheExciterType) {
   EXPECT_EQ(player.string()->settings.hammer_mass, 0.0001f);
 }
 
+TEST(StringMessages, AValueThatIsNotFiniteChangesNothing) {
+  StringPlayer player;
+  t_module* m = player.driver().module();
+  const std::string before = player.WriteState();
+  const int ids[] = {1, 2, 3, 4, 5, string_message_exciter_type, string_message_exciter_first,
+                     string_message_damper_on, 106};
+  for (float value : {NAN, INFINITY, -INFINITY}) {
+    for (int id : ids) {
+      t_message message = message_make(message_float, id, m->id, 0);
+      message_set_float(&message, value);
+      m->slots.receive_message(m, &message);
+    }
+  }
+  EXPECT_EQ(player.WriteState(), before);
+}
+
 TEST(StringNotes, AVeryHighNoteKeepsFourSamplesOfHalfLoop) {
   StringPlayer player;
   const float pitch = (127 - 60) / 12.0f;
@@ -304,6 +320,23 @@ TEST(StringNotes, RailsGrowWithTheSampleRate) {
   EXPECT_EQ(string_rail_size(8000), 2048);
   EXPECT_EQ(string_rail_size(96000), 4096);
   EXPECT_EQ(string_rail_size(192000), 8192);
+}
+
+// With the release decay off (factor 0) the gain of a note released at the far ends of the
+// keyboard tracking is 10^(-0.03 x 0 / passes), with passes beyond the float range: still 1.
+TEST(StringNotes, AReleaseWithoutDecayStaysFiniteAtTheFarEndsOfTheKeyboardTracking) {
+  for (const char* sign : {"1", "-1"}) {
+    StringPlayer player;
+    player.ReadState(std::string("string_decay_factor 0 string_decay_kbd 16 "
+                                 "string_decay_kbd_inv ") + sign);
+    const float pitch = std::string(sign) == "1" ? -8.0f : 8.0f;
+    player.Play(2000, 1, 0.8f, pitch);
+    std::vector<float> out = player.Play(8000, 0, 0.8f, pitch);
+    EXPECT_NEAR(player.string()->string.gain, 1.0f, 1e-4f) << sign;
+    const std::vector<float> again = player.Play(4000, 1, 0.8f, pitch);
+    out.insert(out.end(), again.begin(), again.end());
+    for (size_t n = 0; n < out.size(); ++n) ASSERT_TRUE(std::isfinite(out[n])) << sign << " " << n;
+  }
 }
 
 TEST(StringNotes, ReleaseRampsTheGainToTheReleaseDecayIn8Milliseconds) {
