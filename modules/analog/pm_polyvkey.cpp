@@ -20,13 +20,17 @@ t_pm_polyvkey* AsKeyboard(t_module* module) { return static_cast<t_pm_polyvkey*>
 
 // --- Tuning ----------------------------------------------------------------------------------
 
-// The reference note's frequency as the panel shows it: thousands, hundreds, tens, units and
-// tenths, rounded to the nearest tenth.
+// The reference note's frequency as the panel shows it: thousands (0..15: note 127 lies at
+// 12543.9 Hz), hundreds, tens, units and tenths, rounded to the nearest tenth. A Scala scale
+// read from state text keeps its own reference, which may lie octaves beyond what the digits
+// hold: it shows as 15999.9.
 void UpdateFrequencyDigits(t_pm_polyvkey* k) {
+  constexpr double kHighestShown = 15999.9;
   const int reference = std::clamp(k->tuning_note_ref.GetPosition(), 0, kTuningNoteCount - 1);
-  const double hertz =
+  const double hertz = std::min(
       kNote60Hertz * std::exp2(static_cast<double>(k->pitch_table[reference]) +
-                               k->tuning_fine.GetValue());
+                               k->tuning_fine.GetValue()),
+      kHighestShown);
   int64_t whole = truncate_to_int(hertz);
   const double fraction = (hertz - static_cast<double>(whole)) * 10;
   int tenths = truncate_to_int(fraction);
@@ -36,7 +40,7 @@ void UpdateFrequencyDigits(t_pm_polyvkey* k) {
       ++whole;
     }
   }
-  const int digits[5] = {static_cast<int>(whole / 1000 % 10), static_cast<int>(whole / 100 % 10),
+  const int digits[5] = {static_cast<int>(whole / 1000), static_cast<int>(whole / 100 % 10),
                          static_cast<int>(whole / 10 % 10), static_cast<int>(whole % 10), tenths};
   for (int i = 0; i < 5; ++i) {
     k->digits[i].SetPosition(digits[i]);

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "kiv/kiv_interaction.h"
+#include "kiv/kiv_text_encoding.h"
 #include "modules/analog/pm_polyvkey.h"
 #include "modules/analog/tuning_scala.h"
 #include "modules/analog/voice_activity.h"
+#include "tests/modules/analog/effect_test_support.h"
 #include "tests/modules/analog/instrument_test_synth.h"
 #include "tests/support/scripted_interaction.h"
 
@@ -472,6 +474,25 @@ TEST_F(Keyboard, ReferenceNoteMovesTheScala) {
   NoteOn(0, 72);
   Block();
   EXPECT_FLOAT_EQ(Pitch(2)[100], 1.0f);
+}
+
+// The reference frequency's digits: thousands up to 15, so that the highest reference note
+// shows whole; a scale read from state text keeps its own reference until the reference note
+// moves, and one far beyond what the digits hold shows as 15999.9.
+TEST_F(Keyboard, ReferenceFrequencyDigitsHoldTheHighestNotesAndNoMore) {
+  Start();
+  auto expect_digits = [&](const std::vector<float>& digits) {
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(synth_->GetParameter(kKeyboard, pm_polyvkey_digit_thousands + i), digits[i]) << i;
+    }
+  };
+  Set(pm_polyvkey_tuning_note_ref, 127);
+  expect_digits({12, 5, 4, 3, 9});
+  const std::string scale = "Version 2 \n0 \n0\n100\n1\n1200\n";  // note 0 at 100 octaves
+  std::string encoded;
+  kiv_base64_encode(reinterpret_cast<const uint8_t*>(scale.data()), scale.size(), encoded);
+  ReadState(synth_->keyboard, "scala_scale " + encoded + "\ntuning_type 1\ntuning_fine 0.01");
+  expect_digits({15, 9, 9, 9, 9});
 }
 
 TEST(ScalaFile, OpensNamesOutsideTheAnsiCodePage) {
