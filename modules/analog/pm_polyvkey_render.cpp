@@ -70,6 +70,16 @@ void AddVoiceEvent(t_pm_polyvkey* k, int time, int note, int velocity, int voice
   if (voice >= 0) k->has_events[voice] = true;
 }
 
+// The all-notes-off reset stands at the host block's start: the block's notes that came before
+// the controller are over already, and are skipped rather than left sounding after it.
+void SkipNotesBeforeAllNotesOff(t_pm_polyvkey* k, const MidiChannelState* channel) {
+  if (channel->all_notes_off != 1) return;
+  while (k->event_index < channel->note_count &&
+         channel->notes[k->event_index].offset < channel->all_notes_off_offset) {
+    ++k->event_index;
+  }
+}
+
 // Mono mode: the held note that the priority rule picks sounds on voice 0.
 void TranslateMono(t_pm_polyvkey* k, const t_midi_note& event, int time) {
   const int note = event.note & 127;
@@ -329,6 +339,7 @@ void pm_polyvkey_process(t_module* module, int frame_count) {
   if (all_notes_off || k->mono_poly.GetPosition() != k->last_mono_poly || k->reset_request) {
     ResetVoices(k);
   }
+  SkipNotesBeforeAllNotesOff(k, channel);
 
   const bool pedal_down = channel->sustain && k->hold_pedal.GetPosition() > 0;
   k->hold.Process(channel->notes, channel->note_count, &k->event_index, k->sample_clock, frames,

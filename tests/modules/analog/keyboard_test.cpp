@@ -259,6 +259,26 @@ TEST_F(Keyboard, AllNotesOffAndAMissingChannelSilence) {
   EXPECT_EQ(Gate(1)[1000], 0.0f);
 }
 
+// The reset comes at the block's start: a note played earlier in the same block than the
+// controller (also in an earlier sub-block) must not outlive it; one played after it sounds.
+TEST_F(Keyboard, AllNotesOffLateInABlockEndsTheNotesPlayedBeforeIt) {
+  Start();
+  NoteOn(10, 60);
+  NoteOn(1100, 62);
+  Event(1500, 0xB0, 123, 0);
+  NoteOn(1600, 64);
+  Block(2048);
+  Block();
+  int sounding = 0;
+  for (int v = 0; v < 8; ++v) {
+    if (Gate(v)[1000] > 0.5f) {
+      ++sounding;
+      EXPECT_FLOAT_EQ(Pitch(v)[1000], 4.0f / 12) << v;
+    }
+  }
+  EXPECT_EQ(sounding, 1);
+}
+
 TEST_F(Keyboard, PolyphonyStaysWithinTheCapacity) {
   Start(8);
   Set(pm_polyvkey_polyphony, 30);
