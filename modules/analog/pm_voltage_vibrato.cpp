@@ -183,7 +183,8 @@ t_module* pm_voltage_vibrato_create(const char* header) {
   m->slots.set_sample_rate = pm_voltage_vibrato_set_sample_rate;
   m->type_name = kiv_strdup("pm_voltage_vibrato");
   m->instance_name = kiv_strdup(name);
-  m->sample_rate = rate > 0 ? rate : 44100.0f;
+  // Below 1 Hz (a header's garbage) the phase step would leave the float range.
+  m->sample_rate = rate >= 1 ? rate : 44100.0f;
   m->follow = channel == 0;
   m->channel = channel > 0 ? std::min(channel - 1, kMidiOmniSlot) : 0;
   m->on_off.Init(65535, 0, 1, 1, "on_off", display_off_on);

@@ -28,7 +28,9 @@ constexpr int kRailMargin = 8;
 constexpr float kLowestCutoff = 1e-5f;
 constexpr float kHighestCutoff = 1000.0f;
 
-float SafeRate(float rate) { return rate > 0 && std::isfinite(rate) ? rate : 44100.0f; }
+// A rate no host runs at (a header's garbage) is taken as 44.1 kHz: far beyond it the loop
+// filters' angle at the fundamental is no longer a normal float and their delay no number.
+float SafeRate(float rate) { return rate >= 1 && rate <= 1e7f ? rate : 44100.0f; }
 
 float Bounded(float x, float limit) {
   if (std::isnan(x)) return 0;

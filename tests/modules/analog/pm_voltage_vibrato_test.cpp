@@ -32,6 +32,21 @@ TEST(Vibrato, OffPassesThePitchThroughExactly) {
   for (int n = 0; n < 32; ++n) EXPECT_EQ(d.output(vibrato_output)[n], d.input(vibrato_pitch)[n]);
 }
 
+// A header rate no host runs at: the vibrato runs at 44.1 kHz rather than at a phase step
+// beyond every float.
+TEST(Vibrato, AHeaderRateBelowOneHertzFallsBackTo44100) {
+  for (const char* header : {"0 1024 0 Vibrato", "1e-30 1024 0 Vibrato", "-5 1024 0 Vibrato"}) {
+    ModuleDriver d(pm_voltage_vibrato_create(header), 256);
+    EXPECT_EQ(Record(d)->sample_rate, 44100.0f) << header;
+    ReadState(d.module(), "delay 0 fade 0 amount 0.16666667");
+    d.Fill(vibrato_gate, 1);
+    for (int block = 0; block < 4; ++block) {
+      d.Process();
+      for (int n = 0; n < 256; ++n) ASSERT_TRUE(std::isfinite(d.output(vibrato_output)[n]));
+    }
+  }
+}
+
 TEST(Vibrato, WaitsForItsDelayThenFadesInLinearly) {
   ModuleDriver d(pm_voltage_vibrato_create("44100 1024 0 Vibrato"), 1);
   t_module* m = d.module();

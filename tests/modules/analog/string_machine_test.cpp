@@ -339,6 +339,24 @@ TEST(StringNotes, AReleaseWithoutDecayStaysFiniteAtTheFarEndsOfTheKeyboardTracki
   }
 }
 
+// A header rate no host runs at: the string is tuned for 44.1 kHz rather than for a loop whose
+// filters' delay is no number.
+TEST(StringNotes, AHeaderRateBeyondEveryHostFallsBackTo44100) {
+  for (const char* header : {"3e38 1024 String", "1e-30 1024 String", "0 1024 String"}) {
+    ModuleDriver d(string_machine_create(header), 256);
+    ASSERT_NE(d.module(), nullptr) << header;
+    EXPECT_EQ(static_cast<t_string_machine*>(d.module())->string.rate, 44100.0f) << header;
+    d.Fill(string_machine_gate, 1);
+    d.Fill(string_machine_velocity, 0.8f);
+    d.Fill(string_machine_pitch, -10);
+    d.Fill(string_machine_key_pitch, -10);
+    for (int block = 0; block < 4; ++block) {
+      d.Process();
+      for (int n = 0; n < 256; ++n) ASSERT_TRUE(std::isfinite(d.output(string_machine_output)[n]));
+    }
+  }
+}
+
 TEST(StringNotes, ReleaseRampsTheGainToTheReleaseDecayIn8Milliseconds) {
   StringPlayer player;
   player.ReadState("string_decay_factor 1000");
