@@ -1,12 +1,12 @@
 // Drives any one of the instrument's modules as a host, a preset and the panel can: it is made at
-// one of the rates hosts run (or at a rate of 0 or 1), reads arbitrary state text, then takes a
-// script of operations: messages of every kind with any id and any value (the raw bits of a
-// float: NaN, infinities, huge and negative values), blocks of any length with MIDI events and
-// a host transport that says anything, resets, rate changes, get_parameter calls and state
+// one of the rates hosts run (or 0, 1, or a header's garbage), reads arbitrary state text, then
+// takes a script of operations: messages of every kind with any id and any value (the raw bits
+// of a float: NaN, infinities, huge and negative values), blocks of any length with MIDI events
+// and a host transport that says anything, resets, rate changes, get_parameter calls and state
 // round trips. Every sample written must be finite, and once a state read has settled what it
 // derives, what the module writes must read back to the same text.
 //
-// Input: byte 0 the module, byte 1 the rate (or a garbage one), byte 2 a number of the header (the keyboard's
+// Input: byte 0 the module, byte 1 the rate, byte 2 a number of the header (the keyboard's
 // voices, the plus's inputs, the envelope's pass-through), then state text up to a zero byte,
 // then the script (see Script below).
 
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,9 +24,7 @@
 #include "kiv/kiv_fpu_guard.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
-#include "modular/sync_input_port.h"
 #include "modules/analog/distortion.h"
-#include "modules/analog/effect_presets.h"
 #include "modules/analog/eq_3band.h"
 #include "modules/analog/level.h"
 #include "modules/analog/lyrant_body.h"
@@ -46,6 +45,8 @@
 #include "modules/analog/transport.h"
 #include "modules/analog/voice_activity.h"
 #include "modules/analog/volume.h"
+#include "tests/modules/analog/effect_chain_rig.h"
+#include "tests/modules/analog/instrument_test_synth.h"
 #include "tests/support/wired_rig.h"
 
 namespace {
@@ -72,17 +73,6 @@ enum Kind {
   kWrapper, kKindCount
 };
 
-// Everything a host says of its transport, as the script sets it.
-class ScriptedSyncPort : public CSyncInputPort {
- public:
-  bool IsAvailable() const override { return available; }
-  void Set(bool running, float tempo) {
-    current_.running = running;
-    current_.tempo = tempo;
-  }
-  bool available = true;
-};
-
 struct Reader {
   const uint8_t* data;
   size_t size;
@@ -99,56 +89,60 @@ struct Reader {
   }
 };
 
+// The creator of each type that stands alone, with its header after the rate; "#" stands for
+// the header's number, extra % modulus + base.
+struct TypeEntry {
+  t_module* (*create)(const char* header);
+  const char* header;
+  int modulus;
+  int base;
+};
+const TypeEntry kTypes[kKindCount] = {
+    {pm_polyvkey_create, " 1024 0.16666667 0 # Keyboard", 32, 1},
+    {transport_create, " 1024 Clock", 1, 0},
+    {string_machine_create, " 1024 String", 1, 0},
+    {pm_vadsr_create, " 1024 0.01 0.2 0.5 0.3 # Env", 2, 0},
+    {portamento_create, " 1024 0.05 Portamento", 1, 0},
+    {pm_voltage_vibrato_create, " 1024 0 Vibrato", 1, 0},
+    {plus_create, " 1024 # Plus", 8, 1},
+    {eq_3band_create, " 1024 Eq", 1, 0},
+    {pm_multimode_filter_create, " 1024 Filter", 1, 0},
+    {pm_sync_lfo_create, " 1024 Lfo", 1, 0},
+    {distortion_create, " 1024 Distortion", 1, 0},
+    {volume_create, " 1024 0.5 Volume", 1, 0},
+    {level_create, " 1024 Left_Level", 1, 0},
+    {stereo_audio_out_create, " 1024 Stereo_Out", 1, 0},
+    {reverberator_create, " 1024 Reverb", 1, 0},
+    {soundboard_create, " 1024 Soundboard", 1, 0},
+    {nullptr, "", 1, 0},  // the body, with its soundboard
+    {sync_ping_pong_delay_create, " 1024 Delay", 1, 0},
+    {pm_sync_chorus_create, " 1024 Chorus", 1, 0},
+    {nullptr, "", 1, 0},  // the effects wrapper, with its effects
+};
+
+t_module* Create(Kind kind, const std::string& rate, uint8_t extra) {
+  const TypeEntry& type = kTypes[kind];
+  std::string header = rate + type.header;
+  const size_t number = header.find('#');
+  if (number != std::string::npos) {
+    header.replace(number, 1, std::to_string(extra % type.modulus + type.base));
+  }
+  return type.create ? type.create(header.c_str()) : nullptr;
+}
+
 // The module under test with everything around it that the instrument gives it.
 class Bench {
  public:
-  Bench(Kind kind, const std::string& r, uint8_t extra) : kind_(kind) {
-    switch (kind) {
-      case kKeyboard:
-        main_ = rig_.Add<t_module>(pm_polyvkey_create(
-            (r + " 1024 0.16666667 0 " + std::to_string(1 + extra % 32) + " Keyboard").c_str()));
-        break;
-      case kTransport: main_ = rig_.Add<t_module>(transport_create((r + " 1024 Clock").c_str())); break;
-      case kString: main_ = rig_.Add<t_module>(string_machine_create((r + " 1024 String").c_str())); break;
-      case kEnvelope:
-        main_ = rig_.Add<t_module>(pm_vadsr_create(
-            (r + " 1024 0.01 0.2 0.5 0.3 " + std::to_string(extra % 2) + " Env").c_str()));
-        break;
-      case kPortamento:
-        main_ = rig_.Add<t_module>(portamento_create((r + " 1024 0.05 Portamento").c_str()));
-        break;
-      case kVibrato:
-        main_ = rig_.Add<t_module>(pm_voltage_vibrato_create((r + " 1024 0 Vibrato").c_str()));
-        break;
-      case kPlus:
-        main_ = rig_.Add<t_module>(
-            plus_create((r + " 1024 " + std::to_string(1 + extra % 8) + " Plus").c_str()));
-        break;
-      case kEq: main_ = rig_.Add<t_module>(eq_3band_create((r + " 1024 Eq").c_str())); break;
-      case kFilter:
-        main_ = rig_.Add<t_module>(pm_multimode_filter_create((r + " 1024 Filter").c_str()));
-        break;
-      case kLfo: main_ = rig_.Add<t_module>(pm_sync_lfo_create((r + " 1024 Lfo").c_str())); break;
-      case kDistortion:
-        main_ = rig_.Add<t_module>(distortion_create((r + " 1024 Distortion").c_str()));
-        break;
-      case kVolume: main_ = rig_.Add<t_module>(volume_create((r + " 1024 0.5 Volume").c_str())); break;
-      case kLevel: main_ = rig_.Add<t_module>(level_create((r + " 1024 Left_Level").c_str())); break;
-      case kOutput:
-        main_ = rig_.Add<t_module>(stereo_audio_out_create((r + " 1024 Stereo_Out").c_str()));
-        break;
-      case kReverb: main_ = rig_.Add<t_module>(reverberator_create((r + " 1024 Reverb").c_str())); break;
-      case kSoundboard:
-        main_ = rig_.Add<t_module>(soundboard_create((r + " 1024 Soundboard").c_str()));
-        break;
-      case kBody: MakeBody(r); return;
-      case kDelay:
-        main_ = rig_.Add<t_module>(sync_ping_pong_delay_create((r + " 1024 Delay").c_str()));
-        break;
-      case kChorus: main_ = rig_.Add<t_module>(pm_sync_chorus_create((r + " 1024 Chorus").c_str())); break;
-      case kWrapper: MakeWrapper(r); return;
-      default: break;
+  Bench(Kind kind, const std::string& rate, uint8_t extra) : kind_(kind) {
+    if (kind == kBody) {
+      MakeBody(rate);
+      return;
     }
+    if (kind == kWrapper) {
+      MakeWrapper(rate);
+      return;
+    }
+    main_ = rig_.Add<t_module>(Create(kind, rate, extra));
     if (!main_) return;
     modules_ = {main_};
     rig_.Feed(main_, 1, main_->input_count);
@@ -165,7 +159,7 @@ class Bench {
   // The modules the script addresses: the one under test first, then its inner modules.
   const std::vector<t_module*>& modules() const { return modules_; }
   t_module* main() const { return main_; }
-  ScriptedSyncPort& sync() { return sync_; }
+  TestSyncPort& sync() { return sync_; }
 
   void AddMidi(uint8_t status, uint8_t data1, uint8_t data2, int offset) {
     if (!context_) return;
@@ -202,9 +196,9 @@ class Bench {
   }
 
  private:
-  void MakeBody(const std::string& r) {
-    main_ = rig_.Add<t_module>(lyrant_body_create((r + " 1024 Body").c_str()));
-    t_module* board = rig_.Add<t_module>(soundboard_create((r + " 1024 Soundboard").c_str()));
+  void MakeBody(const std::string& rate) {
+    main_ = rig_.Add<t_module>(lyrant_body_create((rate + " 1024 Body").c_str()));
+    t_module* board = rig_.Add<t_module>(soundboard_create((rate + " 1024 Soundboard").c_str()));
     if (!main_ || !board) return;
     modules_ = {main_, board};
     rig_.Feed(main_, 1, 2);
@@ -218,31 +212,13 @@ class Bench {
     built_ = built_ && main_->slots.control(main_, control_link_modules, &args) == 1;
   }
 
-  void MakeWrapper(const std::string& r) {
-    main_ = rig_.Add<t_module>(pm_effect_wrapper_create((r + " 1024 Effects").c_str()));
-    t_module* chorus = rig_.Add<t_module>(pm_sync_chorus_create((r + " 1024 Chorus").c_str()));
-    t_module* delay = rig_.Add<t_module>(sync_ping_pong_delay_create((r + " 1024 Delay").c_str()));
-    t_module* reverb = rig_.Add<t_module>(reverberator_create((r + " 1024 Reverb").c_str()));
-    if (!main_ || !chorus || !delay || !reverb) return;
-    modules_ = {main_, chorus, delay, reverb};
-    rig_.Feed(main_, 1, 4);
-    rig_.Feed(chorus, 1, 1);  // the clocks
-    rig_.Feed(delay, 1, 1);
-    for (int k = 0; k < 2; ++k) {
-      rig_.Connect(main_, 3 + k, chorus, 2 + k);
-      rig_.Connect(chorus, 1 + k, main_, 5 + k);
-      rig_.Connect(main_, 5 + k, delay, 2 + k);
-      rig_.Connect(delay, 1 + k, main_, 7 + k);
-      rig_.Connect(main_, 7 + k, reverb, 1 + k);
-      rig_.Connect(reverb, 1 + k, main_, 9 + k);
-    }
-    rig_.Collect(main_, 1, 2);
-    built_ = rig_.Build();
-    const t_control_link links[3] = {{chorus, chorus_presets, kChorusPresetCount},
-                                     {delay, delay_presets, kDelayPresetCount},
-                                     {reverb, reverb_presets, kReverbPresetCount}};
-    const t_control_args args = control_args_links(links, 3);
-    built_ = built_ && main_->slots.control(main_, control_link_modules, &args) == 1;
+  void MakeWrapper(const std::string& rate) {
+    chain_ = std::make_unique<EffectChainRig>(rate, true);
+    if (!chain_->built) return;
+    main_ = chain_->wrapper;
+    modules_ = {main_, chain_->chorus, chain_->delay, chain_->reverb};
+    rig_in_use_ = &chain_->rig;
+    built_ = true;
   }
 
   // MIDI, the voice table and the host transport, for the modules that take them.
@@ -271,8 +247,8 @@ class Bench {
 
   // Inputs: audio at full scale, gates and clocks, pitches across the keyboard; or extremes.
   void Fill(int count, uint8_t pattern, int start) {
-    for (int k = 0; k < rig_.FedCount(); ++k) {
-      float* fed = rig_.Fed(k);
+    for (int k = 0; k < rig_in_use_->FedCount(); ++k) {
+      float* fed = rig_in_use_->Fed(k);
       for (int i = 0; i < count; ++i) {
         const int n = start + i;
         float x = 0;
@@ -301,6 +277,8 @@ class Bench {
 
   Kind kind_;
   WiredRig rig_;
+  std::unique_ptr<EffectChainRig> chain_;  // the effects wrapper's own rig
+  WiredRig* rig_in_use_ = &rig_;
   t_module* main_ = nullptr;
   std::vector<t_module*> modules_;
   bool built_ = false;
@@ -308,7 +286,7 @@ class Bench {
   bool midi_port_ = false;
   std::vector<t_voice_activity> records_;
   t_voice_activity_table table_{};
-  ScriptedSyncPort sync_;
+  TestSyncPort sync_;
 };
 
 std::string Write(t_module* m) {

@@ -1,7 +1,10 @@
 #pragma once
 // The effects wrapper with its chorus, delay and reverb, wired and linked as the instrument
-// does it, in a WiredRig. Fed signals: the wrapper's inputs 1..4 (the clocks of chorus and
-// delay stay silent); the wrapper's outputs 1 and 2 are collected.
+// does it, in a WiredRig, at a rate given as the headers' text. Fed signals: the wrapper's
+// inputs 1..4, then, when asked for, the clocks of chorus and delay (else they stay silent);
+// the wrapper's outputs 1 and 2 are collected.
+
+#include <string>
 
 #include "modules/analog/effect_presets.h"
 #include "modules/analog/pm_effect_wrapper.h"
@@ -11,13 +14,19 @@
 #include "tests/support/wired_rig.h"
 
 struct EffectChainRig {
-  EffectChainRig() {
-    wrapper = rig.Add<t_pm_effect_wrapper>(pm_effect_wrapper_create("44100 1024 Effects"));
-    chorus = rig.Add<t_pm_sync_chorus>(pm_sync_chorus_create("44100 1024 Chorus"));
-    delay = rig.Add<t_sync_ping_pong_delay>(sync_ping_pong_delay_create("44100 1024 Delay"));
-    reverb = rig.Add<t_reverberator>(reverberator_create("44100 1024 Reverb"));
+  explicit EffectChainRig(const std::string& rate = "44100", bool feed_clocks = false) {
+    wrapper =
+        rig.Add<t_pm_effect_wrapper>(pm_effect_wrapper_create((rate + " 1024 Effects").c_str()));
+    chorus = rig.Add<t_pm_sync_chorus>(pm_sync_chorus_create((rate + " 1024 Chorus").c_str()));
+    delay = rig.Add<t_sync_ping_pong_delay>(
+        sync_ping_pong_delay_create((rate + " 1024 Delay").c_str()));
+    reverb = rig.Add<t_reverberator>(reverberator_create((rate + " 1024 Reverb").c_str()));
     if (!wrapper || !chorus || !delay || !reverb) return;
     rig.Feed(wrapper, 1, 4);
+    if (feed_clocks) {
+      rig.Feed(chorus, 1, 1);
+      rig.Feed(delay, 1, 1);
+    }
     for (int k = 0; k < 2; ++k) {
       rig.Connect(wrapper, 3 + k, chorus, 2 + k);
       rig.Connect(chorus, 1 + k, wrapper, 5 + k);
