@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <system_error>
 
 #include "modular/parameter_text.h"
@@ -36,33 +35,30 @@ class Words {
   const char* end_;
 };
 
-// A whole word as a decimal integer within the limits.
-bool ReadInteger(Words& words, int low, int high, int& value) {
+// The next word read whole as a number (an optional '+' first); false when it is none.
+template <class Number, class... Format>
+bool ReadWhole(Words& words, Number& value, Format... format) {
   std::string word;
   if (!words.Next(word)) return false;
   const char* first = word.data();
   const char* last = first + word.size();
   if (first < last && *first == '+') ++first;
+  const std::from_chars_result result = std::from_chars(first, last, value, format...);
+  return result.ec == std::errc() && result.ptr == last;
+}
+
+// A decimal integer within the limits.
+bool ReadInteger(Words& words, int low, int high, int& value) {
   int parsed = 0;
-  const std::from_chars_result result = std::from_chars(first, last, parsed);
-  if (result.ec != std::errc() || result.ptr != last || parsed < low || parsed > high) {
-    return false;
-  }
+  if (!ReadWhole(words, parsed) || parsed < low || parsed > high) return false;
   value = parsed;
   return true;
 }
 
-// A whole word as a finite decimal number.
+// A finite decimal number that a float holds.
 bool ReadNumber(Words& words, float& value) {
-  std::string word;
-  if (!words.Next(word)) return false;
-  const char* first = word.data();
-  const char* last = first + word.size();
-  if (first < last && *first == '+') ++first;
   double parsed = 0;
-  const std::from_chars_result result =
-      std::from_chars(first, last, parsed, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(parsed) ||
+  if (!ReadWhole(words, parsed, std::chars_format::general) ||
       !std::isfinite(static_cast<float>(parsed))) {
     return false;
   }

@@ -1,10 +1,6 @@
 #include "vek/vek_xml_state_parser.h"
 
-#include <expat.h>
-
 #include <cstring>
-#include <exception>
-#include <new>
 #include <sstream>
 
 #include "kiv/kiv_attribute_map.h"
@@ -13,8 +9,6 @@
 #include "library/kiv_db_values.h"
 
 namespace {
-
-constexpr int kPieceSize = 512;
 
 // The element codes of the state document.
 enum Code {
@@ -84,52 +78,6 @@ std::string FromUtf8(const std::string& utf8) {
 
 }  // namespace
 
-// expat's callbacks. An exception must not cross expat's C frames: a handler that fails stops
-// the parse with the failure as its reason.
-struct VekXmlStateParser::Handlers {
-  static VekXmlStateParser& Of(void* user_data) {
-    return *static_cast<VekXmlStateParser*>(user_data);
-  }
-
-  static void Stop(VekXmlStateParser& parser, const char* reason) {
-    if (parser.stop_reason_.empty()) parser.stop_reason_ = reason;
-    XML_StopParser(static_cast<XML_Parser>(parser.expat_), XML_FALSE);
-  }
-
-  // After a stop expat may still deliver a call or two: they are ignored.
-  template <class Work>
-  static void Run(void* user_data, Work work) {
-    VekXmlStateParser& parser = Of(user_data);
-    if (!parser.stop_reason_.empty()) return;
-    try {
-      work(parser);
-    } catch (const std::bad_alloc&) {
-      Stop(parser, "out of memory");
-    } catch (const std::exception&) {
-      Stop(parser, "internal failure");
-    }
-  }
-
-  static void XMLCALL Start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
-    Run(user_data, [&](VekXmlStateParser& parser) { parser.OnStartElement(name, attributes); });
-  }
-
-  static void XMLCALL End(void* user_data, const XML_Char*) {
-    Run(user_data, [&](VekXmlStateParser& parser) { parser.OnEndElement(); });
-  }
-
-  static void XMLCALL Characters(void* user_data, const XML_Char* text, int length) {
-    Run(user_data, [&](VekXmlStateParser& parser) { parser.OnCharacters(text, length); });
-  }
-
-  // State documents declare no entities; refusing them rules out entity expansion attacks.
-  static void XMLCALL EntityDeclaration(void* user_data, const XML_Char*, int, const XML_Char*, int,
-                                        const XML_Char*, const XML_Char*, const XML_Char*,
-                                        const XML_Char*) {
-    Stop(Of(user_data), "entity declarations are not allowed");
-  }
-};
-
 VekXmlStateParser::VekXmlStateParser() = default;
 
 VekXmlStateParser::~VekXmlStateParser() = default;
@@ -146,7 +94,7 @@ void VekXmlStateParser::Reset() {
   pending_document_.reset();
   pending_performance_.reset();
   open_path_ = nullptr;
-  stop_reason_.clear();
+  ForgetError();
 }
 
 bool VekXmlStateParser::ParseText(const char* text, size_t length) {
@@ -160,43 +108,11 @@ bool VekXmlStateParser::Parse(std::istream& in) {
   pending_document_.reset();
   pending_performance_.reset();
   open_path_ = nullptr;
-  stop_reason_.clear();
-
-  XML_Parser expat = XML_ParserCreate(nullptr);
-  if (!expat) {
-    kiv_trace(__FILE__, __LINE__, "XML error : %s at line %d.", "out of memory", 0);
-    return false;
-  }
-  expat_ = expat;
-  XML_SetUserData(expat, this);
-  XML_SetElementHandler(expat, Handlers::Start, Handlers::End);
-  XML_SetCharacterDataHandler(expat, Handlers::Characters);
-  XML_SetEntityDeclHandler(expat, Handlers::EntityDeclaration);
-
-  bool parsed = true;
-  for (;;) {
-    void* buffer = XML_GetBuffer(expat, kPieceSize);
-    if (!buffer) {
-      parsed = false;
-      break;
-    }
-    in.read(static_cast<char*>(buffer), kPieceSize);
-    const int count = static_cast<int>(in.gcount());
-    const bool final = count == 0;
-    if (XML_ParseBuffer(expat, count, final) != XML_STATUS_OK) {
-      parsed = false;
-      break;
-    }
-    if (final) break;
-  }
+  const bool parsed = Read(in);
   if (!parsed) {
-    const char* reason =
-        stop_reason_.empty() ? XML_ErrorString(XML_GetErrorCode(expat)) : stop_reason_.c_str();
-    kiv_trace(__FILE__, __LINE__, "XML error : %s at line %d.", reason ? reason : "unknown",
-              static_cast<int>(XML_GetCurrentLineNumber(expat)));
+    kiv_trace(__FILE__, __LINE__, "XML error : %s at line %d.", GetErrorText().c_str(),
+              static_cast<int>(GetErrorLine()));
   }
-  XML_ParserFree(expat);
-  expat_ = nullptr;
   // Elements still open when the parse stopped are incomplete: they are dropped.
   open_.clear();
   pending_document_.reset();
@@ -243,7 +159,7 @@ int VekXmlStateParser::PlaceCode(int code) const {
 
 void VekXmlStateParser::OnStartElement(const char* name, const char** attributes) {
   if (open_.size() >= kMaxDepth) {
-    Handlers::Stop(*this, "elements nested too deeply");
+    Stop("elements nested too deeply");
     return;
   }
   Frame frame{PlaceCode(CodeOf(name)), std::string(), -1};
@@ -311,7 +227,7 @@ void VekXmlStateParser::OnStartElement(const char* name, const char** attributes
   open_.push_back(std::move(frame));
 }
 
-void VekXmlStateParser::OnEndElement() {
+void VekXmlStateParser::OnEndElement(const char*) {
   Frame frame = std::move(open_.back());
   open_.pop_back();
   switch (frame.code) {

@@ -1,21 +1,22 @@
 #pragma once
 // Reads a vek-state document (or the stored program bank, whose root is vek-midi-bank) into the
-// objects of vek_xml_state.h, with expat fed in pieces of 512 bytes.
+// objects of vek_xml_state.h.
 //
-// The document comes from host projects: every element is taken only in its place (a document
-// inside vek-state, a path or text inside a document, a separator inside a path, a program
-// inside a bank, ...) and anything out of place is skipped with its content; numbers are kept as
-// read and checked by whoever applies them; entity declarations are refused, nesting and the
-// number of documents are capped.
+// The document comes from host projects: besides what the XML reader refuses (kiv_xml_reader.h),
+// every element is taken only in its place (a document inside vek-state, a path or text inside a
+// document, a separator inside a path, a program inside a bank, ...) and anything out of place is
+// skipped with its content; numbers are kept as read and checked by whoever applies them;
+// nesting and the number of documents are capped.
 
 #include <istream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "library/kiv_xml_reader.h"
 #include "vek/vek_xml_state.h"
 
-class VekXmlStateParser : public VekXmlState {
+class VekXmlStateParser : public VekXmlState, public KivXmlReader {
  public:
   // Elements open deeper than this end the parse with an error.
   static constexpr size_t kMaxDepth = 64;
@@ -27,8 +28,8 @@ class VekXmlStateParser : public VekXmlState {
   VekXmlStateParser(const VekXmlStateParser&) = delete;
   VekXmlStateParser& operator=(const VekXmlStateParser&) = delete;
 
-  // Parses the stream to its end: true for a well-formed document. On an error the expat text
-  // and line go to the diagnostic hook and the objects completed before it stay.
+  // Parses the stream to its end: true for a well-formed document. On an error its text and line
+  // go to the diagnostic hook and the objects completed before it stay.
   bool Parse(std::istream& in);
   // Parses the text up to its first zero byte.
   bool ParseText(const char* text, size_t length);
@@ -49,7 +50,6 @@ class VekXmlStateParser : public VekXmlState {
   std::unique_ptr<XmlVekMidiBank> bank;
 
  private:
-  struct Handlers;
   // One open element: its code (0 for one that is skipped), its character data in UTF-8, and
   // for a program the index of the entry it fills.
   struct Frame {
@@ -58,9 +58,9 @@ class VekXmlStateParser : public VekXmlState {
     int program_index;
   };
 
-  void OnStartElement(const char* name, const char** attributes);
-  void OnEndElement();
-  void OnCharacters(const char* text, int length);
+  void OnStartElement(const char* name, const char** attributes) override;
+  void OnEndElement(const char* name) override;
+  void OnCharacters(const char* text, int length) override;
   // The code the element takes where it stands (0 when out of place or unknown).
   int PlaceCode(int code) const;
   std::string* DocumentText(int code) const;
@@ -70,6 +70,4 @@ class VekXmlStateParser : public VekXmlState {
   std::unique_ptr<XmlDocument> pending_document_;
   std::unique_ptr<XmlPerformanceState> pending_performance_;
   XmlPath* open_path_ = nullptr;
-  void* expat_ = nullptr;  // the running parser (XML_Parser)
-  std::string stop_reason_;
 };
