@@ -14,6 +14,7 @@ namespace {
 
 // The preset row of an id; null when there is none or the library cannot be read.
 KivDbRowPtr FindPreset(VekDb* database, int id) {
+  if (id <= 0) return KivDbRowPtr();  // no preset
   try {
     return database->Presets().GetById(id);
   } catch (const std::exception&) {
