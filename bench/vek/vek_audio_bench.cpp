@@ -14,7 +14,7 @@ void BM_AudioCallback(benchmark::State& state) {
   const int events = static_cast<int>(state.range(1));
   HeadlessVek vek(true, 44100);
   vek.StartPortsOnly();
-  vek.AddDocument();
+  vek.AddTestDocument();
   vek.GetMidiInputPortManager().OpenPort(0);
   CMidiInputPort* port = vek.GetMidiInputPortManager().GetPort(0);
   std::vector<float> left(frames), right(frames);

@@ -68,7 +68,7 @@ bool HeadlessVek::StartPortsOnly() {
   return StartPorts();
 }
 
-TestDocument* HeadlessVek::AddDocument(std::unique_ptr<TestDocument> document) {
+TestDocument* HeadlessVek::AddTestDocument(std::unique_ptr<TestDocument> document) {
   if (!document) document = std::make_unique<TestDocument>(this);
   TestDocument* added = document.get();
   VekProcessingGuard guard(this, false);

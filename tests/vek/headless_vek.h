@@ -108,7 +108,7 @@ class HeadlessVek : public Vek {
   // The ports alone, as Start brings them up (no library).
   bool StartPortsOnly();
   // Makes a document of the test current (processing suspended meanwhile).
-  TestDocument* AddDocument(std::unique_ptr<TestDocument> document = nullptr);
+  TestDocument* AddTestDocument(std::unique_ptr<TestDocument> document = nullptr);
   void SelectDocument(SynthDocument* document);
 
   HeadlessPortFactory* Factory() const;

@@ -21,7 +21,7 @@ class VekAudioTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(vek.StartPortsOnly());
-    document = vek.AddDocument();
+    document = vek.AddTestDocument();
   }
   void TearDown() override { vek.Shutdown(); }
 
@@ -202,7 +202,7 @@ TEST_F(VekAudioTest, PlayerRequestsReachTheCurrentDocumentAndTheMidiChannel) {
 }
 
 TEST_F(VekAudioTest, SampleRateRequestsAreAppliedOnTheGuiThread) {
-  TestDocument* other = vek.AddDocument();
+  TestDocument* other = vek.AddTestDocument();
   vek.SelectDocument(document);
   HeadlessAudioOutputPort* port = vek.OutputPort();
   std::thread driver([port] { port->RequestSampleRate(48000); });

@@ -21,7 +21,7 @@ TEST(VekConcurrency, TheGuiSuspendsAndChangesTheMidiChannelWhileTheAudioThreadRe
   ScriptedInteraction boxes;
   HeadlessVek vek(true, 48000);
   ASSERT_TRUE(vek.StartPortsOnly());
-  TestDocument* document = vek.AddDocument();
+  TestDocument* document = vek.AddTestDocument();
   // Like a synth, the document reads the MIDI context's selected channel every block.
   std::atomic<int> notes_seen{0};
   document->renderer = [&vek, &notes_seen](int frames, float** outputs) {

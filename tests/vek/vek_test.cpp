@@ -28,7 +28,7 @@ class VekTest : public ::testing::Test {
   // Starts an instance with a document and renders one block through its port.
   static void StartAndPlay(HeadlessVek& vek) {
     ASSERT_TRUE(vek.Start());
-    vek.AddDocument();
+    vek.AddTestDocument();
     std::vector<float> left(256), right(256);
     EXPECT_EQ(vek.Render(256, left.data(), right.data()), 1);
     EXPECT_EQ(left[255], 1.0f);
@@ -75,7 +75,7 @@ TEST_F(VekTest, DocumentsCloseWhileTheLibraryPortsAndMidiContextStillExist) {
     ~Watched() override { *out_ = closed && closed_with_everything; }
     bool* out_;
   };
-  vek.AddDocument(std::make_unique<Watched>(&vek, &closed_with_everything));
+  vek.AddTestDocument(std::make_unique<Watched>(&vek, &closed_with_everything));
   vek.Shutdown();
   EXPECT_TRUE(closed_with_everything);
 }
