@@ -35,6 +35,19 @@ void fade_to_zero(float* channel, int frame_count, float last) {
   }
 }
 
+// Adds a linear fade from the last sample of the previous block to 0 over the block.
+void add_fade_to_zero(float* channel, int frame_count, float last) {
+  if (last == 0.0f) return;
+  VekGainRamp fade;
+  fade.gain = last;
+  fade.length = std::max(frame_count - 1, 1);
+  fade.SetTarget(0.0f);
+  for (int i = 0; i < frame_count; ++i) {
+    channel[i] += fade.gain;
+    fade.Advance();
+  }
+}
+
 }  // namespace
 
 int Vek::GetOutputSampleRate() const {
@@ -58,6 +71,7 @@ void Vek::ResumeProcessing(bool ramp) {
     ramp_.gain = 0.0f;
     ramp_.SetTarget(1.0f);
     ramp_active_ = true;
+    tail_pending_ = true;
   }
   if (suspend_count_ == 0) gate_.Leave(KivRealtimeGate::kGuiSide);
 }
@@ -105,6 +119,13 @@ bool Vek::RenderBlock(intptr_t first_argument, int frame_count, float** outputs)
     return false;
   }
   if (ramp_active_) ApplyRamp(frame_count, outputs);
+  if (tail_pending_) {
+    // A change made between two blocks left no silent block to fade the old sound out: its
+    // last sample fades to 0 under the new sound's ramp instead of stopping dead.
+    add_fade_to_zero(outputs[0], frame_count, last_left_);
+    add_fade_to_zero(outputs[1], frame_count, last_right_);
+    tail_pending_ = false;
+  }
   last_left_ = outputs[0][frame_count - 1];
   last_right_ = outputs[1][frame_count - 1];
   return true;
