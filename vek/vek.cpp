@@ -16,6 +16,7 @@
 #include "vek/audio_port_manager/port_factory.h"
 #include "vek/prepatched_registry.h"
 #include "vek/synth_document.h"
+#include "vek/vek_midi_bank.h"
 #include "vek/vek_library_file.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_processing_guard.h"
@@ -107,6 +108,8 @@ void Vek::OpenLibrary() {
   vek_library_opened(database_path_);  // until CloseLibrary
   if (!IsLibraryPopulated()) RegisterInstruments();
   database_->Upgrade();
+  bank_ = std::make_unique<VekMidiBank>(VekMidiBank::kProgramCount, database_.get());
+  bank_->LoadFromLibrary();
 }
 
 void Vek::RestoreFactoryLibrary(const std::string& path) {
@@ -196,6 +199,7 @@ void Vek::Shutdown() {
 }
 
 void Vek::CloseLibrary() {
+  bank_.reset();
   database_.reset();
   if (!database_path_.empty()) vek_library_closed(database_path_);
   database_path_.clear();

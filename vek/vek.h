@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kiv/kiv_msg.h"
 #include "kiv/kiv_realtime_gate.h"
@@ -29,10 +30,16 @@
 
 class CCategory;
 class CPortFactory;
+class KivCompressedBuffer;
+class KivDbRowPtr;
 class CSyncInputPort;
 class SynthDocument;
 class VekDb;
+class VekLegacyBank;
+class VekMidiBank;
 class VekParameterSet;
+class VekXmlStateParser;
+class XmlDocument;
 struct KivStopwatch;
 
 class Vek : public KivObserver {
@@ -102,6 +109,63 @@ class Vek : public KivObserver {
   SynthDocument* GetCurrentDocument() const;
   bool HasNoCurrentDocument() const { return current_document_ == documents_.end(); }
 
+  // --- Documents and programs (GUI thread) ------------------------------------------------------
+
+  // A usable document: the blank start document while it may be reused, else a new one of the
+  // host's kind, initialised and appended. Null after the warning "Could not create a new
+  // document." when the host cannot make one.
+  SynthDocument* AddDocument();
+  // The first document of the instance, with the default instrument unless skip_default.
+  bool OpenInitialDocument(bool skip_default);
+  // Makes the document of the instrument current, making it when no document holds it.
+  bool OpenInstrument(const KivDbRowPtr& instrument_node, bool unused,
+                      bool load_default_midi_links);
+  // Makes current the document of the instrument above a preset or MIDI-link node.
+  bool OpenInstrumentOfItem(const KivDbRowPtr& node);
+  void OpenPreset(const KivDbRowPtr& preset_node, bool open_instrument, int mode);
+  void OpenMidiLinks(const KivDbRowPtr& midi_links_node, bool open_instrument);
+  void OpenPerformance(const KivDbRowPtr& performance_node);
+  // Closes and deletes the current document (storing its state into the current program first
+  // with store_program). Without store_program the last document is replaced by a blank one.
+  void CloseCurrentDocument(bool store_program);
+  // The next document in the list becomes current (false with fewer than two).
+  bool SelectNextDocument();
+  bool IsCurrentDocumentBlank() const;
+  // Program number 1..128 of the bank; false outside.
+  bool SelectProgram(int number);
+  // A program change from MIDI (on the GUI thread), the host or the commands: channel 0..15,
+  // program 0-based. The new program fades in.
+  virtual void OnProgramChange(int channel, int program);
+  void SelectNextPreset();
+  void SelectPreviousPreset();
+  // Puts the preset into the current program and loads it.
+  virtual void LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool unused);
+  // The tree node at the path of names below the root (names compared without case); null when
+  // a name is missing.
+  KivDbRowPtr FindTreeRowByPath(const std::vector<std::string>& names);
+  VekMidiBank* GetMidiBank() const { return bank_.get(); }
+
+  // --- The state hosts keep (GUI thread) --------------------------------------------------------
+
+  // The vek-state document (version 3) of the current document, with the program bank and the
+  // links it plays, so that a project comes back sounding as it was saved.
+  void WriteState(std::ostream& out);
+  // The state text compressed into the buffer ("KIVZ" form); the buffer keeps it until its next
+  // use. False when it could not be made.
+  bool GetStateChunk(KivCompressedBuffer& buffer, bool unused);
+  // A state a host hands back: compressed, plain text or a legacy text bank. A chunk that does
+  // not read whole changes nothing. The caller holds processing suspended for the whole call.
+  void SetStateChunk(const void* data, int size);
+  // Applies a parsed state of version 1, 2 or 3.
+  void ApplyState(const VekXmlStateParser& state);
+  // Opens the instrument, preset and MIDI links a parsed document names.
+  void ApplyDocumentState(const XmlDocument& document);
+  // Fills program number (1..128) from a parsed document's preset.
+  void SetProgramFromState(const XmlDocument& document, int number);
+  // A whole legacy bank into the program bank (every program reset first), then the current
+  // program is loaded again.
+  void ApplyLegacyBank(const VekLegacyBank& bank);
+
   CTypeRepository& GetTypeRepository() { return type_repository_; }
   CPortFactory* GetPortFactory() const { return port_factory_.get(); }
   AudioPortManager& GetAudioPortManager() { return audio_ports_; }
@@ -141,6 +205,15 @@ class Vek : public KivObserver {
   void RegisterInstrumentType(CCategory& category, int parent_id);
   void SetMidiChannelAndOmni(int channel, bool omni);
   void CloseDocuments();
+  // Documents: the current one changes (all notes off, observers told); one is removed and
+  // deleted.
+  void MakeCurrent(std::list<std::unique_ptr<SynthDocument>>::iterator document);
+  void RemoveDocument(SynthDocument* document);
+  // A blank document becomes current, reusable as the start document (mode builder).
+  void OpenBlankStartDocument();
+  std::list<std::unique_ptr<SynthDocument>>::iterator FindDocument(SynthDocument* document);
+  // The instrument node at or above the node; null for a module, sub-patch or root on the way.
+  KivDbRowPtr FindInstrumentAbove(const KivDbRowPtr& node);
   void CloseLibrary();
 
   // The audio callback's steps.
@@ -164,6 +237,7 @@ class Vek : public KivObserver {
   std::unique_ptr<CSyncInputPort> sync_port_;
   std::unique_ptr<VekDb> database_;
   std::string database_path_;  // of the open library, empty while none is open
+  std::unique_ptr<VekMidiBank> bank_;
 
   // The processing gate. The suspend count and the ramp change on the GUI side only while it
   // holds the gate (or by the callback itself); the mutex lets threads other than the GUI thread
@@ -176,6 +250,8 @@ class Vek : public KivObserver {
   float last_right_ = 0.0f;
   bool ramp_active_ = false;
   VekGainRamp ramp_;
+  // The next normal block fades the previous block's last samples out under the ramp.
+  bool tail_pending_ = false;
   // Set by the callback when MIDI arrived; the GUI polls it (PollMidiActivity).
   std::atomic<bool> midi_received_{false};
   KivSubject midi_activity_;
