@@ -209,6 +209,8 @@ class Vek : public KivObserver {
   // deleted.
   void MakeCurrent(std::list<std::unique_ptr<SynthDocument>>::iterator document);
   void RemoveDocument(SynthDocument* document);
+  // The chunk's form read and applied (SetStateChunk's work).
+  void ApplyStateChunk(const void* data, int size);
   // A blank document becomes current, reusable as the start document (mode builder).
   void OpenBlankStartDocument();
   std::list<std::unique_ptr<SynthDocument>>::iterator FindDocument(SynthDocument* document);

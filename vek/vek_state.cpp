@@ -57,14 +57,28 @@ void Vek::WriteState(std::ostream& out) {
 }
 
 bool Vek::GetStateChunk(KivCompressedBuffer& buffer, bool) {
-  std::ostringstream out;
-  WriteState(out);
-  return vek_pack_state_chunk(out.str(), buffer);
+  try {
+    std::ostringstream out;
+    WriteState(out);
+    return vek_pack_state_chunk(out.str(), buffer);
+  } catch (const std::exception&) {
+    // Out of memory: the host gets no chunk rather than a crash.
+    buffer.Clear();
+    return false;
+  }
 }
 
 void Vek::SetStateChunk(const void* data, int size) {
   if (!data || size <= 0 || size > KivCompressedBuffer::kMaxPlainSize) return;
   VekProcessingGuard guard(this, true);
+  try {
+    ApplyStateChunk(data, size);
+  } catch (const std::exception&) {
+    // Out of memory part-way: the host's process goes on with what was applied.
+  }
+}
+
+void Vek::ApplyStateChunk(const void* data, int size) {
   std::unique_ptr<VekXmlStateParser> state;
   switch (vek_state_chunk_form(data, size)) {
     case VekChunkForm::kCompressed: {
