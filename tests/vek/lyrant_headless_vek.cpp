@@ -1,0 +1,52 @@
+#include "tests/vek/lyrant_headless_vek.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "vek/audio_port_manager/midi_input_port_manager.h"
+
+LyrantHeadlessVek::~LyrantHeadlessVek() = default;
+
+SynthDocument* LyrantHeadlessVek::CreateDocument() {
+  auto* document = new LyrantDocument();
+  document->SetSynthSeed(kSeed);
+  return document;
+}
+
+bool LyrantHeadlessVek::StartInstrument() {
+  return Start() && OpenInitialDocument(false) && GetMidiInputPortManager().OpenPort(0);
+}
+
+LyrantDocument* LyrantHeadlessVek::Document() const {
+  return static_cast<LyrantDocument*>(GetCurrentDocument());
+}
+
+HeadlessParameterSet* LyrantHeadlessVek::Parameters() const {
+  return static_cast<HeadlessParameterSet*>(Document()->GetParameterSet());
+}
+
+void LyrantHeadlessVek::RenderFrames(int frames, std::vector<float>& left,
+                                     std::vector<float>& right) {
+  std::vector<float> l(kBlock), r(kBlock);
+  for (int done = 0; done < frames; done += kBlock) {
+    const int count = std::min(kBlock, frames - done);
+    Render(count, l.data(), r.data());
+    left.insert(left.end(), l.begin(), l.begin() + count);
+    right.insert(right.end(), r.begin(), r.begin() + count);
+  }
+}
+
+void LyrantHeadlessVek::DrainProgramChanges() {
+  MidiPortNotify notify{};
+  while (notifications.Pop(&notify)) {
+    if (notify.type == kMidiNotifyProgramChange) {
+      OnProgramChange(static_cast<int>(notify.value1), notify.value2);
+    }
+  }
+}
+
+std::string LyrantHeadlessVek::StateText() {
+  std::ostringstream out;
+  WriteState(out);
+  return out.str();
+}
