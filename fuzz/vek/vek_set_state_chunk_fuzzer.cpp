@@ -1,0 +1,74 @@
+// A host hands back whatever its project holds as the instrument's state: a running instance
+// with the instrument takes it (compressed, a legacy text bank or plain text). Whatever it holds,
+// the instance stays sound: its polyphony, MIDI channel and programs within their ranges, its
+// state writable and readable again, its audio finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kiv/kiv_compressed_buffer.h"
+#include "tests/support/scripted_interaction.h"
+#include "tests/vek/lyrant_headless_vek.h"
+#include "vek/vek_midi_bank.h"
+#include "vek/vek_xml_state_parser.h"
+
+namespace {
+
+// One instance for the whole run, as a host keeps its plug-in; every so many inputs it goes
+// back to the state it started with.
+struct Instance {
+  Instance() {
+    if (!vek.StartInstrument()) std::abort();
+    KivCompressedBuffer buffer;
+    if (!vek.GetStateChunk(buffer, false)) std::abort();
+    start.assign(buffer.PackedData(), buffer.PackedData() + buffer.PackedSize());
+  }
+  TestRegistry registry;
+  ScriptedInteraction boxes;
+  LyrantHeadlessVek vek;
+  std::vector<uint8_t> start;
+  int inputs = 0;
+};
+
+void Check(LyrantHeadlessVek& vek) {
+  if (vek.GetMidiChannel() < 1 || vek.GetMidiChannel() > 16) std::abort();
+  SynthDocument* document = vek.GetCurrentDocument();
+  if (document && !document->IsBlank()) {
+    if (document->GetPolyphony() < 1 || document->GetPolyphony() > 32) std::abort();
+  }
+  const VekMidiBank& bank = *vek.GetMidiBank();
+  if (bank.GetProgramCount() != 128 || bank.GetCurrentIndex() < 0 ||
+      bank.GetCurrentIndex() >= 128) {
+    std::abort();
+  }
+  const std::string state = vek.StateText();
+  VekXmlStateParser parser;
+  if (!parser.ParseText(state.data(), state.size())) std::abort();
+  std::vector<float> left, right;
+  vek.RenderFrames(256, left, right);
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (!std::isfinite(left[i]) || !std::isfinite(right[i])) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 16)) return 0;
+  static Instance* instance = [] {
+    // At the end the instance shuts down and its user folder goes.
+    std::atexit([] { delete instance; });
+    return new Instance();
+  }();
+  LyrantHeadlessVek& vek = instance->vek;
+  if (++instance->inputs % 64 == 0) {
+    vek.SetStateChunk(instance->start.data(), static_cast<int>(instance->start.size()));
+  }
+  vek.SetStateChunk(data, static_cast<int>(size));
+  Check(vek);
+  return 0;
+}
