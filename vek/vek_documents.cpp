@@ -14,6 +14,7 @@
 #include "library/vek_db_tree.h"
 #include "vek/synth_document.h"
 #include "vek/vek.h"
+#include "vek/vek_library_rows.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_parameter_set.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr char kSource[] = "vek_documents.cpp";
 // Parent links deeper than this are taken for a cycle in the stored tree.
 constexpr int kMaxTreeDepth = 1000;
-
-// A node of the kind with the item; null when there is none or the library cannot be read.
-KivDbRowPtr FindNode(VekDb* database, VekDbTree::EType kind, int item) {
-  if (!database) return KivDbRowPtr();
-  try {
-    return database->Tree().GetByTypeAndItem(kind, item);
-  } catch (const std::exception&) {
-    return KivDbRowPtr();
-  }
-}
 
 const VekDbTree* AsNode(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
 
@@ -101,7 +92,7 @@ bool Vek::OpenInitialDocument(bool skip_default) {
   int instrument = 0;
   VekRegistry::GetDefaultInstrument(instrument);
   if (instrument != 0 && !skip_default) {
-    const KivDbRowPtr node = FindNode(database_.get(), VekDbTree::eInstrument, instrument);
+    const KivDbRowPtr node = vek_find_node(database_.get(), VekDbTree::eInstrument, instrument);
     if (node) {
       SetCurrentMode(kPlayerMode);
       OpenInstrument(node, true, true);
@@ -146,12 +137,8 @@ bool Vek::OpenInstrument(const KivDbRowPtr& instrument_node, bool, bool load_def
   }
   MakeCurrent(found);
   SynthDocument* document = found->get();
-  KivDbRowPtr patch;
-  try {
-    if (database_) patch = database_->Patches().GetById(instrument);
-  } catch (const std::exception&) {
-    patch.Reset();
-  }
+  const KivDbRowPtr patch =
+      database_ ? vek_find_row(database_->Patches(), instrument) : KivDbRowPtr();
   if (patch) {
     document->LoadCurrentProgram(true);
     KivDbRowPtr midi_links;
@@ -163,7 +150,8 @@ bool Vek::OpenInstrument(const KivDbRowPtr& instrument_node, bool, bool load_def
       }
     }
     if (midi_links) {
-      const KivDbRowPtr node = FindNode(database_.get(), VekDbTree::eMidiLink, midi_links->GetId());
+      const KivDbRowPtr node =
+          vek_find_node(database_.get(), VekDbTree::eMidiLink, midi_links->GetId());
       if (node) document->LoadMidiLinks(node);
     }
   }
@@ -200,7 +188,7 @@ bool Vek::OpenInstrumentOfItem(const KivDbRowPtr& node) {
     if (it != current_document_) MakeCurrent(it);
     return true;
   }
-  const KivDbRowPtr instrument_node = FindNode(database_.get(), VekDbTree::eInstrument, id);
+  const KivDbRowPtr instrument_node = vek_find_node(database_.get(), VekDbTree::eInstrument, id);
   if (!instrument_node) {
     kiv_warning(nullptr, kSource, __LINE__,
                 "Unable to find the instrument associated to the preset or midi links you "

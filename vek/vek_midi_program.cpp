@@ -1,25 +1,20 @@
 #include "vek/vek_midi_program.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "library/kiv_db_values.h"
 #include "library/vek_db.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
 #include "vek/vek_default_program.h"
+#include "vek/vek_library_rows.h"
 #include "vek/vek_state_writer.h"
 
 namespace {
 
-// The preset row of an id; null when there is none or the library cannot be read.
+// The preset row of an id; null for none (0).
 KivDbRowPtr FindPreset(VekDb* database, int id) {
-  if (id <= 0) return KivDbRowPtr();  // no preset
-  try {
-    return database->Presets().GetById(id);
-  } catch (const std::exception&) {
-    return KivDbRowPtr();
-  }
+  return id > 0 ? vek_find_row(database->Presets(), id) : KivDbRowPtr();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "vek/synth_document.h"
 #include "vek/vek.h"
 #include "vek/vek_legacy_bank.h"
+#include "vek/vek_library_rows.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_processing_guard.h"
@@ -175,11 +176,7 @@ void Vek::SetProgramFromState(const XmlDocument& state, int number) {
   KivDbRowPtr preset;
   const KivDbRowPtr node = FindTreeRowByPath(NamesOf(state.preset));
   if (node && node.As<VekDbTree>()->GetType() == VekDbTree::ePreset && database_) {
-    try {
-      preset = database_->Presets().GetById(node.As<VekDbTree>()->GetItem());
-    } catch (const std::exception&) {
-      preset.Reset();
-    }
+    preset = vek_find_row(database_->Presets(), node.As<VekDbTree>()->GetItem());
   }
   if (preset) {
     std::string source;

@@ -35,11 +35,7 @@ class LyrantDocumentTest : public ::testing::Test {
     return text;
   }
 
-  std::string Links() {
-    std::string text;
-    vek.Document()->WriteMidiLinksText(text, false);
-    return text;
-  }
+  std::string Links() { return vek.MidiLinksText(); }
 
   TestRegistry registry;
   ScriptedInteraction boxes;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "kiv/kiv_clock.h"
+#include "library/vek_db.h"
+#include "library/vek_db_midi_link.h"
+#include "library/vek_db_tree.h"
 #include "vek/audio_port_manager/midi_input_port_manager.h"
 
 LyrantHeadlessVek::~LyrantHeadlessVek() = default;
@@ -49,4 +53,25 @@ std::string LyrantHeadlessVek::StateText() {
   std::ostringstream out;
   WriteState(out);
   return out.str();
+}
+
+std::string LyrantHeadlessVek::SynthState() const {
+  std::string text;
+  Document()->SavePresetText(text, false);
+  return text;
+}
+
+std::string LyrantHeadlessVek::MidiLinksText() const {
+  std::string text;
+  Document()->WriteMidiLinksText(text, false);
+  return text;
+}
+
+KivDbRowPtr LyrantHeadlessVek::AddFactoryMidiLinks(const std::string& name,
+                                                   const std::string& text) {
+  VekDb& db = *GetDatabase();
+  const KivDbRowPtr factory = FindTreeRowByPath({"Instruments", "Lyrant ZR-3", "Factory"});
+  const KivDbRowPtr row = db.MidiLinks().Create(factory->GetId(), name, "", "", "", text,
+                                                kiv_local_time(), kiv_local_time(), 1, false);
+  return db.Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
 }

@@ -32,4 +32,9 @@ class LyrantHeadlessVek : public HeadlessVek {
   void DrainProgramChanges();
   // The state text as hosts receive it, unpacked.
   std::string StateText();
+  // The current document's synth state and MIDI links as text.
+  std::string SynthState() const;
+  std::string MidiLinksText() const;
+  // A MIDI link map of the text stored in the shipped library's "Factory" folder; its node.
+  KivDbRowPtr AddFactoryMidiLinks(const std::string& name, const std::string& text);
 };

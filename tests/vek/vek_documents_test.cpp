@@ -55,16 +55,7 @@ class VekDocumentsTest : public ::testing::Test {
   KivDbRowPtr Path(std::vector<std::string> names) { return vek.FindTreeRowByPath(names); }
   KivDbRowPtr Instrument() { return Tree().GetByTypeAndItem(VekDbTree::eInstrument, 1); }
   KivDbRowPtr Factory() { return Path({"Instruments", "Lyrant ZR-3", "Factory"}); }
-  KivDbRowPtr AddLinks(const std::string& name) {
-    const KivDbRowPtr row = vek.GetDatabase()->MidiLinks().Create(
-        Factory()->GetId(), name, "", "", "", kLinks, kiv_local_time(), kiv_local_time(), 1, false);
-    return Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
-  }
-  std::string Links() {
-    std::string text;
-    vek.Document()->WriteMidiLinksText(text, false);
-    return text;
-  }
+  std::string Links() { return vek.MidiLinksText(); }
 
   TestRegistry registry;
   ScriptedInteraction boxes;
@@ -183,7 +174,7 @@ TEST_F(VekDocumentsTest, OpensPresetsLinksAndPerformances) {
   EXPECT_EQ(vek.Document()->GetPresetName(), "Hammer 1");
   EXPECT_EQ(vek.GetMidiBank()->GetCurrentProgram().GetName(), "Hammer 1");
 
-  const KivDbRowPtr links = AddLinks("My Links");
+  const KivDbRowPtr links = vek.AddFactoryMidiLinks("My Links", kLinks);
   vek.OpenMidiLinks(links, true);
   EXPECT_EQ(Links(), kLinks);
   EXPECT_EQ(vek.Document()->GetMidiLinksName(), "My Links");

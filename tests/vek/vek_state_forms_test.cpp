@@ -14,27 +14,6 @@
 
 namespace {
 
-TEST(VekStateWriter, WritesTheHeaderAndADocumentWithoutLinks) {
-  std::ostringstream out;
-  vek_write_state_header(out, 1, true, 32);
-  VekDocumentStateLines lines;
-  lines.midilink_name = "Untitled Midi Links";
-  const std::string locked = "main_synth pm version 1\n{\n}\n";
-  lines.locked_data = &locked;
-  vek_write_document_element(out, lines);
-  vek_write_state_footer(out);
-  EXPECT_EQ(out.str(),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE vek-state SYSTEM \"vek-state.dtd\">\n"
-            "<vek-state version=\"3\" midi-channel=\"1\" omni-mode=\"true\" polyphony=\"32\">\n"
-            "<document type=\"lyrant\" version=\"2\">\n"
-            "<midilink></midilink>\n"
-            "<midilink_name>Untitled Midi Links</midilink_name>\n"
-            "<locked_data>main_synth pm version 1\n{\n}\n</locked_data>\n"
-            "</document>\n"
-            "</vek-state>\n");
-}
-
 TEST(VekStateWriter, TextsSurviveTheReader) {
   // Every byte of the local code page that XML can hold comes back; controls become '?'.
   std::string text;

@@ -100,23 +100,8 @@ class VekStateTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(vek.StartInstrument()); }
 
-  std::string Links() {
-    std::string text;
-    vek.Document()->WriteMidiLinksText(text, false);
-    return text;
-  }
-  std::string SynthState() {
-    std::string text;
-    vek.Document()->SavePresetText(text, false);
-    return text;
-  }
-  KivDbRowPtr AddLinks(const std::string& name, const std::string& text) {
-    VekDb& db = *vek.GetDatabase();
-    const KivDbRowPtr factory = vek.FindTreeRowByPath({"Instruments", "Lyrant ZR-3", "Factory"});
-    const KivDbRowPtr row = db.MidiLinks().Create(factory->GetId(), name, "", "", "", text,
-                                                  kiv_local_time(), kiv_local_time(), 1, false);
-    return db.Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
-  }
+  std::string Links() { return vek.MidiLinksText(); }
+  std::string SynthState() { return vek.SynthState(); }
   void ApplyText(const std::string& text) {
     vek.SetStateChunk(text.data(), static_cast<int>(text.size()));
   }
@@ -147,7 +132,7 @@ TEST_F(VekStateTest, WritesTheDocumentOfADocumentWithoutLinks) {
 }
 
 TEST_F(VekStateTest, OlderStatesRestoreLinksByPathAndKeepTheBank) {
-  AddLinks("Pedal", kPedal);
+  vek.AddFactoryMidiLinks("Pedal", kPedal);
   VekMidiBank& bank = *vek.GetMidiBank();
   VekMidiProgram program;
   program.Set("Kept", SynthState(), false, 0, vek_program_default_date(), "", true);
@@ -166,7 +151,7 @@ TEST_F(VekStateTest, OlderStatesRestoreLinksByPathAndKeepTheBank) {
 }
 
 TEST_F(VekStateTest, TwoDocumentsInAVersion3StateRestoreNoLinks) {
-  AddLinks("Pedal", kPedal);
+  vek.AddFactoryMidiLinks("Pedal", kPedal);
   const std::string program = SynthState();
   vek.Document()->GetSynth()->SetParameterInt(lyrant_module_id(LyrantModule::volume), 1, 3);
   ASSERT_NE(SynthState(), program);
@@ -178,7 +163,7 @@ TEST_F(VekStateTest, TwoDocumentsInAVersion3StateRestoreNoLinks) {
 }
 
 TEST_F(VekStateTest, AVersion1StateWithThreeDocumentsEndsWithOne) {
-  AddLinks("Pedal", kPedal);
+  vek.AddFactoryMidiLinks("Pedal", kPedal);
   const std::string instrument = "<patch>Instruments<separator/>Lyrant ZR-3<separator/></patch>";
   auto document = [&](const char* preset, const std::string& links) {
     return "<document>" + instrument + "<preset>Instruments<separator/>Lyrant ZR-3<separator/>" +

@@ -16,6 +16,7 @@
 #include "modules/analog/prepatched_preset_modify_msg.h"
 #include "vek/vek.h"
 #include "vek/vek_default_program.h"
+#include "vek/vek_library_rows.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_midi_link_text.h"
@@ -31,25 +32,6 @@ constexpr int kInstrumentPatchId = 1;
 constexpr int kRootModuleId = 1;
 // Frames every voice keeps running after a preset was read, so silent voices take it up.
 constexpr int kPresetHold = 44100;
-
-// A row of a library table by id; null when there is none or the library cannot be read.
-template <class Table>
-KivDbRowPtr FindRow(Table& table, int id) {
-  try {
-    return table.GetById(id);
-  } catch (const std::exception&) {
-    return KivDbRowPtr();
-  }
-}
-
-KivDbRowPtr FindNode(VekDb* database, VekDbTree::EType kind, int item) {
-  if (!database) return KivDbRowPtr();
-  try {
-    return database->Tree().GetByTypeAndItem(kind, item);
-  } catch (const std::exception&) {
-    return KivDbRowPtr();
-  }
-}
 
 int ItemOf(const KivDbRowPtr& node) { return node.As<VekDbTree>()->GetItem(); }
 
@@ -274,10 +256,11 @@ int PrepatchedDocument::GetInstrumentId() const {
 bool PrepatchedDocument::LoadInstrument(const KivDbRowPtr& instrument_node) {
   VekProcessingGuard guard(application_, false);
   KivDbRowPtr node = instrument_node;
-  if (!node) node = FindNode(database_, VekDbTree::eInstrument, kInstrumentPatchId);
+  if (!node) node = vek_find_node(database_, VekDbTree::eInstrument, kInstrumentPatchId);
   preset_dirty_ = false;
   midi_links_dirty_ = false;
-  KivDbRowPtr row = database_ ? FindRow(database_->Patches(), kInstrumentPatchId) : KivDbRowPtr();
+  KivDbRowPtr row =
+      database_ ? vek_find_row(database_->Patches(), kInstrumentPatchId) : KivDbRowPtr();
   if (!node || !row) {
     kiv_warning(nullptr, kSource, __LINE__, "Synth could not be found. Please contact Orvanel.");
     return false;
@@ -300,7 +283,7 @@ bool PrepatchedDocument::LoadPreset(const KivDbRowPtr& preset_node) {
   if (!preset_node) return true;
   VekProcessingGuard guard(application_, false);
   const KivDbRowPtr row =
-      database_ ? FindRow(database_->Presets(), ItemOf(preset_node)) : KivDbRowPtr();
+      database_ ? vek_find_row(database_->Presets(), ItemOf(preset_node)) : KivDbRowPtr();
   if (!row) return false;
   std::string source;
   row.As<VekDbPreset>()->GetSource(source);
@@ -317,7 +300,7 @@ bool PrepatchedDocument::LoadMidiLinks(const KivDbRowPtr& midi_links_node) {
   if (!midi_links_node) return false;
   VekProcessingGuard guard(application_, false);
   const KivDbRowPtr row =
-      database_ ? FindRow(database_->MidiLinks(), ItemOf(midi_links_node)) : KivDbRowPtr();
+      database_ ? vek_find_row(database_->MidiLinks(), ItemOf(midi_links_node)) : KivDbRowPtr();
   midi_links_row_ = row;
   if (!row) return false;
   std::string source;
@@ -497,7 +480,7 @@ bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
     if (!loaded) return false;
     preset_name_ = program.GetName();
     preset_row_ = database_ && program.GetKey() > 0
-                      ? FindRow(database_->Presets(), program.GetKey())
+                      ? vek_find_row(database_->Presets(), program.GetKey())
                       : KivDbRowPtr();
     if (preset_row_) {
       std::string name;
@@ -505,7 +488,7 @@ bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
       if (name != program.GetName()) preset_row_.Reset();
     }
     if (preset_row_) {
-      preset_node_ = FindNode(database_, VekDbTree::ePreset, preset_row_->GetId());
+      preset_node_ = vek_find_node(database_, VekDbTree::ePreset, preset_row_->GetId());
       saved_preset_text_.clear();
     } else {
       saved_preset_text_ = program.GetData();
