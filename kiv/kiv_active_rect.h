@@ -61,6 +61,35 @@ constexpr KivModifiers kiv_modifier_alt = 0x20;
 
 class KivActiveRect : public KivCommandHandler, public KivTimerClient {
  public:
+  // Watches a rect across a call that may delete it (a notification to its parent, a modal
+  // loop): Alive() turns false when the rect is deleted meanwhile. Guards nest on the stack.
+  class LifeGuard {
+   public:
+    // The rect keeps the guard's address only while the guard lives (its destructor takes it
+    // back), which the compiler cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+    explicit LifeGuard(KivActiveRect* rect) : rect_(rect), outer_(rect->life_guards_) {
+      rect->life_guards_ = this;
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    ~LifeGuard() {
+      if (rect_) rect_->life_guards_ = outer_;
+    }
+    LifeGuard(const LifeGuard&) = delete;
+    LifeGuard& operator=(const LifeGuard&) = delete;
+    bool Alive() const { return rect_ != nullptr; }
+
+   private:
+    friend class KivActiveRect;
+    KivActiveRect* rect_;
+    LifeGuard* outer_;
+  };
+
   KivActiveRect();
   // Unlinks the children (they are not destroyed) and leaves the parent and the window.
   ~KivActiveRect() override;
@@ -272,6 +301,7 @@ class KivActiveRect : public KivCommandHandler, public KivTimerClient {
   KivModifiers last_modifiers_ = 0;
   HWND native_ = nullptr;
   std::map<HWND, KivActiveRect*> native_map_;
+  LifeGuard* life_guards_ = nullptr;
 };
 
 // A plain rect that reports clicks (0x2000) and double clicks (0x2001) to its parent and passes

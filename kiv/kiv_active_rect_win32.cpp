@@ -30,6 +30,7 @@ KivActiveRect::KivActiveRect() = default;
 
 // A rect deleted without Destroy still leaves everything that points at it.
 KivActiveRect::~KivActiveRect() {
+  for (LifeGuard* guard = life_guards_; guard; guard = guard->outer_) guard->rect_ = nullptr;
   DestroyScrollBars();
   LeaveWindow();
   if (parent_) parent_->RemoveChild(this);

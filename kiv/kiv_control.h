@@ -4,6 +4,7 @@
 // timer, a free tag, and the notifications of a change.
 
 #include "kiv/kiv_active_rect.h"
+#include "kiv/kiv_key_code.h"
 
 class KivControl : public KivActiveRect {
  public:
@@ -34,7 +35,17 @@ class KivControl : public KivActiveRect {
   int32_t GetAnimationTarget() const { return target_; }
 
  protected:
-  void SendCode(uint32_t code, intptr_t value = 0, intptr_t extra = 0);
+  // Sends a record naming this control to the parent; the parent's answer.
+  bool SendCode(uint32_t code, intptr_t value = 0, intptr_t extra = 0);
+  // One tick of an animation: the next value towards the target, or false (and the timer
+  // stopped) when the target is reached.
+  bool AnimationStep(int32_t* next);
+  // The step of a stepping key: Up and Right +1, Left and Down -1, Page Up +5, Page Down -5;
+  // 0 for every other key.
+  static int32_t KeyStep(KivKeyCode key);
+  // Whole steps of a drag of `distance` pixels: none within one step either way, else the
+  // distance divided by the step (truncating; the remainder is dropped).
+  static int32_t DragSteps(int32_t distance, int32_t pixels_per_step);
 
   int32_t value_ = -1;  // -1 until the first SetValue
   int32_t maximum_ = 0;

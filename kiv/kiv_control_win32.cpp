@@ -11,13 +11,45 @@ bool KivControl::Create(KivActiveRect* parent, const KivPoint& position, const K
                                KivBackground(sprite));
 }
 
-void KivControl::SendCode(uint32_t code, intptr_t value, intptr_t extra) {
+bool KivControl::SendCode(uint32_t code, intptr_t value, intptr_t extra) {
   KivNotification notification;
   notification.sender = this;
   notification.code = code;
   notification.value = value;
   notification.extra = extra;
-  NotifyParent(notification);
+  return NotifyParent(notification);
+}
+
+bool KivControl::AnimationStep(int32_t* next) {
+  if (value_ == target_) {
+    StopTimer();
+    return false;
+  }
+  *next = value_ < target_ ? value_ + 1 : value_ - 1;
+  return true;
+}
+
+int32_t KivControl::KeyStep(KivKeyCode key) {
+  switch (key) {
+    case kiv_key_up:
+    case kiv_key_right:
+      return 1;
+    case kiv_key_left:
+    case kiv_key_down:
+      return -1;
+    case kiv_key_page_up:
+      return 5;
+    case kiv_key_page_down:
+      return -5;
+    default:
+      return 0;
+  }
+}
+
+int32_t KivControl::DragSteps(int32_t distance, int32_t pixels_per_step) {
+  if (pixels_per_step < 1) pixels_per_step = 1;
+  if (distance >= -pixels_per_step && distance <= pixels_per_step) return 0;
+  return distance / pixels_per_step;
 }
 
 void KivControl::NotifyChange(int32_t previous, bool merge) {
@@ -32,8 +64,9 @@ void KivControl::MoveTo(int32_t target, bool notify) {
   target_ = target < 0 ? 0 : target > maximum_ ? maximum_ : target;
   if (target == value_) return;
   StopTimer();
+  LifeGuard guard(this);
   if (notify) NotifyChange(value_, false);
-  StartTimer();
+  if (guard.Alive()) StartTimer();
 }
 
 void KivControl::NotifyEditBegin() { SendCode(kiv_notify_edit_begin); }

@@ -29,7 +29,7 @@ enum KivNotificationCode : uint32_t {
   kiv_notify_thumb_track = 0x106,
   kiv_notify_value_changed = 0x300,  // value: the new value
   kiv_notify_button_state = 0x400,   // value: 1 on, 0 off
-  kiv_notify_led_clicked = 0x500,
+  kiv_notify_led_clicked = 0x500,    // value: 1 when the LED is lit
   kiv_notify_selection_changed = 0x800,  // combo box; value: the selected index
   kiv_notify_edit_begin = 0xA00,
   kiv_notify_edit_end = 0xA01,
@@ -40,11 +40,13 @@ enum KivNotificationCode : uint32_t {
   kiv_notify_click = 0x2000,
   kiv_notify_double_click = 0x2001,
   kiv_notify_tree_selection = 0x3000,
-  kiv_notify_tree_open = 0x3001,
-  kiv_notify_tree_drag = 0x3002,
-  kiv_notify_tree_drag_finished = 0x3003,
-  kiv_notify_knob_gesture_first = 0x4000,
+  kiv_notify_tree_open = 0x3001,          // value: the item
+  kiv_notify_tree_drag = 0x3002,          // value: the item; extra: the data; extra2: its index
+  kiv_notify_tree_drag_finished = 0x3003,  // extra: the data; extra2: the last index;
+                                           // extra3: the drag result
+  kiv_notify_knob_gesture_first = 0x4000,  // the knob's pointer gestures (kiv_bmp_knob.h)
   kiv_notify_knob_gesture_last = 0x4007,
-  kiv_notify_splitter_finished = 0x7000,
-  kiv_notify_splitter_step = 0x7001,
+  kiv_notify_splitter_finished = 0x7000,  // value, extra: the movement since the press
+  kiv_notify_splitter_step = 0x7001,      // value, extra: the movement of the step
+  kiv_notify_text_changed = 0x8000,       // a string control's text changed
 };

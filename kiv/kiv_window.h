@@ -155,3 +155,6 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
   bool drop_target_registered_ = false;
   DispatchFrame* dispatching_ = nullptr;
 };
+
+// The modifier keys held with the key message being handled.
+KivModifiers kiv_keyboard_modifiers();

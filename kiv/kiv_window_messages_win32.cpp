@@ -23,14 +23,6 @@ namespace {
 constexpr const char* kSource = "kiv_window_win";
 
 
-KivModifiers KeyModifiers() {
-  KivModifiers modifiers = 0;
-  if (GetKeyState(VK_CONTROL) < 0) modifiers |= kiv_modifier_ctrl;
-  if (GetKeyState(VK_SHIFT) < 0) modifiers |= kiv_modifier_shift;
-  if (GetKeyState(VK_MENU) < 0) modifiers |= kiv_modifier_alt;
-  return modifiers;
-}
-
 KivModifiers MouseModifiers(WPARAM wparam) {
   KivModifiers modifiers = 0;
   if (wparam & MK_CONTROL) modifiers |= kiv_modifier_ctrl;
@@ -39,6 +31,14 @@ KivModifiers MouseModifiers(WPARAM wparam) {
   return modifiers;
 }
 }  // namespace
+
+KivModifiers kiv_keyboard_modifiers() {
+  KivModifiers modifiers = 0;
+  if (GetKeyState(VK_CONTROL) < 0) modifiers |= kiv_modifier_ctrl;
+  if (GetKeyState(VK_SHIFT) < 0) modifiers |= kiv_modifier_shift;
+  if (GetKeyState(VK_MENU) < 0) modifiers |= kiv_modifier_alt;
+  return modifiers;
+}
 
 LRESULT KivWindow::OnPaint(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!created_ || !IsVisible()) return DefWindowProcA(handle, message, wparam, lparam);
@@ -147,7 +147,7 @@ LRESULT KivWindow::OnKey(HWND handle, UINT message, WPARAM wparam, LPARAM lparam
     return DefWindowProcA(handle, message, wparam, lparam);
   }
   const DispatchFrame* frame = dispatching_;
-  const KivModifiers modifiers = KeyModifiers();
+  const KivModifiers modifiers = kiv_keyboard_modifiers();
   const bool handled = message == WM_KEYDOWN ? holder->OnKeyDown(code, modifiers)
                                              : holder->OnKeyUp(code, modifiers);
   if (!Alive(frame)) return 0;

@@ -1,0 +1,3 @@
+#include "kiv/kiv_keys_to_host.h"
+
+bool kiv_keys_to_host = false;
