@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,7 +125,10 @@ class ProbeRect : public KivActiveRect {
   }
 
   bool Notify(const KivNotification& notification) override {
+    if (!records_focus && notification.code == kiv_notify_focus_taken) return takes_notifications;
     notified.push_back(notification.code);
+    records.push_back(notification);
+    if (on_notify) on_notify(notification);
     return takes_notifications;
   }
   void OnTimer() override { ++ticks; }
@@ -156,6 +160,9 @@ class ProbeRect : public KivActiveRect {
   KivClipboardFormat dropped_format;
   std::string dropped_text;
   std::vector<uint32_t> notified;
+  std::vector<KivNotification> records;
+  std::function<void(const KivNotification&)> on_notify;
+  bool records_focus = true;  // whether 0x1000 (a descendant took the focus) is recorded
   bool takes_notifications = false;
   bool drags = false;
   std::function<void()> on_press;
