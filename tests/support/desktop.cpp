@@ -86,6 +86,20 @@ void LeftClick(HWND window, int x, int y) {
 void KeyDown(WORD virtual_key) { SendKey(virtual_key, 0); }
 void KeyUp(WORD virtual_key) { SendKey(virtual_key, KEYEVENTF_KEYUP); }
 
+void TypeText(const std::wstring& text) {
+  for (wchar_t character : text) {
+    INPUT input[2] = {};
+    for (INPUT& stroke : input) {
+      stroke.type = INPUT_KEYBOARD;
+      stroke.ki.wScan = character;
+      stroke.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof input[0]);
+    Pump(10);
+  }
+}
+
 void Activate(HWND window) {
   SetForegroundWindow(window);
   SetActiveWindow(window);

@@ -31,6 +31,8 @@ void LeftClick(HWND window, int x, int y);
 // Real key strokes.
 void KeyDown(WORD virtual_key);
 void KeyUp(WORD virtual_key);
+// Types the characters as real keyboard input (any character, not only those of the layout).
+void TypeText(const std::wstring& text);
 
 // Brings the window to the front so that it receives the input.
 void Activate(HWND window);
