@@ -139,6 +139,7 @@ LRESULT KivTreeView::OnLeftUp(LPARAM lparam) {
   } else if (rename_pending_) {
     ClearSelection();
     MoveCaret(row, false);
+    anchor_ = row;  // the selection is this row now: Shift extends from it
     SetTimer(GetNativeWindow(), kRenameTimer, GetDoubleClickTime(), nullptr);
   }
   return 1;

@@ -55,7 +55,8 @@ KivTreeView::DeletionWatch::~DeletionWatch() {
 
 // --- Creation -----------------------------------------------------------------------------------
 
-KivTreeView::KivTreeView() : press_point_(kiv_tree_view_no_point) {}
+// Focusable, so that taking the focus gives the native window the keyboard.
+KivTreeView::KivTreeView() : press_point_(kiv_tree_view_no_point) { SetNoFocus(false); }
 
 KivTreeView::~KivTreeView() {
   Destroy();
@@ -395,13 +396,14 @@ int KivTreeView::GetSelectedItems(std::vector<KivTreeViewItem*>& items) {
   return static_cast<int>(items.size());
 }
 
+// Focusing a tree without a caret may select its first row: that is part of this one report.
 void KivTreeView::SelectItem(KivTreeViewItem* item) {
   HWND native = GetNativeWindow();
   if (!native || !item || !item->handle_) return;
   LifeGuard guard(this);
+  const bool outer = BeginSelectionBatch();
   ::SetFocus(native);
   if (!guard.Alive()) return;
-  const bool outer = BeginSelectionBatch();
   MoveCaret(item->handle_, false);
   selection_touched_ = true;
   EndSelectionBatch(outer);
