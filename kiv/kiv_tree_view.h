@@ -143,6 +143,20 @@ class KivTreeView : public KivControl {
   void EndSelectionBatch(bool outer_suppressed);
   void FlushSelection();
 
+  // Rows change without the native control laying itself out after each one (it lays out once
+  // when the outermost pause ends); nested pauses are one.
+  class RedrawPause {
+   public:
+    explicit RedrawPause(KivTreeView* tree);
+    ~RedrawPause();
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+
+   private:
+    HWND native_;
+    int* depth_;
+  };
+
   LRESULT CallClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT WithoutRedraw(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnNotify(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -180,6 +194,7 @@ class KivTreeView : public KivControl {
   KivPoint press_point_;
   DWORD last_scroll_time_ = 0;
   DeletionWatch* watches_ = nullptr;
+  int redraw_pauses_ = 0;
   // The items of the rows in the tree: what is left of them when the native rows went without
   // a notice (a window destroyed first) is deleted with the tree.
   std::unordered_set<KivTreeViewItem*> live_items_;

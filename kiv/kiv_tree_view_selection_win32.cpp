@@ -41,9 +41,11 @@ LRESULT KivTreeView::CallClassProc(HWND window, UINT message, WPARAM wparam, LPA
 }
 
 LRESULT KivTreeView::WithoutRedraw(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  SendMessageA(window, WM_SETREDRAW, FALSE, 0);
-  const LRESULT result = CallClassProc(window, message, wparam, lparam);
-  SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+  LRESULT result;
+  {
+    RedrawPause pause(this);
+    result = CallClassProc(window, message, wparam, lparam);
+  }
   UpdateWindow(window);
   return result;
 }

@@ -53,6 +53,21 @@ KivTreeView::DeletionWatch::~DeletionWatch() {
   if (tree_) tree_->watches_ = outer_;
 }
 
+// --- Redraw pauses -------------------------------------------------------------------------------
+
+// The pause outlives neither the tree nor its window: it holds the window's handle and the
+// counter, and only the outermost pause talks to the window.
+KivTreeView::RedrawPause::RedrawPause(KivTreeView* tree)
+    : native_(tree->GetNativeWindow()), depth_(&tree->redraw_pauses_) {
+  if (native_ && (*depth_)++ == 0) SendMessageA(native_, WM_SETREDRAW, FALSE, 0);
+}
+
+KivTreeView::RedrawPause::~RedrawPause() {
+  if (!native_ || --*depth_ != 0 || !IsWindow(native_)) return;
+  SendMessageA(native_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(native_, nullptr, TRUE);
+}
+
 // --- Creation -----------------------------------------------------------------------------------
 
 // Focusable, so that taking the focus gives the native window the keyboard.
@@ -134,6 +149,7 @@ void KivTreeView::InsertChildren(KivTreeViewItem* parent,
                                  const std::vector<KivTreeViewItem*>& items) {
   HWND native = GetNativeWindow();
   HTREEITEM parent_handle = parent ? parent->handle_ : TVI_ROOT;
+  RedrawPause pause(this);
   std::vector<KivTreeViewItem*> inserted;
   inserted.reserve(items.size());
   for (KivTreeViewItem* item : items) {
@@ -185,9 +201,13 @@ void KivTreeView::InsertItem(KivTreeViewItem* parent, KivTreeViewItem* item) {
 void KivTreeView::RemoveChildren(KivTreeViewItem* item) {
   HWND native = GetNativeWindow();
   if (!native || (item && !item->handle_)) return;
+  RedrawPause pause(this);
+  if (!item) {  // the whole tree: one message, each row still reported as it goes
+    SendMessageA(native, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    return;
+  }
   std::vector<KivTreeViewItem*> children;
-  HTREEITEM child = item ? GetChildHandle(item->handle_) : NextRow(nullptr, TVGN_ROOT);
-  for (; child; child = NextRow(child, TVGN_NEXT)) {
+  for (HTREEITEM child = GetChildHandle(item->handle_); child; child = NextRow(child, TVGN_NEXT)) {
     if (KivTreeViewItem* object = GetItemObject(child)) children.push_back(object);
   }
   RemoveItems(children);
@@ -197,6 +217,7 @@ void KivTreeView::RemoveChildren(KivTreeViewItem* item) {
 void KivTreeView::RemoveItems(const std::vector<KivTreeViewItem*>& items) {
   HWND native = GetNativeWindow();
   if (!native) return;
+  RedrawPause pause(this);
   DeletionWatch watch(this);
   for (KivTreeViewItem* item : items) {
     if (!item || watch.Deleted(item) || !item->handle_) continue;
