@@ -190,7 +190,7 @@ class KivTreeView : public KivControl {
   bool rename_pending_ = false;
   bool suppress_selection_notice_ = false;
   bool selection_touched_ = false;  // the selection changed while notices were held back
-  UINT_PTR rename_timer_ = 0;
+  HTREEITEM rename_row_ = nullptr;  // the row a pending click-rename is for
   KivPoint press_point_;
   DWORD last_scroll_time_ = 0;
   DeletionWatch* watches_ = nullptr;

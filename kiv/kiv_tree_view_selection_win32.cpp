@@ -69,10 +69,13 @@ LRESULT KivTreeView::SubclassProc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_TIMER:
       if (wparam != kRenameTimer) break;
       KillTimer(window, kRenameTimer);
-      if (rename_pending_) {
+      // Only the row that was clicked, should the caret have moved on meanwhile.
+      if (rename_pending_ && rename_row_ && GetCaret() == rename_row_) {
         rename_pending_ = false;
-        SendMessageA(window, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(GetCaret()));
+        SendMessageA(window, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(rename_row_));
       }
+      rename_pending_ = false;
+      rename_row_ = nullptr;
       return 0;
     case WM_LBUTTONDBLCLK: {
       ctrl_toggle_ = false;
@@ -142,6 +145,7 @@ LRESULT KivTreeView::OnLeftUp(LPARAM lparam) {
     ClearSelection();
     MoveCaret(row, false);
     anchor_ = row;  // the selection is this row now: Shift extends from it
+    rename_row_ = row;
     SetTimer(GetNativeWindow(), kRenameTimer, GetDoubleClickTime(), nullptr);
   }
   return 1;

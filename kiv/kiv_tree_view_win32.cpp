@@ -139,6 +139,7 @@ void KivTreeView::Destroy() {
     image_list_ = nullptr;
   }
   anchor_ = nullptr;
+  rename_row_ = nullptr;
   press_point_ = kiv_tree_view_no_point;
   KivControl::Destroy();
 }
@@ -242,6 +243,7 @@ void KivTreeView::RefreshItem(KivTreeViewItem* item) {
 void KivTreeView::OnRowDeleted(KivTreeViewItem* item) {
   if (drop_target_ == item) drop_target_ = nullptr;
   if (anchor_ == item->handle_) anchor_ = nullptr;
+  if (rename_row_ == item->handle_) rename_row_ = nullptr;
   for (DeletionWatch* watch = watches_; watch; watch = watch->outer_) watch->deleted_.insert(item);
   live_items_.erase(item);
   item->handle_ = nullptr;
