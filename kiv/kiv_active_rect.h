@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,6 +190,10 @@ class KivActiveRect : public KivCommandHandler, public KivTimerClient {
   KivRectangle GetVisibleRect() const;
   void ClipToAncestors(KivRectangle* out) const;
   void Invalidate(const KivRectangle* area, bool erase);
+  // One-pixel lines in the colour, each from its first point up to its second (rect
+  // coordinates), clipped to the area.
+  void DrawLines(const KivRectangle& area, const KivColour& colour,
+                 std::initializer_list<std::pair<KivPoint, KivPoint>> lines);
   void PaintTree(const KivRectangle& area);
   bool PaintBackground(const KivRectangle* area);
 

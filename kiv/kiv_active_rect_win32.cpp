@@ -268,6 +268,20 @@ void KivActiveRect::DrawBorder() {
   ReleaseGraphicContext(context);
 }
 
+void KivActiveRect::DrawLines(const KivRectangle& area, const KivColour& colour,
+                              std::initializer_list<std::pair<KivPoint, KivPoint>> lines) {
+  KivPen pen(KivPen::kSolid, &colour, 1);
+  KivGraphicContext* context = CreateGraphicContext(&area);
+  if (!context) return;
+  KivPen* previous = context->SelectPen(&pen);
+  for (const auto& line : lines) {
+    context->MoveTo(line.first.x, line.first.y);
+    context->LineTo(line.second.x, line.second.y);
+  }
+  context->SelectPen(previous);
+  ReleaseGraphicContext(context);
+}
+
 bool KivActiveRect::GetTooltip(const KivPoint&, char* buffer, int length, KivRectangle* area) {
   if (tooltip_.empty() || !buffer || length < 2) return false;
   const size_t count = std::min(tooltip_.size(), static_cast<size_t>(length - 1));

@@ -58,10 +58,7 @@ void KivBmpDropDownList::Select(int32_t index, bool notify) {
   value_ = index;
   UpdateFrame();
   Invalidate(nullptr, false);
-  if (!notify) return;
-  LifeGuard guard(this);
-  SendCode(kiv_notify_value_changed, value_);
-  if (guard.Alive()) NotifyChange(old, false);
+  if (notify) ReportChange(old, false, ChangeOrder::kValueFirst);
 }
 
 bool KivBmpDropDownList::UpdateFrame() {

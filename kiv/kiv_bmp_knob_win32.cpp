@@ -67,10 +67,7 @@ void KivBmpKnob::SetValueEx(int32_t value, bool notify, bool merge) {
   if (value_ == old) return;
   UpdateFrame();
   Invalidate(nullptr, false);
-  if (!notify) return;
-  LifeGuard guard(this);
-  NotifyChange(old, merge);
-  if (guard.Alive()) SendCode(kiv_notify_value_changed, value_);
+  if (notify) ReportChange(old, merge, ChangeOrder::kUndoableFirst);
 }
 
 bool KivBmpKnob::UpdateFrame() {

@@ -64,10 +64,7 @@ void KivBmpRadioButton::Select(int32_t index, bool notify) {
   ShowLit(old, false);
   ShowLit(value_, true);
   Invalidate(nullptr, false);
-  if (!notify) return;
-  LifeGuard guard(this);
-  SendCode(kiv_notify_value_changed, value_);
-  if (guard.Alive()) NotifyChange(old, false);
+  if (notify) ReportChange(old, false, ChangeOrder::kValueFirst);
 }
 
 void KivBmpRadioButton::SetButtonSprite(int32_t index, const KivSprite* sprite) {

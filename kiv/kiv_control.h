@@ -35,6 +35,12 @@ class KivControl : public KivActiveRect {
   int32_t GetAnimationTarget() const { return target_; }
 
  protected:
+  // The order of the two reports of a user's change.
+  enum class ChangeOrder { kUndoableFirst, kValueFirst };
+
+  // Reports a user's change from the previous value: the undoable change (0x1001) and the new
+  // value (0x300), in the given order; the second only while the control still exists.
+  void ReportChange(int32_t previous, bool merge, ChangeOrder order);
   // Sends a record naming this control to the parent; the parent's answer.
   bool SendCode(uint32_t code, intptr_t value = 0, intptr_t extra = 0);
   // One tick of an animation: the next value towards the target, or false (and the timer

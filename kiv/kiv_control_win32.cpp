@@ -52,6 +52,17 @@ int32_t KivControl::DragSteps(int32_t distance, int32_t pixels_per_step) {
   return distance / pixels_per_step;
 }
 
+void KivControl::ReportChange(int32_t previous, bool merge, ChangeOrder order) {
+  LifeGuard guard(this);
+  if (order == ChangeOrder::kUndoableFirst) {
+    NotifyChange(previous, merge);
+    if (guard.Alive()) SendCode(kiv_notify_value_changed, value_);
+  } else {
+    SendCode(kiv_notify_value_changed, value_);
+    if (guard.Alive()) NotifyChange(previous, merge);
+  }
+}
+
 void KivControl::NotifyChange(int32_t previous, bool merge) {
   SendCode(kiv_notify_undoable_change, previous, merge ? 1 : 0);
 }

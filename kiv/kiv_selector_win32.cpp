@@ -26,10 +26,7 @@ void KivSelector::SetValueEx(int32_t value, bool notify, bool merge) {
   if (value_ == old) return;
   UpdateFrame();
   Invalidate(nullptr, false);
-  if (!notify) return;
-  LifeGuard guard(this);
-  SendCode(kiv_notify_value_changed, value_);
-  if (guard.Alive()) NotifyChange(old, merge);
+  if (notify) ReportChange(old, merge, ChangeOrder::kValueFirst);
 }
 
 bool KivSelector::UpdateFrame() {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "kiv/gdi/kiv_gdi_objects.h"
-#include "kiv/kiv_graphic_context.h"
-
 namespace {
 constexpr int kVerticalResizeCursor = 5;
 constexpr int kHorizontalResizeCursor = 6;
@@ -130,25 +127,15 @@ void KivSplitter::Destroy() {
 // The two long edges of the bar in mid grey.
 void KivSplitter::Paint(const KivRectangle& area) {
   KivControl::Paint(area);
-  const KivColour grey(0x8000, 0x8000, 0x8000);
-  KivPen pen(KivPen::kSolid, &grey, 1);
-  KivGraphicContext* context = CreateGraphicContext(&area);
-  if (!context) return;
-  KivPen* previous = context->SelectPen(&pen);
   const KivSize& size = GetSize();
+  const KivColour grey(0x8000, 0x8000, 0x8000);
   if (horizontal_) {
-    context->MoveTo(0, 0);
-    context->LineTo(size.width, 0);
-    context->MoveTo(0, size.height - 1);
-    context->LineTo(size.width, size.height - 1);
+    DrawLines(area, grey, {{KivPoint(0, 0), KivPoint(size.width, 0)},
+                           {KivPoint(0, size.height - 1), KivPoint(size.width, size.height - 1)}});
   } else {
-    context->MoveTo(0, 0);
-    context->LineTo(0, size.height);
-    context->MoveTo(size.width - 1, 0);
-    context->LineTo(size.width - 1, size.height);
+    DrawLines(area, grey, {{KivPoint(0, 0), KivPoint(0, size.height)},
+                           {KivPoint(size.width - 1, 0), KivPoint(size.width - 1, size.height)}});
   }
-  context->SelectPen(previous);
-  ReleaseGraphicContext(context);
 }
 
 void KivSplitter::Report(uint32_t code, const KivPoint& from) {

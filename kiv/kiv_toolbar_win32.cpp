@@ -2,9 +2,7 @@
 
 #include <new>
 
-#include "kiv/gdi/kiv_gdi_objects.h"
 #include "kiv/kiv_bmp_menu_button.h"
-#include "kiv/kiv_graphic_context.h"
 #include "kiv/kiv_notify_active_rect.h"
 #include "kiv/kiv_static_text.h"
 
@@ -46,18 +44,10 @@ KivBmpMenuButton* KivToolbar::AddMenuButton(const KivPoint& position, const KivS
 
 void KivToolbar::Paint(const KivRectangle& area) {
   KivActiveRect::Paint(area);
-  const KivColour grey(0x8000, 0x8000, 0x8000);
-  KivPen pen(KivPen::kSolid, &grey, 1);
-  KivGraphicContext* context = CreateGraphicContext(&area);
-  if (!context) return;
-  KivPen* previous = context->SelectPen(&pen);
   const KivSize& size = GetSize();
-  context->MoveTo(0, 0);
-  context->LineTo(size.width - 1, 0);
-  context->MoveTo(0, size.height - 1);
-  context->LineTo(size.width - 1, size.height - 1);
-  context->SelectPen(previous);
-  ReleaseGraphicContext(context);
+  DrawLines(area, KivColour(0x8000, 0x8000, 0x8000),
+            {{KivPoint(0, 0), KivPoint(size.width - 1, 0)},
+             {KivPoint(0, size.height - 1), KivPoint(size.width - 1, size.height - 1)}});
 }
 
 void KivToolbar::DeleteChildren() {

@@ -70,7 +70,7 @@ class TestItem : public KivTreeViewItem {
   std::function<void()> on_rename;
 };
 
-class TreeTest : public ControlTest {
+class TreeViewTest : public ControlTest {
  protected:
   static constexpr int kLeft = 10;
   static constexpr int kTop = 10;
@@ -162,7 +162,7 @@ void Press(WORD key) {
   desktop::KeyUp(key);
 }
 
-TEST_F(TreeTest, RowsSortExpandAndCollapseWithTheirItems) {
+TEST_F(TreeViewTest, RowsSortExpandAndCollapseWithTheirItems) {
   EXPECT_EQ(ImageList_GetImageCount(tree.GetImageList()), KivTreeView::kIconCount);
   std::vector<KivTreeViewItem*> rows;
   for (const char* text : {"10", "9", "Bass", "2b", "2a"}) rows.push_back(new TestItem(&tree, text));
@@ -209,7 +209,7 @@ TEST_F(TreeTest, RowsSortExpandAndCollapseWithTheirItems) {
   EXPECT_EQ(g_items_alive, 0);
 }
 
-TEST_F(TreeTest, LabelsAreRenamedInPlace) {
+TEST_F(TreeViewTest, LabelsAreRenamedInPlace) {
   TestItem* bass = Add("Bass");
   TestItem* fixed = Add("Cello");
   TestItem* locked = Add("Drums");
@@ -270,7 +270,7 @@ TEST_F(TreeTest, LabelsAreRenamedInPlace) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Cello", "Drums"}));
 }
 
-TEST_F(TreeTest, MultipleSelectionWithMouseAndKeysIsDrawnAndReportedOnce) {
+TEST_F(TreeViewTest, MultipleSelectionWithMouseAndKeysIsDrawnAndReportedOnce) {
   TestItem* a = Add("A row");
   TestItem* b = Add("B row");
   TestItem* c = Add("C row");
@@ -340,7 +340,7 @@ TEST_F(TreeTest, MultipleSelectionWithMouseAndKeysIsDrawnAndReportedOnce) {
   EXPECT_EQ(panel.keys[2].first, kiv_key_tab);
 }
 
-TEST_F(TreeTest, DeletingAnUndeletableSelectionWarnsOnce) {
+TEST_F(TreeViewTest, DeletingAnUndeletableSelectionWarnsOnce) {
   ScriptedInteraction script;
   TestItem* a = Add("Alto");
   TestItem* b = Add("Bongo");
@@ -360,7 +360,7 @@ TEST_F(TreeTest, DeletingAnUndeletableSelectionWarnsOnce) {
   EXPECT_EQ(g_items_alive, 2) << "the check deletes nothing";
 }
 
-TEST_F(TreeTest, SelectedRowsAreDraggedAndDroppedThroughTheComInterfaces) {
+TEST_F(TreeViewTest, SelectedRowsAreDraggedAndDroppedThroughTheComInterfaces) {
   ScriptedInteraction script;
   TestItem* folder = Add("Folder", 2);
   TestItem* first = Add("Preset A");
@@ -430,7 +430,7 @@ TEST_F(TreeTest, SelectedRowsAreDraggedAndDroppedThroughTheComInterfaces) {
   EXPECT_EQ(script.drag_loops, 1);
 }
 
-TEST_F(TreeTest, DragsNearTheEdgeScrollAtMostEveryTenthOfASecond) {
+TEST_F(TreeViewTest, DragsNearTheEdgeScrollAtMostEveryTenthOfASecond) {
   std::vector<KivTreeViewItem*> rows;
   for (int i = 0; i < 60; ++i) rows.push_back(new TestItem(&tree, "Row " + std::to_string(100 + i)));
   tree.InsertChildren(nullptr, rows);
@@ -451,7 +451,7 @@ TEST_F(TreeTest, DragsNearTheEdgeScrollAtMostEveryTenthOfASecond) {
       << "the content follows the bar";
 }
 
-TEST_F(TreeTest, ItemsGoWithTheTreeHoweverItEnds) {
+TEST_F(TreeViewTest, ItemsGoWithTheTreeHoweverItEnds) {
   Add("Kept", 2);
   tree.Expand(static_cast<TestItem*>(tree.GetItemObject(
       reinterpret_cast<HTREEITEM>(SendMessageA(Native(), TVM_GETNEXTITEM, TVGN_ROOT, 0)))));
