@@ -74,8 +74,6 @@ class KivBmpKnob : public KivControl {
   KivLed* led_ = nullptr;
   int32_t frame_top_ = 0;
   int32_t pointer_mode_ = kByAngle;
-  bool key_run_ = false;
-  bool first_change_ = false;
   KivCursor cursor_;
   bool show_cursor_ = false;
   int32_t default_value_ = 0;

@@ -156,12 +156,8 @@ bool KivBmpKnob::OnKeyDown(KivKeyCode key, KivModifiers modifiers) {
 }
 
 bool KivBmpKnob::OnLButtonDown(const KivPoint& point, KivModifiers modifiers) {
-  key_run_ = false;
-  first_change_ = false;
-  StopAnimation();
   LifeGuard guard(this);
-  TakeFocus();
-  if (!guard.Alive()) return true;
+  if (!StartPress()) return true;
   const int keys = modifiers & 3;
   bool from_pointer = false;  // the press set the value from the pointer's position
   bool starts_step = true;    // the drag's first change starts an undo step
@@ -258,11 +254,7 @@ bool KivBmpKnob::OnLButtonDblClk(const KivPoint&, KivModifiers) {
 
 bool KivBmpKnob::OnMButtonDown(const KivPoint& point, KivModifiers) {
   if (point.y < frame_top_) return false;
-  key_run_ = false;
-  first_change_ = false;
-  LifeGuard guard(this);
-  MoveTo(ValueFromPoint(point), true);
-  if (guard.Alive()) TakeFocus();
+  AnimateTo(ValueFromPoint(point));
   return true;
 }
 

@@ -52,6 +52,18 @@ class KivControl : public KivActiveRect {
   // Whole steps of a drag of `distance` pixels: none within one step either way, else the
   // distance divided by the step (truncating; the remainder is dropped).
   static int32_t DragSteps(int32_t distance, int32_t pixels_per_step);
+  // A press starts a new gesture of a stepping control: a run of keys and a drag's first change
+  // end, an animation stops, and the control takes the focus. False when taking the focus
+  // deleted the control.
+  bool StartPress();
+  // The middle button's jump: a new gesture, animated to the target, and the focus.
+  void AnimateTo(int32_t target);
+
+  // The merge flags of a stepping control's changes: set after each key step, so that a run of
+  // keys is one undo step; set when a drag starts and cleared by its first change, so that the
+  // later changes of a drag merge into the first.
+  bool key_run_ = false;
+  bool first_change_ = false;
 
   int32_t value_ = -1;  // -1 until the first SetValue
   int32_t maximum_ = 0;

@@ -80,6 +80,23 @@ void KivControl::MoveTo(int32_t target, bool notify) {
   if (guard.Alive()) StartTimer();
 }
 
+bool KivControl::StartPress() {
+  key_run_ = false;
+  first_change_ = false;
+  StopAnimation();
+  LifeGuard guard(this);
+  TakeFocus();
+  return guard.Alive();
+}
+
+void KivControl::AnimateTo(int32_t target) {
+  key_run_ = false;
+  first_change_ = false;
+  LifeGuard guard(this);
+  MoveTo(target, true);
+  if (guard.Alive()) TakeFocus();
+}
+
 void KivControl::NotifyEditBegin() { SendCode(kiv_notify_edit_begin); }
 void KivControl::NotifyEditEnd() { SendCode(kiv_notify_edit_end); }
 

@@ -45,8 +45,6 @@ class KivSelectorBase : public KivControl {
   int32_t drag_coordinate_ = 0;
   bool vertical_ = true;
   bool reversed_ = false;
-  bool key_run_ = false;
-  bool first_change_ = false;
   KivCursor cursor_;
   bool show_cursor_ = false;
 };

@@ -37,12 +37,8 @@ bool KivSelectorBase::OnKeyDown(KivKeyCode key, KivModifiers modifiers) {
 }
 
 bool KivSelectorBase::OnLButtonDown(const KivPoint& point, KivModifiers modifiers) {
-  key_run_ = false;
-  first_change_ = false;
-  StopAnimation();
   LifeGuard guard(this);
-  TakeFocus();
-  if (!guard.Alive()) return true;
+  if (!StartPress()) return true;
   if (JumpsOnShiftPress() && (modifiers & 3) == kiv_modifier_shift) {
     SetValueEx(ValueFromPoint(point), true, false);
     return true;
@@ -78,11 +74,7 @@ bool KivSelectorBase::OnLButtonUp(const KivPoint&, KivModifiers) {
 }
 
 bool KivSelectorBase::OnMButtonDown(const KivPoint& point, KivModifiers) {
-  key_run_ = false;
-  first_change_ = false;
-  LifeGuard guard(this);
-  MoveTo(ValueFromPoint(point), true);
-  if (guard.Alive()) TakeFocus();
+  AnimateTo(ValueFromPoint(point));
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,8 +96,9 @@ class TreeViewTest : public ControlTest {
   HWND Native() const { return tree.GetNativeWindow(); }
   // The row's label in window coordinates.
   RECT Label(KivTreeViewItem* item) {
-    RECT rect;
-    *reinterpret_cast<HTREEITEM*>(&rect) = item->GetHandle();
+    RECT rect;  // the message takes the row's handle in the rectangle's place
+    const HTREEITEM row = item->GetHandle();
+    std::memcpy(&rect, &row, sizeof row);
     SendMessageA(Native(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
     OffsetRect(&rect, kLeft, kTop);
     return rect;
