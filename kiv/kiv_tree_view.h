@@ -153,6 +153,7 @@ class KivTreeView : public KivControl {
     RedrawPause& operator=(const RedrawPause&) = delete;
 
    private:
+    LifeGuard tree_;  // a row's callback may delete the tree meanwhile
     HWND native_;
     int* depth_;
   };

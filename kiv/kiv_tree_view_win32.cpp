@@ -55,15 +55,14 @@ KivTreeView::DeletionWatch::~DeletionWatch() {
 
 // --- Redraw pauses -------------------------------------------------------------------------------
 
-// The pause outlives neither the tree nor its window: it holds the window's handle and the
-// counter, and only the outermost pause talks to the window.
+// Only the outermost pause talks to the window; a pause whose tree went meanwhile does nothing.
 KivTreeView::RedrawPause::RedrawPause(KivTreeView* tree)
-    : native_(tree->GetNativeWindow()), depth_(&tree->redraw_pauses_) {
+    : tree_(tree), native_(tree->GetNativeWindow()), depth_(&tree->redraw_pauses_) {
   if (native_ && (*depth_)++ == 0) SendMessageA(native_, WM_SETREDRAW, FALSE, 0);
 }
 
 KivTreeView::RedrawPause::~RedrawPause() {
-  if (!native_ || --*depth_ != 0 || !IsWindow(native_)) return;
+  if (!tree_.Alive() || !native_ || --*depth_ != 0 || !IsWindow(native_)) return;
   SendMessageA(native_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(native_, nullptr, TRUE);
 }
@@ -150,6 +149,7 @@ void KivTreeView::InsertChildren(KivTreeViewItem* parent,
                                  const std::vector<KivTreeViewItem*>& items) {
   HWND native = GetNativeWindow();
   HTREEITEM parent_handle = parent ? parent->handle_ : TVI_ROOT;
+  LifeGuard guard(this);  // the rows' callbacks may delete the tree
   RedrawPause pause(this);
   std::vector<KivTreeViewItem*> inserted;
   inserted.reserve(items.size());
@@ -185,12 +185,14 @@ void KivTreeView::InsertChildren(KivTreeViewItem* parent,
   }
   DeletionWatch watch(this);
   for (KivTreeViewItem* item : inserted) {
+    if (!guard.Alive()) return;
     if (!watch.Deleted(item)) item->OnInserted();
   }
-  if (!native || inserted.empty()) return;
+  if (!guard.Alive() || !native || inserted.empty()) return;
   TVSORTCB sort = {parent_handle, kiv_tree_view_compare, reinterpret_cast<LPARAM>(this)};
   SendMessageA(native, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
   for (KivTreeViewItem* item : inserted) {
+    if (!guard.Alive()) return;
     if (!watch.Deleted(item) && item->IsExpanded()) Expand(item);
   }
 }
@@ -218,9 +220,11 @@ void KivTreeView::RemoveChildren(KivTreeViewItem* item) {
 void KivTreeView::RemoveItems(const std::vector<KivTreeViewItem*>& items) {
   HWND native = GetNativeWindow();
   if (!native) return;
+  LifeGuard guard(this);  // a deleted row's item may delete the tree
   RedrawPause pause(this);
   DeletionWatch watch(this);
   for (KivTreeViewItem* item : items) {
+    if (!guard.Alive()) return;
     if (!item || watch.Deleted(item) || !item->handle_) continue;
     SendMessageA(native, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item->handle_));
   }

@@ -367,7 +367,7 @@ TEST_F(TreeViewTest, SelectedRowsAreDraggedAndDroppedThroughTheComInterfaces) {
   TestItem* folder = Add("Folder", 2);
   TestItem* first = Add("Preset A");
   TestItem* second = Add("Preset B");
-  folder->drop_effect = kiv_drop_copy;
+  folder->drop_effect = kiv_drop_move;
   Click(first);
   PostAt(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, second);
   PostAt(WM_LBUTTONUP, MK_SHIFT, second);
@@ -399,6 +399,7 @@ TEST_F(TreeViewTest, SelectedRowsAreDraggedAndDroppedThroughTheComInterfaces) {
     chosen = allowed;
     target->Drop(data, MK_LBUTTON, POINTL{over.x, over.y}, &chosen);
     *effect = chosen;
+    tree.RemoveItems({first, second});  // a move: the dragged rows go before the drag ends
     return KivDragLoopResult::Dropped;
   };
   // A press on a selected row and a move beyond the drag distance with the button held.
@@ -415,18 +416,21 @@ TEST_F(TreeViewTest, SelectedRowsAreDraggedAndDroppedThroughTheComInterfaces) {
   ASSERT_EQ(Count(0x3002), 2);
   ASSERT_NE(Last(0x3003), nullptr);
   EXPECT_EQ(Last(0x3003)->extra2, 1) << "the last row's index";
-  EXPECT_EQ(Last(0x3003)->extra3, kiv_drag_copied);
+  EXPECT_EQ(Last(0x3003)->extra3, kiv_drag_moved);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Folder"}));
 
   // Over a row that takes nothing the target goes; a refusing parent abandons the drag.
+  TestItem* third = Add("Preset C");
   EXPECT_EQ(tree.OnDragOver(KivPoint(Centre(folder).x - kLeft, Centre(folder).y - kTop),
                             reinterpret_cast<KivDataObject*>(1)),
-            kiv_drop_copy);
+            kiv_drop_move);
   EXPECT_EQ(tree.GetDropTarget(), folder);
-  EXPECT_EQ(tree.OnDragOver(KivPoint(Centre(second).x - kLeft, Centre(second).y - kTop),
+  EXPECT_EQ(tree.OnDragOver(KivPoint(Centre(third).x - kLeft, Centre(third).y - kTop),
                             reinterpret_cast<KivDataObject*>(1)),
             1);
   EXPECT_EQ(tree.GetDropTarget(), nullptr);
   tree.OnDragLeave();
+  tree.SelectItem(third);
   panel.takes_notifications = false;
   tree.BeginDrag();
   EXPECT_EQ(script.drag_loops, 1);
