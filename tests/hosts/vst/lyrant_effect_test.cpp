@@ -1,0 +1,120 @@
+// The instrument's effect as a host first meets it: the record, the declared product, the texts
+// and answers that need no running instrument, and everything a host may throw at it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "tests/hosts/vst/lyrant_plugin.h"
+
+namespace {
+
+TEST(LyrantEffectTest, DeclaresTheInstrumentToTheHost) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  const AEffect* record = effect->GetEffect();
+  EXPECT_EQ(record->magic, kEffectMagic);
+  EXPECT_EQ(record->numPrograms, 128);
+  EXPECT_EQ(record->numParams, 176);
+  EXPECT_EQ(record->numInputs, 0);
+  EXPECT_EQ(record->numOutputs, 2);
+  EXPECT_EQ(record->uniqueID, 0x4C79726E);  // "Lyrn"
+  // No editor until the window comes; no VU, no clip.
+  EXPECT_EQ(record->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
+  EXPECT_EQ(effect->GetEffectName(), "Lyrant ZR-3 1.1");
+  char text[512] = {};
+  EXPECT_EQ(effect->Dispatch(effGetVendorString, 0, 0, text), 1);
+  EXPECT_STREQ(text, "Orvanel");
+  EXPECT_EQ(effect->Dispatch(effGetProductString, 0, 0, text), 1);
+  EXPECT_STREQ(text, "Lyrant ZR-3 1.1");
+  EXPECT_EQ(effect->Dispatch(effGetVendorVersion), 2);
+  EXPECT_EQ(effect->Dispatch(effGetPlugCategory), kPlugCategSynth);
+  EXPECT_EQ(effect->Dispatch(effGetVstVersion), kVstVersion);
+}
+
+TEST(LyrantEffectTest, AnswersCapabilitiesAndPins) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  EXPECT_EQ(effect->CanDo("receiveVstEvents"), 1);
+  EXPECT_EQ(effect->CanDo("RECEIVEVSTEVENTS"), 1);
+  EXPECT_EQ(effect->CanDo("receiveVstMidiEvent"), 1);
+  EXPECT_EQ(effect->CanDo("receiveVstTimeInfo"), -1);
+  EXPECT_EQ(effect->CanDo(""), -1);
+  VstPinProperties pin;
+  for (int index = 0; index < 2; ++index) {
+    std::memset(&pin, 0, sizeof pin);
+    ASSERT_EQ(effect->Dispatch(effGetOutputProperties, index, 0, &pin), 1);
+    EXPECT_STREQ(pin.label, index == 0 ? "Lyrant ZR-3 1.1 1" : "Lyrant ZR-3 1.1 2");
+    EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
+  }
+  EXPECT_EQ(effect->Dispatch(effGetOutputProperties, 2, 0, &pin), 0);
+  EXPECT_EQ(effect->Dispatch(effGetOutputProperties, -1, 0, &pin), 0);
+  EXPECT_EQ(effect->Dispatch(effGetInputProperties, 0, 0, &pin), 0);
+}
+
+TEST(LyrantEffectTest, ARecordFromAHostWithoutVersionIsRefused) {
+  std::string error;
+  VstPluginEntryProc entry = lyrant_plugin_entry(&error);
+  ASSERT_NE(entry, nullptr) << error;
+  EXPECT_EQ(entry([](AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; }),
+            nullptr);
+  EXPECT_EQ(entry(nullptr), nullptr);
+}
+
+// Every request of the interface, with arguments a careless or hostile host might send, at each
+// stage of the effect's life: nothing may crash, and the effect keeps working afterwards.
+void SweepEveryRequest(VstHostedEffect& effect) {
+  std::vector<char> buffer(4096, 0);
+  const int32_t kIndexes[] = {0, -1, 1000, std::numeric_limits<int32_t>::max()};
+  const intptr_t kValues[] = {0, -1, 16};  // sizes within the buffer: a host owns that much
+  for (int32_t opcode = 0; opcode < 128; ++opcode) {
+    if (opcode == effClose || opcode == effMainsChanged || opcode == effOpen) continue;
+    for (int32_t index : kIndexes) {
+      for (intptr_t value : kValues) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        effect.Dispatch(opcode, index, value, nullptr, -1.0f);
+        effect.Dispatch(opcode, index, value, buffer.data(), 0.5f);
+      }
+    }
+  }
+  for (int32_t index : kIndexes) {
+    effect.SetParameter(index, 0.5f);
+    effect.GetParameter(index);
+  }
+}
+
+TEST(LyrantEffectTest, SurvivesEveryRequestBeforeOpenAndAfterSuspend) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  SweepEveryRequest(*effect);
+  effect->Open();
+  effect->SetSampleRate(44100);
+  effect->SetBlockSize(256);
+  effect->Resume();
+  effect->Suspend();
+  SweepEveryRequest(*effect);
+  std::vector<float> left(256), right(256);
+  effect->RenderBlock(256, left.data(), right.data());
+  effect->Close();
+}
+
+TEST(LyrantEffectTest, ARecordKeptAfterCloseAnswersNothing) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  AEffect* record = effect->GetEffect();
+  effect->Open();
+  effect->Close();
+  char text[64] = "untouched";
+  EXPECT_EQ(record->dispatcher(record, effGetEffectName, 0, 0, text, 0), 0);
+  EXPECT_EQ(record->dispatcher(record, effClose, 0, 0, nullptr, 0), 0);
+  EXPECT_STREQ(text, "untouched");
+  EXPECT_EQ(record->getParameter(record, 0), 0.0f);
+  float left[16] = {}, right[16] = {};
+  float* outputs[] = {left, right};
+  record->processReplacing(record, nullptr, outputs, 16);
+}
+
+}  // namespace

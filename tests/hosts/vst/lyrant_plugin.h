@@ -1,0 +1,15 @@
+#pragma once
+// The instrument's effect as the tests host it: in the Windows build from the built plug-in file
+// LyrantVst.dll, loaded as a host loads it; in the native build from the effect shell linked into
+// the test program (so the sanitizers watch it).
+
+#include <memory>
+#include <string>
+
+#include "tools/vst_host/vst_hosted_effect.h"
+
+// The plug-in's entry point (the file is loaded once per test program); null when it failed.
+VstPluginEntryProc lyrant_plugin_entry(std::string* error);
+
+// A new effect made through the entry point, not opened yet.
+std::unique_ptr<VstHostedEffect> lyrant_plugin_create();
