@@ -10,40 +10,62 @@
 namespace {
 
 // The record's entries: each finds the effect behind the record and answers 0 (or nothing)
-// when there is none.
+// when there is none. Nothing thrown inside may reach the host, which was not compiled to
+// expect it: a request that throws answers 0, a block that throws is silence.
+
+AudioEffect* EffectOf(AEffect* record) {
+  return record ? AudioEffect::FromRecord(record) : nullptr;
+}
+
+template <class Sample>
+void Silence(const AEffect* record, Sample** outputs, int32_t frames) {
+  for (int32_t channel = 0; channel < record->numOutputs; ++channel) {
+    if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(Sample) * frames);
+  }
+}
+
 intptr_t DispatchEntry(AEffect* record, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                        float opt) {
-  AudioEffect* effect = record ? AudioEffect::FromRecord(record) : nullptr;
+  AudioEffect* effect = EffectOf(record);
   if (!effect) return 0;
   if (opcode == effClose) {
-    effect->dispatcher(effClose, index, value, ptr, opt);
+    try {
+      effect->dispatcher(effClose, index, value, ptr, opt);
+    } catch (...) {
+    }
     delete effect;
     return 1;
   }
-  return effect->dispatcher(opcode, index, value, ptr, opt);
-}
-
-bool CanRender(AudioEffect* effect, float** outputs, int32_t frames) {
-  return effect && outputs && frames > 0;
+  try {
+    return effect->dispatcher(opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
 }
 
 void ProcessEntry(AEffect* record, float** inputs, float** outputs, int32_t frames) {
-  AudioEffect* effect = record ? AudioEffect::FromRecord(record) : nullptr;
-  if (CanRender(effect, outputs, frames)) effect->process(inputs, outputs, frames);
+  AudioEffect* effect = EffectOf(record);
+  if (!effect || !outputs || frames <= 0) return;
+  try {
+    effect->process(inputs, outputs, frames);
+  } catch (...) {
+  }
 }
 
 void ProcessReplacingEntry(AEffect* record, float** inputs, float** outputs, int32_t frames) {
-  AudioEffect* effect = record ? AudioEffect::FromRecord(record) : nullptr;
-  if (CanRender(effect, outputs, frames)) effect->processReplacing(inputs, outputs, frames);
+  AudioEffect* effect = EffectOf(record);
+  if (!effect || !outputs || frames <= 0) return;
+  try {
+    effect->processReplacing(inputs, outputs, frames);
+  } catch (...) {
+    Silence(record, outputs, frames);
+  }
 }
 
 // The effects here render single precision only and do not set the flag that offers double
 // precision; a host that calls anyway hears silence rather than a crash.
 void ProcessDoubleEntry(AEffect* record, double** inputs, double** outputs, int32_t frames) {
-  if (!record || !outputs || frames <= 0) return;
-  for (int32_t channel = 0; channel < record->numOutputs; ++channel) {
-    if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(double) * frames);
-  }
+  if (record && outputs && frames > 0) Silence(record, outputs, frames);
 }
 
 bool IsParameterIndex(AudioEffect* effect, int32_t index) {
@@ -51,15 +73,22 @@ bool IsParameterIndex(AudioEffect* effect, int32_t index) {
 }
 
 void SetParameterEntry(AEffect* record, int32_t index, float value) {
-  AudioEffect* effect = record ? AudioEffect::FromRecord(record) : nullptr;
+  AudioEffect* effect = EffectOf(record);
   if (!effect || !IsParameterIndex(effect, index) || !std::isfinite(value)) return;
-  effect->setParameter(index, std::fmin(std::fmax(value, 0.0f), 1.0f));
+  try {
+    effect->setParameter(index, std::fmin(std::fmax(value, 0.0f), 1.0f));
+  } catch (...) {
+  }
 }
 
 float GetParameterEntry(AEffect* record, int32_t index) {
-  AudioEffect* effect = record ? AudioEffect::FromRecord(record) : nullptr;
+  AudioEffect* effect = EffectOf(record);
   if (!effect || !IsParameterIndex(effect, index)) return 0;
-  return effect->getParameter(index);
+  try {
+    return effect->getParameter(index);
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace

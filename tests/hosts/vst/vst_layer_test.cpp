@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "hosts/vst/layer/aeff_editor.h"
@@ -226,6 +228,27 @@ TEST_F(VstLayerTest, RenderingWithoutOutputsOrFramesDoesNothing) {
   EXPECT_EQ(left, std::vector<float>(16, 3.0f));
   effect_->processReplacing(effect_, nullptr, outputs, 16);
   EXPECT_EQ(left, std::vector<float>(16, 0.0f));
+}
+
+class ThrowingEffect : public ProbeEffect {
+ public:
+  ThrowingEffect() : ProbeEffect(nullptr) {}
+  void processReplacing(float**, float**, int32_t) override { throw std::runtime_error("block"); }
+  int32_t getChunk(void**, bool) override { throw std::bad_alloc(); }
+  float getParameter(int32_t) override { throw std::runtime_error("read"); }
+};
+
+TEST(VstLayerExceptionsTest, NothingThrownInsideReachesTheHost) {
+  AEffect* effect = (new ThrowingEffect())->getAeffect();
+  void* data = effect;
+  EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &data), 0);
+  EXPECT_EQ(effect->getParameter(effect, 0), 0.0f);
+  std::vector<float> left(16, 3.0f), right(16, 3.0f);
+  float* outputs[] = {left.data(), right.data()};
+  effect->processReplacing(effect, nullptr, outputs, 16);
+  EXPECT_EQ(left, std::vector<float>(16, 0.0f));
+  EXPECT_EQ(right, std::vector<float>(16, 0.0f));
+  EXPECT_EQ(Dispatch(effect, effClose), 1);
 }
 
 }  // namespace
