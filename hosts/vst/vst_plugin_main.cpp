@@ -5,6 +5,7 @@
 #include "hosts/vst/vst_plugin_main.h"
 
 #include "hosts/vst/lyrant_audio_effect.h"
+#include "hosts/vst/prepatched_vst_registry.h"
 #include "kiv/kiv_clock.h"
 #include "kiv/kiv_mutex.h"
 #include "kiv/platform/kiv_platform.h"
@@ -23,6 +24,7 @@ bool HostSpeaksVst(audioMasterCallback host) {
 AudioEffect* createEffectInstance(audioMasterCallback host) {
   if (!HostSpeaksVst(host)) return nullptr;
   try {
+    prepatched_vst_registry();
     return new LyrantAudioEffect(host);
   } catch (...) {
     return nullptr;  // nothing may escape into the host
