@@ -9,53 +9,13 @@
 #include "modular/midi_context.h"
 #include "modules/analog/recorder.h"
 #include "modules/analog/wav_file_writer.h"
+#include "tools/render/midi_block_player.h"
 
 namespace {
 
 constexpr int kRootModuleId = 1;
-constexpr float kSilence = 1e-4f;  // -80 dB
-constexpr double kSilentTailSeconds = 0.25;
 
 }  // namespace
-
-namespace {
-
-// Counts what is not a normal number and answers the peak of the rest.
-float Scan(const float* samples, int frame_count, int64_t* non_finite, int64_t* subnormal) {
-  float peak = 0;
-  for (int i = 0; i < frame_count; ++i) {
-    const float x = samples[i];
-    if (!std::isfinite(x)) {
-      ++*non_finite;
-      continue;
-    }
-    if (std::fpclassify(x) == FP_SUBNORMAL) ++*subnormal;
-    peak = std::max(peak, std::fabs(x));
-  }
-  return peak;
-}
-
-}  // namespace
-
-void RenderStats::AddHost(const float* left, const float* right, int frame_count) {
-  for (const float* channel : {left, right}) {
-    peak = std::max(peak, Scan(channel, frame_count, &non_finite, &subnormal));
-    for (int i = 0; i < frame_count; ++i) {
-      uint32_t bits;
-      std::memcpy(&bits, &channel[i], sizeof bits);
-      for (int byte = 0; byte < 4; ++byte) {
-        hash = (hash ^ ((bits >> (8 * byte)) & 0xFF)) * 1099511628211ull;
-      }
-    }
-  }
-  frames += frame_count;
-}
-
-void RenderStats::AddInner(const float* left, const float* right, int frame_count) {
-  for (const float* channel : {left, right}) {
-    inner_peak = std::max(inner_peak, Scan(channel, frame_count, &non_finite, &subnormal));
-  }
-}
 
 InstrumentRenderer::InstrumentRenderer() = default;
 
@@ -159,28 +119,19 @@ bool InstrumentRenderer::Finish(std::string* error) {
 bool render_midi_file(const MidiFile& file, const RenderOptions& options, double max_tail_seconds,
                       InstrumentRenderer* renderer, std::string* error) {
   if (!renderer->Start(options, error)) return false;
-  const double rate = options.sample_rate;
-  const int64_t end = static_cast<int64_t>(std::ceil(file.duration_seconds * rate));
-  const int64_t tail_limit = end + static_cast<int64_t>(max_tail_seconds * rate);
-  const int64_t silent_needed = static_cast<int64_t>(kSilentTailSeconds * rate);
-  int64_t silent = 0;
-  size_t next = 0;
-  for (int64_t start = 0;; start += options.block_size) {
-    if (start >= end && (silent >= silent_needed || start >= tail_limit)) break;
-    const int frames = options.block_size;
-    for (; next < file.events.size(); ++next) {
-      const MidiFileEvent& event = file.events[next];
-      const int64_t at = std::llround(event.seconds * rate);
-      if (at >= start + frames) break;
-      renderer->AddEvent(static_cast<int>(std::max<int64_t>(at - start, 0)), event.bytes,
-                         event.size);
-    }
-    renderer->RenderBlock(frames);
-    bool quiet = true;
-    for (int i = 0; i < frames && quiet; ++i) {
-      quiet = std::fabs(renderer->Left()[i]) < kSilence && std::fabs(renderer->Right()[i]) < kSilence;
-    }
-    silent = quiet ? silent + frames : 0;
-  }
+  MidiBlockPlayback playback;
+  playback.sample_rate = options.sample_rate;
+  playback.block_size = options.block_size;
+  playback.max_tail_seconds = max_tail_seconds;
+  play_midi_blocks(
+      file, playback,
+      [&](int offset, const uint8_t* bytes, int size) { renderer->AddEvent(offset, bytes, size); },
+      [&](int frames, const float** left, const float** right, std::string*) {
+        renderer->RenderBlock(frames);
+        *left = renderer->Left();
+        *right = renderer->Right();
+        return true;
+      },
+      error);
   return renderer->Finish(error);
 }

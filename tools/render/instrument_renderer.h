@@ -12,6 +12,7 @@
 #include "kiv/kiv_synth_queue.h"
 #include "modules/analog/lyrant_synth.h"
 #include "tools/render/midi_file.h"
+#include "tools/render/render_stats.h"
 
 struct MidiContext;
 class WavFileWriter;
@@ -29,20 +30,6 @@ struct RenderOptions {
   std::string wav_path;
   // Keep every rendered sample (tests).
   bool keep_samples = false;
-};
-
-// What came out: the host buffers, and the instrument's signal before the output's limiter
-// (which would turn a NaN into silence).
-struct RenderStats {
-  int64_t frames = 0;
-  float peak = 0;            // of the host buffers
-  float inner_peak = 0;      // before the limiter
-  int64_t non_finite = 0;    // samples, host buffers and before the limiter
-  int64_t subnormal = 0;
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the host samples' bits, per block
-
-  void AddHost(const float* left, const float* right, int frame_count);
-  void AddInner(const float* left, const float* right, int frame_count);
 };
 
 class InstrumentRenderer {

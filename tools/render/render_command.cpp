@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/render/builtin_phrase.h"
+#include "tools/render/command_line.h"
 #include "tools/render/factory_presets.h"
 #include "tools/render/instrument_renderer.h"
 #include "tools/render/midi_file.h"
@@ -34,17 +35,6 @@ struct Arguments {
   bool help = false;
 };
 
-// A whole decimal number within the range, nothing else.
-bool ParseNumber(const std::string& text, long long low, long long high, long long* value) {
-  if (text.empty() || text.size() > 12) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long number = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || number < low || number > high) return false;
-  *value = number;
-  return true;
-}
-
 bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -59,7 +49,7 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
     auto number = [&](long long low, long long high, long long* into) {
       std::string text;
       if (!value(&text)) return false;
-      if (ParseNumber(text, low, high, into)) return true;
+      if (parse_whole_number(text, low, high, into)) return true;
       *error = arg + " must be a whole number from " + std::to_string(low) + " to " +
                std::to_string(high) + ", not \"" + text + "\"";
       return false;
