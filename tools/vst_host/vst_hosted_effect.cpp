@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "hosts/vst/layer/vst_text.h"
 
@@ -16,6 +17,9 @@ namespace {
 // Counts beyond these are no plug-in's real counts but a record read from garbage.
 constexpr int32_t kMaxChannels = 256;
 constexpr int32_t kMaxCount = 1 << 20;
+
+// Files the host reads whole (chunks): a state chunk is never larger.
+constexpr size_t kMaxFileSize = 64u << 20;
 
 // Text buffers of the host: far larger than the interface asks, so an overlong answer shows.
 constexpr size_t kTextBufferSize = 512;
@@ -323,32 +327,34 @@ int32_t VstHostedEffect::CanDo(const char* text) {
 }
 
 bool vst_host_read_file(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  // The path is UTF-8; the file system's own path type opens wide names on Windows.
+  std::ifstream stream(std::filesystem::u8path(path), std::ios::binary);
+  if (!stream) {
     *error = "cannot open " + path;
     return false;
   }
   bytes->clear();
-  uint8_t buffer[65536];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes->insert(bytes->end(), buffer, buffer + count);
+  char buffer[65536];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
+    bytes->insert(bytes->end(), buffer, buffer + stream.gcount());
+    if (bytes->size() > kMaxFileSize) {
+      *error = path + " is larger than 64 MiB";
+      return false;
+    }
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) *error = "cannot read " + path;
-  return !failed;
+  if (stream.bad()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
 }
 
 bool vst_host_write_file(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = "cannot create " + path;
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) *error = "cannot write " + path;
-  return written && closed;
+  std::ofstream stream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  stream.close();
+  if (!stream) *error = "cannot write " + path;
+  return static_cast<bool>(stream);
 }

@@ -126,7 +126,7 @@ class VstHostedEffect {
   VstHostLog log_;
 };
 
-// Whole files as bytes (chunk files, MIDI files): false with one line in error.
+// Whole files as bytes (chunk files, at most 64 MiB; UTF-8 paths): false with one line in error.
 bool vst_host_read_file(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 bool vst_host_write_file(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string* error);

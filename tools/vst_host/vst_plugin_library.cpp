@@ -1,5 +1,7 @@
 #include "tools/vst_host/vst_plugin_library.h"
 
+#include <filesystem>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,7 +12,7 @@ namespace {
 
 #ifdef _WIN32
 void* OpenModule(const std::string& path, std::string* error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+  HMODULE module = LoadLibraryW(std::filesystem::u8path(path).c_str());
   if (!module) *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
   return module;
 }

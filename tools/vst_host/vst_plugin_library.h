@@ -14,9 +14,8 @@ class VstPluginLibrary {
   VstPluginLibrary(const VstPluginLibrary&) = delete;
   VstPluginLibrary& operator=(const VstPluginLibrary&) = delete;
 
-  // Loads the file (a path as the program received it: the ANSI code page on Windows) and finds
-  // "VSTPluginMain", else "main". False with one line in error when the file does not load or
-  // exports neither.
+  // Loads the file (a UTF-8 path) and finds "VSTPluginMain", else "main". False with one line in
+  // error when the file does not load or exports neither.
   bool Load(const std::string& path, std::string* error);
   // The entry point of the loaded file; null before a successful Load.
   VstPluginEntryProc GetEntry() const { return entry_; }

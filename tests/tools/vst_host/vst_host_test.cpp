@@ -7,7 +7,7 @@
 
 #include "tests/tools/vst_host/probe_effect.h"
 #include "tools/vst_host/vst_hosted_effect.h"
-#include "tools/vst_host/vst_midi_render.h"
+#include "tools/vst_host/vst_midi_playback.h"
 #include "tools/vst_host/vst_plugin_library.h"
 
 namespace {
@@ -276,39 +276,40 @@ TEST(VstHostTest, AMidiFileSoundsFromTheFramesOfItsMessages) {
   MidiFile midi;
   midi.events = {{500 / 48000.0, {0x90, 60, 127}, 3}, {1000 / 48000.0, {0x80, 60, 0}, 3}};
   midi.duration_seconds = 1200 / 48000.0;
-  VstMidiRenderSettings settings;
-  settings.sample_rate = 48000;
-  settings.block_size = kBlock;
-  settings.tail_seconds = 100 / 48000.0;
+  MidiBlockPlayback playback;
+  playback.sample_rate = 48000;
+  playback.block_size = kBlock;
   std::vector<float> left;
-  VstRenderSummary summary;
-  ASSERT_TRUE(vst_render_midi(
-      *effect, midi, settings,
-      [&](const float* l, const float* r, int frames) {
+  RenderStats stats;
+  std::string error;
+  ASSERT_TRUE(vst_play_midi(
+      *effect, midi, playback,
+      [&](const float* l, const float* r, int frames, std::string*) {
         left.insert(left.end(), l, l + frames);
         return true;
       },
-      &summary));
-  ASSERT_EQ(left.size(), 1300u);
-  EXPECT_EQ(summary.frames, 1300);
-  EXPECT_EQ(summary.peak, 1.0f);
-  EXPECT_EQ(summary.non_finite, 0);
-  for (int i = 0; i < 1300; ++i) ASSERT_EQ(left[i], i >= 500 && i < 1000 ? 1.0f : 0.0f) << i;
+      &stats, &error));
+  // Up to the block the note ends in, then a quarter of a second (12000 frames) of silence, in
+  // whole blocks.
+  ASSERT_EQ(left.size(), 1024u + 12032u);
+  EXPECT_EQ(stats.frames, 1024 + 12032);
+  EXPECT_EQ(stats.peak, 1.0f);
+  EXPECT_EQ(stats.non_finite, 0);
+  for (int i = 0; i < 1216; ++i) ASSERT_EQ(left[i], i >= 500 && i < 1000 ? 1.0f : 0.0f) << i;
 
-  // The same render gives the same checksum; a sink that says stop ends it.
+  // A sink that says stop ends the playback with its reason.
   std::unique_ptr<VstHostedEffect> again = StartedProbe();
-  VstRenderSummary same;
+  RenderStats stopped;
   int blocks = 0;
-  EXPECT_FALSE(vst_render_midi(
-      *again, midi, settings, [&](const float*, const float*, int) { return ++blocks < 3; },
-      &same));
-  EXPECT_EQ(blocks, 3);
-  EXPECT_EQ(same.frames, 3 * kBlock);
-  again = StartedProbe();
-  same = VstRenderSummary();
-  vst_render_midi(
-      *again, midi, settings, [](const float*, const float*, int) { return true; }, &same);
-  EXPECT_EQ(same.checksum, summary.checksum);
+  EXPECT_FALSE(vst_play_midi(
+      *again, midi, playback,
+      [&](const float*, const float*, int, std::string* why) {
+        *why = "enough";
+        return ++blocks < 3;
+      },
+      &stopped, &error));
+  EXPECT_EQ(error, "enough");
+  EXPECT_EQ(stopped.frames, 3 * kBlock);
 }
 
 }  // namespace
