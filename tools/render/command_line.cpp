@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 #endif
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
