@@ -234,23 +234,33 @@ void VstHostedEffect::RenderBlock(int frames, float* left, float* right) {
     for (size_t i = 0; i < queued_.size(); ++i) slots[i] = &queued_[i];
     Dispatch(effProcessEvents, 0, 0, list);
   }
-  const int channels = std::max(effect_->numOutputs, effect_->numInputs);
-  scratch_.assign(static_cast<size_t>(channels + 1) * block_size_, 0.0f);
-  outputs_.assign(effect_->numOutputs, nullptr);
-  std::vector<float*> inputs(effect_->numInputs, scratch_.data());  // one silent channel
-  for (int channel = 0; channel < effect_->numOutputs; ++channel) {
-    outputs_[channel] = scratch_.data() + static_cast<size_t>(channel + 1) * block_size_;
-  }
+  PrepareChannels();
   if (left) outputs_[0] = left;
   if (right && outputs_.size() > 1) outputs_[1] = right;
   processing_ = true;
-  effect_->processReplacing(effect_, inputs.empty() ? nullptr : inputs.data(), outputs_.data(),
+  effect_->processReplacing(effect_, inputs_.empty() ? nullptr : inputs_.data(), outputs_.data(),
                             frames);
   processing_ = false;
   queued_.clear();
   time_.flags &= ~kVstTransportChanged;
   time_.samplePos += frames;
   if (playing_) SetPosition(time_.ppqPos + frames * time_.tempo / (60.0 * sample_rate_));
+}
+
+void VstHostedEffect::PrepareChannels() {
+  const size_t frames = static_cast<size_t>(block_size_);
+  const size_t outputs = static_cast<size_t>(effect_->numOutputs);
+  if (silence_.size() != frames || spare_.size() != outputs * frames) {
+    silence_.assign(frames, 0.0f);
+    spare_.assign(outputs * frames, 0.0f);
+    inputs_.assign(effect_->numInputs, silence_.data());
+  } else if (!inputs_.empty()) {
+    std::fill(silence_.begin(), silence_.end(), 0.0f);  // in case a plug-in wrote there
+  }
+  outputs_.resize(outputs);
+  for (size_t channel = 0; channel < outputs; ++channel) {
+    outputs_[channel] = spare_.data() + channel * frames;
+  }
 }
 
 void VstHostedEffect::PumpMessages() {
@@ -261,6 +271,13 @@ void VstHostedEffect::PumpMessages() {
     DispatchMessageW(&message);
   }
 #endif
+}
+
+void VstHostedEffect::PumpMessagesWhenDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pump_ < std::chrono::milliseconds(10)) return;
+  last_pump_ = now;
+  PumpMessages();
 }
 
 float VstHostedEffect::GetParameter(int index) {

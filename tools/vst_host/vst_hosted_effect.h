@@ -8,6 +8,7 @@
 // tests can check both sides. Several effects may live side by side in one process; each has
 // its own host state.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,6 +82,9 @@ class VstHostedEffect {
   // Hands Windows messages of this thread to their windows, as a host's GUI thread does between
   // blocks (the plug-in's timers run there). Nothing in the native build.
   static void PumpMessages();
+  // PumpMessages when a timer period (10 ms) has passed since this effect's last call, as a
+  // host's GUI thread would between blocks rendered faster than real time.
+  void PumpMessagesWhenDue();
 
   // --- Parameters, programs and state ---
   int GetParameterCount() const { return effect_->numParams; }
@@ -121,9 +125,15 @@ class VstHostedEffect {
   bool playing_ = false;
   std::vector<VstEvent> queued_;
   std::vector<intptr_t> event_list_;  // a VstEvents record with kMaxEventsPerBlock pointers
-  std::vector<float> scratch_;
+  // Channels the caller does not take: a silent input for each the effect has, and outputs
+  // beyond the two the caller reads.
+  void PrepareChannels();
+  std::vector<float> silence_;
+  std::vector<float> spare_;
+  std::vector<float*> inputs_;
   std::vector<float*> outputs_;
   VstHostLog log_;
+  std::chrono::steady_clock::time_point last_pump_{};
 };
 
 // Whole files as bytes (chunk files, at most 64 MiB; UTF-8 paths): false with one line in error.

@@ -13,7 +13,7 @@ bool vst_play_midi(VstHostedEffect& effect, const MidiFile& file, const MidiBloc
       [&](int frames, const float** out_left, const float** out_right, std::string* why) {
         effect.RenderBlock(frames, left.data(), right.data());
         // Between blocks a host's thread runs the plug-in's timers.
-        VstHostedEffect::PumpMessages();
+        effect.PumpMessagesWhenDue();
         stats->AddHost(left.data(), right.data(), frames);
         *out_left = left.data();
         *out_right = right.data();
