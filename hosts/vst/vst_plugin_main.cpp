@@ -7,6 +7,7 @@
 #include "hosts/vst/lyrant_audio_effect.h"
 #include "hosts/vst/prepatched_vst_registry.h"
 #include "kiv/kiv_clock.h"
+#include "kiv/kiv_graphics.h"
 #include "kiv/kiv_mutex.h"
 #include "kiv/platform/kiv_platform.h"
 
@@ -45,8 +46,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     kiv_set_instance(instance);
     kiv_platform_debug_output("\n========================== Attaching DLL\n\n");
     kiv_global_lock_init();
+    kiv_graphics_init();
   } else if (reason == DLL_PROCESS_DETACH) {
     kiv_global_lock_term();
+    kiv_graphics_term();
     kiv_platform_debug_output("\n========================== DLL Detached\n\n");
   }
   return TRUE;
