@@ -1,5 +1,7 @@
 #include "hosts/vst/lyrant_audio_effect.h"
 
+#include "vek/lyrant_document.h"
+
 namespace {
 const VekEffectIdentity kLyrant = {
     LyrantAudioEffect::kUniqueId,
@@ -12,3 +14,5 @@ const VekEffectIdentity kLyrant = {
 }  // namespace
 
 LyrantAudioEffect::LyrantAudioEffect(audioMasterCallback host) : VekAudioEffect(host, kLyrant) {}
+
+SynthDocument* LyrantAudioEffect::CreateDocument() { return new LyrantDocument(); }

@@ -10,4 +10,6 @@ class LyrantAudioEffect : public VekAudioEffect {
   static constexpr int32_t kParameterCount = 176;
 
   explicit LyrantAudioEffect(audioMasterCallback host);
+
+  SynthDocument* CreateDocument() override;
 };

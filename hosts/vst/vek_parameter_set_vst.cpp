@@ -114,12 +114,14 @@ void VekParameterSetVst::SetNormalized(int index, float value) {
   const float position = Denormalize(descriptor, value);
   if (!std::isfinite(position)) return;
   const int whole = static_cast<int>(position);
+  const float normalized = Normalize(descriptor, static_cast<float>(whole));
+  const bool changed = normalized != GetNormalized(index);
   const t_message message =
       message_make(message_int, parameter->key.parameter_id, parameter->key.module_id, whole);
   if (!GetSynthQueue().Push(message)) return;  // a full queue loses the change
-  parameter->pending_value.store(Normalize(descriptor, static_cast<float>(whole)),
-                                 std::memory_order_relaxed);
+  parameter->pending_value.store(normalized, std::memory_order_relaxed);
   parameter->pending_until.store(BlocksRendered() + kBlocksUntilTaken, std::memory_order_release);
+  if (changed) host_changed_.store(true);
   if (!parameter->in_edit.load()) KivSplitGuiQueueWriter::Post(message);
 }
 

@@ -56,6 +56,10 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   // The display text within kVstMaxParamStrLen characters; nothing for an index outside.
   void GetDisplay(int index, char* text) const;
   bool CanBeAutomated(int index) const;
+  // GUI thread: whether the host changed a value since the last call. Its changes belong to the
+  // document's state as the panel's do: the document marks its preset modified, so that the
+  // state a host saves carries them.
+  bool TakeHostChanges() { return host_changed_.exchange(false); }
   bool IsSwitch(int index) const;
 
   // --- The panel's edit gesture (GUI thread) ---
@@ -90,6 +94,7 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   // Filled while the document registers its parameters, before any host call; read-only after.
   std::deque<HostParameter> host_parameters_;
   std::map<VekParameterKey, int> host_indexes_;
+  std::atomic<bool> host_changed_{false};
 };
 
 // The window's side: the panel's edit gestures go to the set, and each editor drains its own copy
