@@ -5,7 +5,14 @@
 #ifdef _WIN32
 #include "tools/vst_host/vst_plugin_library.h"
 #else
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "hosts/vst/vst_plugin_main.h"
+#include "kiv/platform/kiv_platform_services.h"
+#include "vek/prepatched_registry.h"
 #endif
 
 #ifdef _WIN32
@@ -20,7 +27,30 @@ VstPluginEntryProc lyrant_plugin_entry(std::string* error) {
   return library->GetEntry();
 }
 #else
-VstPluginEntryProc lyrant_plugin_entry(std::string* error) { return VSTPluginMain; }
+namespace {
+// The native build's stand-in for an installation: a fresh profile for this test program, and
+// the build tree's shipped library as the installed one.
+void PrepareNativeInstallation() {
+  const std::string home = ::testing::TempDir() + "lyrant-vst-home-" + std::to_string(getpid());
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  std::filesystem::create_directories(home, ignored);
+  setenv("LYRANT_HOME", home.c_str(), 1);
+  const std::string product_key =
+      std::string("software\\Orvanel\\") + kVekProductKey + "\\" + kVekVersionKey;
+  if (KivRegistryKey* key = kiv_platform_registry_open(kKivHiveLocalMachine, product_key,
+                                                       KivRegistryAccess::CreateAll)) {
+    kiv_platform_registry_write_text(key, "InstallationPath", LYRANT_FACTORY_INSTALLATION);
+    kiv_platform_registry_close(key);
+  }
+}
+}  // namespace
+
+VstPluginEntryProc lyrant_plugin_entry(std::string* error) {
+  static const bool prepared = (PrepareNativeInstallation(), true);
+  (void)prepared;
+  return VSTPluginMain;
+}
 #endif
 
 std::unique_ptr<VstHostedEffect> lyrant_plugin_create() {

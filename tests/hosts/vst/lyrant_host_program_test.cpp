@@ -1,0 +1,106 @@
+// The built plug-in in the built host program, each run a process of its own, and what only a
+// Windows host's thread shows: program changes from MIDI applied by the plug-in's timer.
+
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/vst/lyrant_plugin.h"
+#include "tests/support/child_process.h"
+#include "tests/support/midi_writer.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "lyrant_host_program_" + name;
+}
+
+// The statistics line of a run (frames, peak, non-finite and subnormal samples, checksum).
+std::string ReportOf(const ChildResult& run) {
+  const size_t at = run.output.find("frames ");
+  return at == std::string::npos ? std::string() : run.output.substr(at);
+}
+
+ChildResult RunHost(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {LYRANT_VST_PLUGIN};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return run_child_process(LYRANT_HOST_PROGRAM, all);
+}
+
+TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFreshOne) {
+  // A state far from the defaults, made in this process.
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  effect->Open();
+  effect->SetSampleRate(44100);
+  effect->SetBlockSize(256);
+  effect->Resume();
+  effect->SetProgram(11);
+  for (int index = 0; index < 176; index += 3) effect->SetParameter(index, (index % 7) / 6.0f);
+  std::vector<float> left(256), right(256);
+  effect->RenderBlock(256, left.data(), right.data());
+  std::string error;
+  ASSERT_TRUE(vst_host_write_file(TempPath("made.chunk"), effect->GetChunk(), &error)) << error;
+  effect->Close();
+
+  MidiFile midi;
+  midi.events = {{0.05, {0x90, 48, 110}, 3},
+                 {0.07, {0x90, 55, 90}, 3},
+                 {0.6, {0x80, 48, 0}, 3},
+                 {0.9, {0x80, 55, 0}, 3}};
+  midi.duration_seconds = 1.0;
+  ASSERT_TRUE(write_midi_file(TempPath("phrase.mid"), midi));
+
+  const ChildResult saved =
+      RunHost({"--midi", TempPath("phrase.mid"), "--out", TempPath("saved.wav"), "--chunk-in",
+               TempPath("made.chunk"), "--chunk-out", TempPath("saved.chunk"), "--report"});
+  ASSERT_TRUE(saved.started);
+  ASSERT_EQ(saved.exit_code, 0u) << saved.output;
+  const ChildResult restored =
+      RunHost({"--midi", TempPath("phrase.mid"), "--out", TempPath("restored.wav"), "--chunk-in",
+               TempPath("saved.chunk"), "--report"});
+  ASSERT_EQ(restored.exit_code, 0u) << restored.output;
+  ASSERT_FALSE(ReportOf(saved).empty()) << saved.output;
+  EXPECT_EQ(ReportOf(restored), ReportOf(saved));
+  EXPECT_NE(ReportOf(saved).find(" nonfinite 0 "), std::string::npos) << ReportOf(saved);
+
+  std::vector<uint8_t> saved_wav, restored_wav;
+  ASSERT_TRUE(vst_host_read_file(TempPath("saved.wav"), &saved_wav, &error)) << error;
+  ASSERT_TRUE(vst_host_read_file(TempPath("restored.wav"), &restored_wav, &error)) << error;
+  EXPECT_EQ(restored_wav, saved_wav);
+
+  // The state is what made the sound: without it the same notes render otherwise.
+  const ChildResult plain =
+      RunHost({"--midi", TempPath("phrase.mid"), "--out", TempPath("plain.wav"), "--report"});
+  ASSERT_EQ(plain.exit_code, 0u) << plain.output;
+  EXPECT_NE(ReportOf(plain), ReportOf(saved));
+}
+
+TEST(LyrantHostProgramTest, AProgramChangeFromMidiReachesTheHostsProgram) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  effect->Open();
+  effect->SetSampleRate(44100);
+  effect->SetBlockSize(256);
+  effect->Resume();
+  effect->ClearLog();
+  effect->AddMidiEvent(10, 0xC0, 5, 0);
+  std::vector<float> left(256), right(256);
+  effect->RenderBlock(256, left.data(), right.data());
+  // The plug-in's 10 ms timer runs on this thread while it handles its messages.
+  for (int wait = 0; wait < 100 && effect->GetProgram() != 5; ++wait) {
+    Sleep(15);
+    VstHostedEffect::PumpMessages();
+  }
+  EXPECT_EQ(effect->GetProgram(), 5);
+  EXPECT_GE(effect->GetLog().display_updates, 1);
+}
+
+}  // namespace
+
+#endif
