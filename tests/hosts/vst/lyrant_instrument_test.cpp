@@ -295,4 +295,25 @@ TEST(LyrantInstrumentTest, ANewSampleRateTakesEffectBeforeTheNextBlock) {
   EXPECT_TRUE(AllFinite(sound));
 }
 
+TEST(LyrantInstrumentTest, BlocksOfAnySizeTheHostChoosesRender) {
+  for (int block : {1, 37, 4096}) {
+    std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+    ASSERT_TRUE(effect);
+    effect->Open();
+    effect->SetSampleRate(48000);
+    effect->SetBlockSize(block);
+    effect->Resume();
+    Stereo sound;
+    std::vector<float> left(block), right(block);
+    PlayChord(*effect, 0);
+    for (int frames = 0; frames < 8192; frames += block) {
+      effect->RenderBlock(block, left.data(), right.data());
+      sound.left.insert(sound.left.end(), left.begin(), left.end());
+      sound.right.insert(sound.right.end(), right.begin(), right.end());
+    }
+    EXPECT_TRUE(AllFinite(sound)) << block;
+    EXPECT_GE(FirstAudibleFrame(sound), 0) << block;
+  }
+}
+
 }  // namespace
