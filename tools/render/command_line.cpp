@@ -37,3 +37,28 @@ bool parse_whole_number(const std::string& text, long long low, long long high, 
   *value = number;
   return true;
 }
+
+bool CommandLineWalker::Next() {
+  if (started_) ++index_;
+  started_ = true;
+  return index_ < args_.size();
+}
+
+bool CommandLineWalker::Value(std::string* into, std::string* error) {
+  if (index_ + 1 >= args_.size()) {
+    *error = Current() + " needs a value";
+    return false;
+  }
+  *into = args_[++index_];
+  return true;
+}
+
+bool CommandLineWalker::Number(long long low, long long high, long long* into, std::string* error) {
+  const std::string option = Current();
+  std::string text;
+  if (!Value(&text, error)) return false;
+  if (parse_whole_number(text, low, high, into)) return true;
+  *error = option + " must be a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high) + ", not \"" + text + "\"";
+  return false;
+}

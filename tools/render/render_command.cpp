@@ -36,41 +36,26 @@ struct Arguments {
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= args.size()) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *into = args[++i];
-      return true;
-    };
-    auto number = [&](long long low, long long high, long long* into) {
-      std::string text;
-      if (!value(&text)) return false;
-      if (parse_whole_number(text, low, high, into)) return true;
-      *error = arg + " must be a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + ", not \"" + text + "\"";
-      return false;
-    };
+  CommandLineWalker walk(args);
+  while (walk.Next()) {
+    const std::string& arg = walk.Current();
     long long n = 0;
     if (arg == "--preset") {
-      if (!value(&out->preset)) return false;
+      if (!walk.Value(&out->preset, error)) return false;
     } else if (arg == "-o") {
-      if (!value(&out->output)) return false;
+      if (!walk.Value(&out->output, error)) return false;
     } else if (arg == "--folder") {
-      if (!value(&out->folder)) return false;
+      if (!walk.Value(&out->folder, error)) return false;
     } else if (arg == "--library") {
-      if (!value(&out->library)) return false;
+      if (!walk.Value(&out->library, error)) return false;
     } else if (arg == "--rate") {
-      if (!number(8000, 192000, &n)) return false;
+      if (!walk.Number(8000, 192000, &n, error)) return false;
       out->render.sample_rate = static_cast<int>(n);
     } else if (arg == "--voices") {
-      if (!number(1, 32, &n)) return false;
+      if (!walk.Number(1, 32, &n, error)) return false;
       out->render.voices = static_cast<int>(n);
     } else if (arg == "--seed") {
-      if (!number(0, 4294967295LL, &n)) return false;
+      if (!walk.Number(0, 4294967295LL, &n, error)) return false;
       out->render.seed = static_cast<uint32_t>(n);
     } else if (arg == "--report") {
       out->report = true;
@@ -149,8 +134,7 @@ bool Render(const MidiFile& file, const FactoryPreset& preset, const Arguments& 
                  "frames %lld peak %.9g inner_peak %.9g nonfinite %lld subnormal %lld "
                  "hash %016llx\n",
                  static_cast<long long>(stats.frames), stats.peak, stats.inner_peak,
-                 static_cast<long long>(stats.non_finite),
-                 static_cast<long long>(stats.subnormal),
+                 static_cast<long long>(stats.non_finite), static_cast<long long>(stats.subnormal),
                  static_cast<unsigned long long>(stats.hash));
   }
   std::fflush(out);

@@ -30,44 +30,29 @@ struct Arguments {
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= args.size()) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *into = args[++i];
-      return true;
-    };
-    auto number = [&](long long low, long long high, long long* into) {
-      std::string text;
-      if (!value(&text)) return false;
-      if (parse_whole_number(text, low, high, into)) return true;
-      *error = arg + " must be a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + ", not \"" + text + "\"";
-      return false;
-    };
+  CommandLineWalker walk(args);
+  while (walk.Next()) {
+    const std::string& arg = walk.Current();
     long long n = 0;
     if (arg == "--midi") {
-      if (!value(&out->midi)) return false;
+      if (!walk.Value(&out->midi, error)) return false;
     } else if (arg == "--out") {
-      if (!value(&out->out)) return false;
+      if (!walk.Value(&out->out, error)) return false;
     } else if (arg == "--chunk-in") {
-      if (!value(&out->chunk_in)) return false;
+      if (!walk.Value(&out->chunk_in, error)) return false;
     } else if (arg == "--chunk-out") {
-      if (!value(&out->chunk_out)) return false;
+      if (!walk.Value(&out->chunk_out, error)) return false;
     } else if (arg == "--program") {
-      if (!number(1, 1 << 20, &n)) return false;
+      if (!walk.Number(1, 1 << 20, &n, error)) return false;
       out->program = static_cast<int>(n);
     } else if (arg == "--rate") {
-      if (!number(8000, 192000, &n)) return false;
+      if (!walk.Number(8000, 192000, &n, error)) return false;
       out->playback.sample_rate = static_cast<double>(n);
     } else if (arg == "--block") {
-      if (!number(1, 8192, &n)) return false;
+      if (!walk.Number(1, 8192, &n, error)) return false;
       out->playback.block_size = static_cast<int>(n);
     } else if (arg == "--tail") {
-      if (!number(0, 600, &n)) return false;
+      if (!walk.Number(0, 600, &n, error)) return false;
       out->playback.max_tail_seconds = static_cast<double>(n);
     } else if (arg == "--report") {
       out->report = true;

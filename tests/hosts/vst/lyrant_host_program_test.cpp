@@ -34,12 +34,8 @@ ChildResult RunHost(const std::vector<std::string>& arguments) {
 
 TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFreshOne) {
   // A state far from the defaults, made in this process.
-  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_start(44100, 256);
   ASSERT_TRUE(effect);
-  effect->Open();
-  effect->SetSampleRate(44100);
-  effect->SetBlockSize(256);
-  effect->Resume();
   effect->SetProgram(11);
   for (int index = 0; index < 176; index += 3) effect->SetParameter(index, (index % 7) / 6.0f);
   std::vector<float> left(256), right(256);
@@ -82,12 +78,8 @@ TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFresh
 }
 
 TEST(LyrantHostProgramTest, AProgramChangeFromMidiReachesTheHostsProgram) {
-  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_start(44100, 256);
   ASSERT_TRUE(effect);
-  effect->Open();
-  effect->SetSampleRate(44100);
-  effect->SetBlockSize(256);
-  effect->Resume();
   effect->ClearLog();
   effect->AddMidiEvent(10, 0xC0, 5, 0);
   std::vector<float> left(256), right(256);

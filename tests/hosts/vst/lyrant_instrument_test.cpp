@@ -24,13 +24,7 @@ struct Stereo {
 };
 
 std::unique_ptr<VstHostedEffect> StartedLyrant(double rate = 44100) {
-  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
-  if (!effect) return nullptr;
-  effect->Open();
-  effect->SetSampleRate(rate);
-  effect->SetBlockSize(kBlock);
-  effect->Resume();
-  return effect;
+  return lyrant_plugin_start(rate, kBlock);
 }
 
 void RenderInto(VstHostedEffect& effect, int blocks, Stereo* out) {
@@ -297,12 +291,8 @@ TEST(LyrantInstrumentTest, ANewSampleRateTakesEffectBeforeTheNextBlock) {
 
 TEST(LyrantInstrumentTest, BlocksOfAnySizeTheHostChoosesRender) {
   for (int block : {1, 37, 4096}) {
-    std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+    std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_start(48000, block);
     ASSERT_TRUE(effect);
-    effect->Open();
-    effect->SetSampleRate(48000);
-    effect->SetBlockSize(block);
-    effect->Resume();
     Stereo sound;
     std::vector<float> left(block), right(block);
     PlayChord(*effect, 0);

@@ -64,3 +64,13 @@ std::unique_ptr<VstHostedEffect> lyrant_plugin_create() {
   if (!effect) ADD_FAILURE() << error;
   return effect;
 }
+
+std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int block_size) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  if (!effect) return nullptr;
+  effect->Open();
+  effect->SetSampleRate(sample_rate);
+  effect->SetBlockSize(block_size);
+  effect->Resume();
+  return effect;
+}

@@ -13,3 +13,5 @@ VstPluginEntryProc lyrant_plugin_entry(std::string* error);
 
 // A new effect made through the entry point, not opened yet.
 std::unique_ptr<VstHostedEffect> lyrant_plugin_create();
+// A new effect opened, at the rate and block size, and resumed; null after a test failure.
+std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int block_size);
