@@ -244,7 +244,9 @@ void VekAudioEffect::setProgram(int32_t program) {
 void VekAudioEffect::setProgramName(const char* name) {
   VekVst* application = GetApplication();
   if (SynthDocument* document = application ? application->GetCurrentDocument() : nullptr) {
-    document->SetPresetName(name);
+    // The preset keeps its place in the library; the current program takes the name, so that
+    // the host reads back what it named.
+    document->RenamePreset(name, false);
   }
 }
 

@@ -156,11 +156,15 @@ TEST(LyrantInstrumentTest, ProgramsSwitchAndNameThemselves) {
   effect->SetProgram(4);
   EXPECT_EQ(effect->GetProgram(), 4);
   EXPECT_EQ(effect->GetProgramName(), effect->GetProgramNameIndexed(4));
+  char name[] = "A name longer than the program names hosts keep";
+  effect->Dispatch(effSetProgramName, 0, 0, name);
+  EXPECT_EQ(effect->GetProgramName(), "A name longer than the ");  // 23 characters
+  EXPECT_EQ(effect->GetProgramNameIndexed(4), "A name longer than the ");
   MidiProgramName midi;
   std::memset(&midi, 0, sizeof midi);
   midi.thisProgramIndex = 4;
   EXPECT_EQ(effect->Dispatch(effGetMidiProgramName, 0, 0, &midi), 128);
-  EXPECT_STREQ(midi.name, effect->GetProgramNameIndexed(4).c_str());
+  EXPECT_STREQ(midi.name, "A name longer than the p");  // the 24 the host could hand over
   EXPECT_EQ(midi.midiProgram, 4);
   EXPECT_EQ(midi.midiBankMsb, -1);
   EXPECT_EQ(midi.parentCategoryIndex, -1);
