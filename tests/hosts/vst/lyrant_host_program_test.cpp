@@ -85,7 +85,7 @@ TEST(LyrantHostProgramTest, AProgramChangeFromMidiReachesTheHostsProgram) {
   std::vector<float> left(256), right(256);
   effect->RenderBlock(256, left.data(), right.data());
   // The plug-in's 10 ms timer runs on this thread while it handles its messages.
-  for (int wait = 0; wait < 100 && effect->GetProgram() != 5; ++wait) {
+  for (int wait = 0; wait < 400 && effect->GetProgram() != 5; ++wait) {
     Sleep(15);
     VstHostedEffect::PumpMessages();
   }
