@@ -73,6 +73,9 @@ intptr_t VekAudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t valu
 // --- The application's life ---
 
 bool VekAudioEffect::MayCreateHere() {
+  // The thread that renders is the audio thread whatever the host says; a host that does not say
+  // may still call from it.
+  if (render_thread_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
   return getCurrentProcessLevel() != kVstProcessLevelRealtime;
 }
 
@@ -139,6 +142,7 @@ void VekAudioEffect::setSampleRate(float rate) {
 // --- Audio and events ---
 
 void VekAudioEffect::processReplacing(float** inputs, float** outputs, int32_t frames) {
+  render_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   KivFpuGuard engine_mode;
   if (VekVst* application = GetApplication()) {
     application->Process(inputs, outputs, frames);
@@ -148,6 +152,7 @@ void VekAudioEffect::processReplacing(float** inputs, float** outputs, int32_t f
 }
 
 void VekAudioEffect::process(float** inputs, float** outputs, int32_t frames) {
+  render_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   KivFpuGuard engine_mode;
   if (VekVst* application = GetApplication()) application->Process(inputs, outputs, frames);
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/vst/layer/audio_effect_x.h"
@@ -130,6 +131,8 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
 
   // Makes and starts the application unless that was tried. Not from the host's audio thread.
   void EnsureApplication();
+  // Whether this thread may start the application: not the thread that renders, nor one the
+  // host calls its realtime thread.
   bool MayCreateHere();
   // The current document's parameter set; null without one.
   VekParameterSetVst* CurrentParameterSet() const;
@@ -146,6 +149,7 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   bool creation_tried_ = false;
   std::unique_ptr<VekVst> owned_application_;
   std::atomic<VekVst*> application_{nullptr};
+  std::atomic<std::thread::id> render_thread_{};
   bool resumed_ = false;
   KivRealtimeGate host_calls_;
   std::atomic<bool> in_set_program_{false};

@@ -101,6 +101,23 @@ TEST(LyrantEffectTest, SurvivesEveryRequestBeforeOpenAndAfterSuspend) {
   effect->Close();
 }
 
+TEST(LyrantEffectTest, OnlyOpenStartsTheInstrumentOnTheThreadThatRenders) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  ASSERT_TRUE(effect);
+  std::vector<float> left(64, 1.0f), right(64, 1.0f);
+  effect->SetBlockSize(64);
+  effect->RenderBlock(64, left.data(), right.data());
+  EXPECT_EQ(left, std::vector<float>(64, 0.0f));  // silence until there is an instrument
+  // This thread renders: calls that start the instrument elsewhere do not start it here.
+  EXPECT_EQ(effect->GetParameterName(0), "");
+  effect->Resume();
+  effect->SetChunk({'<', 'x', '/', '>'});
+  EXPECT_TRUE(effect->GetChunk().empty());
+  effect->Open();
+  EXPECT_FALSE(effect->GetChunk().empty());
+  EXPECT_NE(effect->GetParameterName(0), "");
+}
+
 TEST(LyrantEffectTest, ARecordKeptAfterCloseAnswersNothing) {
   std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
   ASSERT_TRUE(effect);
