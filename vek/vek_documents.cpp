@@ -42,6 +42,8 @@ void Vek::MakeCurrent(std::list<std::unique_ptr<SynthDocument>>::iterator docume
   VekProcessingGuard guard(this, false);
   SynthDocument* previous = GetCurrentDocument();
   RequestAllNotesOff();
+  // A document that was not current when the rate changed still plays a synth of the old rate.
+  (*document)->SetSampleRate(GetOutputSampleRate(), true);
   current_document_ = document;
   document_subject_.Notify(VekCurrentDocChangedMsg(previous, document->get()));
 }

@@ -158,9 +158,10 @@ bool PrepatchedDocument::SetPolyphony(int voices) {
 }
 
 void PrepatchedDocument::SetSampleRate(int sample_rate, bool rebuild) {
-  if (sample_rate == sample_rate_) return;
   sample_rate_ = sample_rate;
-  if (rebuild) RebuildSynth();
+  // Not every module follows a new rate: a synth made for another one (while the document was
+  // not current, or by a rebuild that failed) is made again before it plays.
+  if (rebuild && synth_ && synth_->GetSampleRate() != sample_rate_) RebuildSynth();
 }
 
 bool PrepatchedDocument::RebuildSynthKeepingEdits() {
