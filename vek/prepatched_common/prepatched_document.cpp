@@ -196,10 +196,13 @@ bool PrepatchedDocument::RebuildSynth() {
   VekProcessingGuard guard(application_, false);
   const bool preset_dirty = preset_dirty_;
   const bool midi_links_dirty = midi_links_dirty_;
-  std::string preset_text = loaded_preset_text_;
-  if (preset_dirty || preset_text.empty()) SavePresetText(preset_text, false);
-  std::string midi_links_text = loaded_midi_links_text_;
-  if (midi_links_dirty) WriteMidiLinksText(midi_links_text, false);
+  // What plays now, not what was last loaded: programs, states and edits came since.
+  std::string preset_text;
+  SavePresetText(preset_text, false);
+  std::string midi_links_text;
+  WriteMidiLinksText(midi_links_text, false);
+  // The stored preset that compare switches to stays what it was.
+  const std::string stored = saved_preset_text_;
 
   std::unique_ptr<Synth> old = DetachSynth();
   if (!CreateSynthWithDefaults(sample_rate_, GetMidiContext())) {
@@ -215,11 +218,12 @@ bool PrepatchedDocument::RebuildSynth() {
   HandSynthToUi();
   if (!preset_text.empty()) {
     synth_->IgnoreLocks();
-    LoadPresetText(preset_text, true);
+    LoadPresetText(preset_text, false);
     SetPresetDirty(preset_dirty);
   }
   ReadMidiLinksText(midi_links_text);
   SetMidiLinksDirty(midi_links_dirty);
+  saved_preset_text_ = stored;
   synth_->EnforceLocks();
   return true;
 }
