@@ -397,6 +397,8 @@ bool PrepatchedDocument::LoadPresetText(const std::string& text, bool remember) 
 bool PrepatchedDocument::SavePresetText(std::string& text, bool remember) {
   text.clear();
   if (!synth_) return false;
+  // Read between blocks: the audio thread changes the synth while it renders.
+  VekProcessingGuard guard(application_, true);
   std::ostringstream stream;
   if (synth_->WriteModuleState(kRootModuleId, stream) == -1) {
     kiv_warning(nullptr, kSource, __LINE__,
@@ -426,6 +428,8 @@ bool PrepatchedDocument::ReadMidiLinksText(const std::string& text) {
 void PrepatchedDocument::WriteMidiLinksText(std::string& text, bool clear_dirty) {
   text.clear();
   if (synth_) {
+    // Learning and forgetting change the links on the audio thread.
+    VekProcessingGuard guard(application_, true);
     std::vector<t_midi_link_export> links;
     synth_->ExportMidiLinks(&links);
     text = vek_write_midi_link_text(links);
@@ -569,6 +573,7 @@ void PrepatchedDocument::PostMidiLinksModify() {
 
 void PrepatchedDocument::WriteDocumentElement(std::ostream& out) {
   if (!synth_) return;
+  VekProcessingGuard guard(application_, true);
   VekDocumentStateLines lines;
   lines.midilink_node = &midi_links_node_;
   lines.midilink_name = midi_links_name_;
