@@ -266,8 +266,10 @@ void Vek::DeliverAudioPortNotifications() { audio_ports_.DeliverNotifications();
 
 void Vek::OnSampleRateChanged(int sample_rate) {
   CAudioPortProperties* properties = audio_ports_.GetOutputProperties();
-  if (sample_rate <= 0 || !audio_ports_.GetOutputPort() ||
-      (properties && properties->GetSampleRate() == sample_rate)) {
+  if (sample_rate <= 0 || !audio_ports_.GetOutputPort()) return;
+  if (properties && properties->GetSampleRate() == sample_rate) {
+    // Nothing to rebuild, but the port counts its request as pending until it is answered.
+    audio_ports_.ApplySampleRate(sample_rate);
     return;
   }
   KivRealtimeGateGuiScope hold(&gate_);
