@@ -304,9 +304,10 @@ bool Vek::SelectProgram(int number) {
 }
 
 void Vek::OnProgramChange(int channel, int program) {
-  VekProcessingGuard guard(this, true);
+  // A change for another channel is not for this instrument: its sound is left alone.
   if (channel + 1 != midi_ports_.GetMidiChannel() && !midi_ports_.GetOmni()) return;
   if (!bank_ || program < 0) return;
+  VekProcessingGuard guard(this, true);
   SynthDocument* document = GetCurrentDocument();
   if (program < bank_->GetProgramCount()) {
     if (document) document->StoreCurrentProgram(false);
