@@ -37,12 +37,19 @@ void MakeUserLibrary(const std::string& path) {
   db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
 }
 
-TEST(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
+class VekProgramChangeConcurrency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeUserLibrary(registry.UserLibraryPath());
+    ASSERT_TRUE(vek.StartInstrument());
+  }
+
   TestRegistry registry;
   ScriptedInteraction boxes;
-  MakeUserLibrary(registry.UserLibraryPath());
   LyrantHeadlessVek vek;
-  ASSERT_TRUE(vek.StartInstrument());
+};
+
+TEST_F(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
   KivCompressedBuffer state;
   ASSERT_TRUE(vek.GetStateChunk(state, false));
   const std::vector<uint8_t> chunk(state.PackedData(), state.PackedData() + state.PackedSize());
@@ -84,12 +91,7 @@ TEST(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
 // A host asks for the state (to save its project, or for its undo history) while the audio thread
 // renders: what the state reads of the synth, the audio thread changes meanwhile (a controller
 // through a MIDI link here).
-TEST(VekProgramChangeConcurrency, TheStateIsWrittenWhileTheAudioThreadRenders) {
-  TestRegistry registry;
-  ScriptedInteraction boxes;
-  MakeUserLibrary(registry.UserLibraryPath());
-  LyrantHeadlessVek vek;
-  ASSERT_TRUE(vek.StartInstrument());
+TEST_F(VekProgramChangeConcurrency, TheStateIsWrittenWhileTheAudioThreadRenders) {
   ASSERT_TRUE(vek.Document()->ReadMidiLinksText("{ pm\n  Volume 1 1 7 0 1\n}\n"));
 
   std::atomic<bool> done{false};
