@@ -175,7 +175,11 @@ void SynthDocument::CollectMidiLinks(std::vector<VekMidiLinkInfo>& links) const 
   links.clear();
   if (!synth_) return;
   std::vector<t_midi_link_export> exported;
-  synth_->ExportMidiLinks(&exported);
+  {
+    // Learning and forgetting change the links on the audio thread.
+    VekProcessingGuard guard(application_, true);
+    synth_->ExportMidiLinks(&exported);
+  }
   for (t_midi_link_export& link : exported) {
     VekMidiLinkInfo info;
     const CModuleType* type =

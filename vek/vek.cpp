@@ -121,16 +121,20 @@ void Vek::RestoreFactoryLibrary(const std::string& path) {
   // Another instance of this process working on the file keeps it; another process holds it
   // open, which makes the rename fail.
   if (!vek_library_in_use(path) && vek_rename_new_file(path, backup)) {
-    kiv_warning(nullptr, kSource, __LINE__,
-                "The factory library was restored.\n\nA backup of your old library was saved in "
-                "%s.\n\nRefer to the manual if you want to use this backup.",
-                backup.c_str());
-  } else {
-    kiv_warning(nullptr, kSource, __LINE__,
-                "The factory library was not restored.\n\nMake sure that there is only one "
-                "instance of %s running and try again.",
-                kVekProductDisplayName);
+    if (kiv_install_database(path)) {
+      kiv_warning(nullptr, kSource, __LINE__,
+                  "The factory library was restored.\n\nA backup of your old library was saved "
+                  "in %s.\n\nRefer to the manual if you want to use this backup.",
+                  backup.c_str());
+      return;
+    }
+    // No factory library to put in its place: the user's library goes back and stays in use.
+    vek_rename_new_file(backup, path);
   }
+  kiv_warning(nullptr, kSource, __LINE__,
+              "The factory library was not restored.\n\nMake sure that there is only one "
+              "instance of %s running and try again.",
+              kVekProductDisplayName);
 }
 
 bool Vek::IsLibraryPopulated() {
@@ -266,8 +270,10 @@ void Vek::DeliverAudioPortNotifications() { audio_ports_.DeliverNotifications();
 
 void Vek::OnSampleRateChanged(int sample_rate) {
   CAudioPortProperties* properties = audio_ports_.GetOutputProperties();
-  if (sample_rate <= 0 || !audio_ports_.GetOutputPort() ||
-      (properties && properties->GetSampleRate() == sample_rate)) {
+  if (sample_rate <= 0 || !audio_ports_.GetOutputPort()) return;
+  if (properties && properties->GetSampleRate() == sample_rate) {
+    // Nothing to rebuild, but the port counts its request as pending until it is answered.
+    audio_ports_.ApplySampleRate(sample_rate);
     return;
   }
   KivRealtimeGateGuiScope hold(&gate_);

@@ -42,6 +42,8 @@ void Vek::MakeCurrent(std::list<std::unique_ptr<SynthDocument>>::iterator docume
   VekProcessingGuard guard(this, false);
   SynthDocument* previous = GetCurrentDocument();
   RequestAllNotesOff();
+  // A document that was not current when the rate changed still plays a synth of the old rate.
+  (*document)->SetSampleRate(GetOutputSampleRate(), true);
   current_document_ = document;
   document_subject_.Notify(VekCurrentDocChangedMsg(previous, document->get()));
 }
@@ -302,9 +304,10 @@ bool Vek::SelectProgram(int number) {
 }
 
 void Vek::OnProgramChange(int channel, int program) {
-  VekProcessingGuard guard(this, true);
+  // A change for another channel is not for this instrument: its sound is left alone.
   if (channel + 1 != midi_ports_.GetMidiChannel() && !midi_ports_.GetOmni()) return;
   if (!bank_ || program < 0) return;
+  VekProcessingGuard guard(this, true);
   SynthDocument* document = GetCurrentDocument();
   if (program < bank_->GetProgramCount()) {
     if (document) document->StoreCurrentProgram(false);

@@ -47,10 +47,16 @@ std::unique_ptr<VekXmlStateParser> ParseState(const char* text, size_t length) {
 
 void Vek::WriteState(std::ostream& out) {
   SynthDocument* document = GetCurrentDocument();
-  if (document) document->StoreCurrentProgram(true);
+  std::ostringstream document_element;
+  if (document) {
+    // The audio thread changes the synth while it renders: its state is read between blocks.
+    VekProcessingGuard guard(this, true);
+    document->StoreCurrentProgram(true);
+    document->WriteDocumentElement(document_element);
+  }
   const int polyphony = document ? document->GetPolyphony() : kDefaultPolyphony;
   vek_write_state_header(out, midi_channel_, omni_, polyphony);
-  if (document) document->WriteDocumentElement(out);
+  out << document_element.str();
   // The programs travel with the state: a project plays the same where the library and the
   // stored bank differ.
   if (bank_) bank_->WriteXml(out, false);

@@ -1,7 +1,8 @@
 // A host hands back whatever its project holds as the instrument's state: a running instance
 // with the instrument takes it (compressed, a legacy text bank or plain text). Whatever it holds,
 // the instance stays sound: its polyphony, MIDI channel and programs within their ranges, its
-// state writable and readable again, its audio finite.
+// state writable and readable again, its audio finite; a chunk that does not read whole in its
+// form leaves the state as it was.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include "kiv/kiv_compressed_buffer.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
+#include "vek/vek_legacy_bank.h"
 #include "vek/vek_midi_bank.h"
+#include "vek/vek_state_chunk.h"
 #include "vek/vek_xml_state_parser.h"
 
 namespace {
@@ -55,6 +58,28 @@ void Check(LyrantHeadlessVek& vek) {
   }
 }
 
+// Whether the chunk reads whole in its form (only such a chunk may change the instance).
+bool ReadsWhole(const uint8_t* data, size_t size) {
+  const int length = static_cast<int>(size);
+  switch (vek_state_chunk_form(data, length)) {
+    case VekChunkForm::kCompressed: {
+      std::string text;
+      VekXmlStateParser parser;
+      return vek_unpack_state_chunk(data, length, text) &&
+             parser.ParseText(text.data(), text.size());
+    }
+    case VekChunkForm::kLegacyBank: {
+      VekLegacyBank bank;
+      return bank.Read(reinterpret_cast<const char*>(data), size);
+    }
+    case VekChunkForm::kPlainText: {
+      VekXmlStateParser parser;
+      return parser.ParseText(reinterpret_cast<const char*>(data), size);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (++instance->inputs % 64 == 0) {
     vek.SetStateChunk(instance->start.data(), static_cast<int>(instance->start.size()));
   }
+  const bool whole = size > 0 && ReadsWhole(data, size);
+  const std::string before = whole ? std::string() : vek.StateText();
   vek.SetStateChunk(data, static_cast<int>(size));
+  if (!whole && vek.StateText() != before) std::abort();
   Check(vek);
   return 0;
 }

@@ -194,6 +194,34 @@ TEST(LyrantDocumentRebuild, AFailedRebuildLeavesTheOldSynthPlaying) {
   EXPECT_GT(peak, 0.0f);
 }
 
+// Several modules take their rate only when they are built: whichever document plays next must
+// play a synth made for the output's rate, also one that was not current when the rate changed.
+TEST_F(LyrantDocumentTest, EveryDocumentPlaysASynthMadeForTheOutputsRate) {
+  SynthDocument* first = vek.Document();
+  SynthDocument* second = vek.AddDocument();
+  ASSERT_TRUE(second && second != first);
+  ASSERT_TRUE(second->LoadInstrument(KivDbRowPtr()));
+  const int volume = lyrant_module_id(LyrantModule::volume);
+  second->GetSynth()->SetParameterInt(volume, 1, 21);
+  second->SetPresetDirty(true);
+  std::string edited;
+  static_cast<LyrantDocument*>(second)->SavePresetText(edited, false);
+
+  vek.OutputPort()->RequestSampleRate(48000);
+  vek.DeliverAudioPortNotifications();
+  EXPECT_EQ(first->GetSynth()->GetSampleRate(), 48000);
+
+  ASSERT_TRUE(vek.SelectNextDocument());
+  ASSERT_EQ(vek.GetCurrentDocument(), second);
+  EXPECT_EQ(second->GetSynth()->GetSampleRate(), 48000);
+  std::string now;
+  static_cast<LyrantDocument*>(second)->SavePresetText(now, false);
+  EXPECT_EQ(now, edited);
+  EXPECT_TRUE(second->IsPresetDirty());
+  EXPECT_EQ(second->GetParameterSet()->GetSynth(), second->GetSynth());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(LyrantDocumentTest, ProgramsCarryTheSynthsStateBothWays) {
   LyrantDocument& document = *vek.Document();
   VekMidiBank& bank = *vek.GetMidiBank();

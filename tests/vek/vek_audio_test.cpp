@@ -209,6 +209,7 @@ TEST_F(VekAudioTest, SampleRateRequestsAreAppliedOnTheGuiThread) {
   driver.join();
   vek.DeliverAudioPortNotifications();
   EXPECT_EQ(document->sample_rate_changes, 0);  // the current rate: nothing is rebuilt
+  EXPECT_EQ(port->GetPendingRequestCount(), 0);  // but the port has its answer
 
   driver = std::thread([port] { port->RequestSampleRate(96000); });
   driver.join();
@@ -219,6 +220,7 @@ TEST_F(VekAudioTest, SampleRateRequestsAreAppliedOnTheGuiThread) {
   EXPECT_EQ(other->sample_rate, 96000);
   EXPECT_FALSE(other->rebuilt);
   EXPECT_EQ(vek.GetOutputSampleRate(), 96000);
+  EXPECT_EQ(port->GetPendingRequestCount(), 0);
 
   struct Case {
     int32_t type;

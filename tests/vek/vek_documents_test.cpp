@@ -147,6 +147,30 @@ TEST_F(VekDocumentsTest, ProgramChangesFollowTheMidiChannel) {
   EXPECT_EQ(bank.GetCurrentIndex(), 1);
 }
 
+// A program change on another MIDI channel is not for this instrument: its sound goes on exactly
+// as in a twin instance that never saw it.
+TEST(VekProgramChanges, ThoseOfOtherChannelsLeaveTheSoundAlone) {
+  TestRegistry registry;
+  ScriptedInteraction boxes;
+  LyrantHeadlessVek heard, twin;
+  std::vector<float> heard_left, heard_right, twin_left, twin_right;
+  for (LyrantHeadlessVek* vek : {&heard, &twin}) {
+    ASSERT_TRUE(vek->StartInstrument());
+    vek->OnMessage(KivMidiChannelChangedMsg(1));  // channel 1, omni off
+    vek->PostMidi(0, 0x90, 57, 110);
+  }
+  heard.RenderFrames(4 * LyrantHeadlessVek::kBlock, heard_left, heard_right);
+  twin.RenderFrames(4 * LyrantHeadlessVek::kBlock, twin_left, twin_right);
+  heard.PostMidi(0, 0xC1, 5, 0);
+  heard.RenderFrames(LyrantHeadlessVek::kBlock, heard_left, heard_right);
+  heard.DrainProgramChanges();
+  heard.RenderFrames(8 * LyrantHeadlessVek::kBlock, heard_left, heard_right);
+  twin.RenderFrames(9 * LyrantHeadlessVek::kBlock, twin_left, twin_right);
+  EXPECT_EQ(heard.GetMidiBank()->GetCurrentIndex(), 0);
+  EXPECT_TRUE(heard_left == twin_left);
+  EXPECT_TRUE(heard_right == twin_right);
+}
+
 TEST_F(VekDocumentsTest, ProgramChangesKeepEachProgramsEdits) {
   ASSERT_TRUE(vek.OpenInitialDocument(false));
   const int volume = lyrant_module_id(LyrantModule::volume);

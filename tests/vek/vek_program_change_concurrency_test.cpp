@@ -1,7 +1,8 @@
 // Program changes from MIDI while notes play: the audio thread renders and queues the changes,
 // the GUI thread applies them with processing suspended and fades the new program in, and takes
 // back a state the host hands it (the host shell serialises its state calls with the GUI
-// thread). Run under ThreadSanitizer in the concurrency tree.
+// thread); the host asks for the state while blocks render. Run under ThreadSanitizer in the
+// concurrency tree.
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,19 @@ void MakeUserLibrary(const std::string& path) {
   db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
 }
 
-TEST(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
+class VekProgramChangeConcurrency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeUserLibrary(registry.UserLibraryPath());
+    ASSERT_TRUE(vek.StartInstrument());
+  }
+
   TestRegistry registry;
   ScriptedInteraction boxes;
-  MakeUserLibrary(registry.UserLibraryPath());
   LyrantHeadlessVek vek;
-  ASSERT_TRUE(vek.StartInstrument());
+};
+
+TEST_F(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
   KivCompressedBuffer state;
   ASSERT_TRUE(vek.GetStateChunk(state, false));
   const std::vector<uint8_t> chunk(state.PackedData(), state.PackedData() + state.PackedSize());
@@ -78,6 +86,32 @@ TEST(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
   EXPECT_GE(applied, 1);
   EXPECT_GT(blocks.load(), 0);
   EXPECT_TRUE(finite.load());
+}
+
+// A host asks for the state (to save its project, or for its undo history) while the audio thread
+// renders: what the state reads of the synth, the audio thread changes meanwhile (a controller
+// through a MIDI link here).
+TEST_F(VekProgramChangeConcurrency, TheStateIsWrittenWhileTheAudioThreadRenders) {
+  ASSERT_TRUE(vek.Document()->ReadMidiLinksText("{ pm\n  Volume 1 1 7 0 1\n}\n"));
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> left(256), right(256);
+    for (int i = 0; !done.load(); ++i) {
+      if (i % 40 == 0) vek.PostMidi(0, 0x90, 48 + i % 24, 100);
+      vek.PostMidi(0, 0xB0, 7, static_cast<uint8_t>(i % 128));
+      vek.Render(256, left.data(), right.data());
+      kiv_sleep(1);
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    KivCompressedBuffer buffer;
+    EXPECT_TRUE(vek.GetStateChunk(buffer, false));
+    kiv_sleep(5);
+  }
+  done.store(true);
+  audio.join();
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace

@@ -150,6 +150,31 @@ TEST_F(VekStateTest, OlderStatesRestoreLinksByPathAndKeepTheBank) {
   EXPECT_EQ(bank.GetCurrentIndex(), 0);
 }
 
+// A project is loaded, the musician changes programs, then the host renders at another rate: the
+// synth made for the new rate plays what played before, not what the project loaded.
+TEST_F(VekStateTest, ARateChangeKeepsWhatPlays) {
+  VekMidiBank& bank = *vek.GetMidiBank();
+  VekMidiProgram program;
+  program.AssignRow(vek.GetDatabase(), bank.GetSessionId(),
+                    vek.FindTreeRowByPath({"Instruments", "Lyrant ZR-3", "Factory", "Hammer 2"}));
+  bank.SetProgram(2, program);
+  const std::string project = Chunk(vek);
+  vek.OpenMidiLinks(vek.AddFactoryMidiLinks("Pedal", kPedal), false);
+  ASSERT_EQ(Links(), kPedal);
+  Apply(vek, project);
+  ASSERT_EQ(Links(), "");
+  ASSERT_TRUE(vek.SelectProgram(2));
+  const std::string playing = SynthState();
+
+  vek.OutputPort()->RequestSampleRate(48000);
+  vek.DeliverAudioPortNotifications();
+  ASSERT_EQ(vek.Document()->GetSynth()->GetSampleRate(), 48000);
+  EXPECT_EQ(SynthState(), playing);
+  EXPECT_EQ(Links(), "");
+  EXPECT_FALSE(vek.Document()->IsPresetDirty());
+  EXPECT_FALSE(vek.Document()->IsMidiLinksDirty());
+}
+
 TEST_F(VekStateTest, TwoDocumentsInAVersion3StateRestoreNoLinks) {
   vek.AddFactoryMidiLinks("Pedal", kPedal);
   const std::string program = SynthState();

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "kiv/kiv_registry.h"
+#include "kiv/platform/kiv_platform_services.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"
 #include "library/vek_db_module.h"
@@ -183,6 +184,40 @@ TEST_F(VekTest, AFactoryRestoreWhileAnotherInstanceUsesTheLibraryKeepsIt) {
   EXPECT_FALSE(restore);
   vek.Shutdown();
   other.Shutdown();
+}
+
+TEST_F(VekTest, AFactoryRestoreThatCannotInstallKeepsTheLibrary) {
+  // An installation of its own, whose shipped library goes missing after the first run.
+  std::string shipped_folder;
+  ASSERT_TRUE(registry.ReadValue(kKivHiveLocalMachine, "InstallationPath", shipped_folder));
+  std::string data_folder;
+  ASSERT_TRUE(kiv_app_data_folder(data_folder));
+  const std::filesystem::path installation = std::filesystem::path(data_folder) / "Installation";
+  const std::filesystem::path shipped = installation / "Database" / "OriginalDatabase.qdb";
+  std::filesystem::create_directories(shipped.parent_path());
+  std::filesystem::copy_file(
+      std::filesystem::path(shipped_folder) / "Database" / "OriginalDatabase.qdb", shipped);
+  KivRegistryKey* key = kiv_platform_registry_open(kKivHiveLocalMachine, registry.ProductKeyPath(),
+                                                   KivRegistryAccess::CreateAll);
+  ASSERT_TRUE(key);
+  kiv_platform_registry_write_text(key, "InstallationPath", installation.string());
+  kiv_platform_registry_close(key);
+  {
+    HeadlessVek first;
+    ASSERT_TRUE(first.Start());
+    first.GetDatabase()->UserConfigs().SetLastPresetText("mine");
+    first.Shutdown();
+  }
+  std::filesystem::remove(shipped);
+
+  VekRegistry::SetRestoreFactory(true);
+  HeadlessVek vek;
+  ASSERT_TRUE(vek.Start());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind("The factory library was not restored.", 0), 0u)
+      << boxes.boxes[0].text;
+  EXPECT_EQ(LastPresetText(vek), "mine");
+  vek.Shutdown();
 }
 
 TEST(VekLibraryBackup, TheBackupNameCarriesTheTime) {

@@ -158,9 +158,10 @@ bool PrepatchedDocument::SetPolyphony(int voices) {
 }
 
 void PrepatchedDocument::SetSampleRate(int sample_rate, bool rebuild) {
-  if (sample_rate == sample_rate_) return;
   sample_rate_ = sample_rate;
-  if (rebuild) RebuildSynth();
+  // Not every module follows a new rate: a synth made for another one (while the document was
+  // not current, or by a rebuild that failed) is made again before it plays.
+  if (rebuild && synth_ && synth_->GetSampleRate() != sample_rate_) RebuildSynth();
 }
 
 bool PrepatchedDocument::RebuildSynthKeepingEdits() {
@@ -195,10 +196,13 @@ bool PrepatchedDocument::RebuildSynth() {
   VekProcessingGuard guard(application_, false);
   const bool preset_dirty = preset_dirty_;
   const bool midi_links_dirty = midi_links_dirty_;
-  std::string preset_text = loaded_preset_text_;
-  if (preset_dirty || preset_text.empty()) SavePresetText(preset_text, false);
-  std::string midi_links_text = loaded_midi_links_text_;
-  if (midi_links_dirty) WriteMidiLinksText(midi_links_text, false);
+  // What plays now, not what was last loaded: programs, states and edits came since.
+  std::string preset_text;
+  SavePresetText(preset_text, false);
+  std::string midi_links_text;
+  WriteMidiLinksText(midi_links_text, false);
+  // The stored preset that compare switches to stays what it was.
+  const std::string stored = saved_preset_text_;
 
   std::unique_ptr<Synth> old = DetachSynth();
   if (!CreateSynthWithDefaults(sample_rate_, GetMidiContext())) {
@@ -214,11 +218,12 @@ bool PrepatchedDocument::RebuildSynth() {
   HandSynthToUi();
   if (!preset_text.empty()) {
     synth_->IgnoreLocks();
-    LoadPresetText(preset_text, true);
+    LoadPresetText(preset_text, false);
     SetPresetDirty(preset_dirty);
   }
   ReadMidiLinksText(midi_links_text);
   SetMidiLinksDirty(midi_links_dirty);
+  saved_preset_text_ = stored;
   synth_->EnforceLocks();
   return true;
 }
@@ -392,6 +397,8 @@ bool PrepatchedDocument::LoadPresetText(const std::string& text, bool remember) 
 bool PrepatchedDocument::SavePresetText(std::string& text, bool remember) {
   text.clear();
   if (!synth_) return false;
+  // Read between blocks: the audio thread changes the synth while it renders.
+  VekProcessingGuard guard(application_, true);
   std::ostringstream stream;
   if (synth_->WriteModuleState(kRootModuleId, stream) == -1) {
     kiv_warning(nullptr, kSource, __LINE__,
@@ -421,6 +428,8 @@ bool PrepatchedDocument::ReadMidiLinksText(const std::string& text) {
 void PrepatchedDocument::WriteMidiLinksText(std::string& text, bool clear_dirty) {
   text.clear();
   if (synth_) {
+    // Learning and forgetting change the links on the audio thread.
+    VekProcessingGuard guard(application_, true);
     std::vector<t_midi_link_export> links;
     synth_->ExportMidiLinks(&links);
     text = vek_write_midi_link_text(links);
@@ -564,6 +573,7 @@ void PrepatchedDocument::PostMidiLinksModify() {
 
 void PrepatchedDocument::WriteDocumentElement(std::ostream& out) {
   if (!synth_) return;
+  VekProcessingGuard guard(application_, true);
   VekDocumentStateLines lines;
   lines.midilink_node = &midi_links_node_;
   lines.midilink_name = midi_links_name_;
