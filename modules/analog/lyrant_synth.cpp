@@ -8,6 +8,7 @@
 
 #include "kiv/kiv_diagnostics.h"
 #include "modular/modular.h"
+#include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modular/wires.h"
 #include "modules/analog/analog_module.h"
@@ -138,6 +139,7 @@ void LyrantSynth::Release() {
 }
 
 void LyrantSynth::ForgetModules() {
+  default_state_.clear();
   std::fill(std::begin(fixed_), std::end(fixed_), nullptr);
   std::fill(std::begin(module_ids_), std::end(module_ids_), -1);
   volume_1_ = nullptr;
@@ -152,6 +154,9 @@ bool LyrantSynth::BuildGraph() {
   if (!module_build_io_tables(GetWireShop(), root) || !BuildModuleList()) return false;
   if (!ApplyBuildTexts()) return false;
   SetSampleRate(GetSampleRate());
+  std::ostringstream state;
+  module_write_state_text(root, state);
+  default_state_ = state.str();
   return true;
 }
 
@@ -406,6 +411,13 @@ int LyrantSynth::ApplyParameterText(int module_id, const char* text, bool keep_o
 }
 
 int LyrantSynth::ReadModuleState(int module_id, std::istream& stream, bool reset) {
+  t_module* root = GetRootModule();
+  if (reset && root && module_id == root->id && !default_state_.empty()) {
+    // The same locks hold for both texts: a locked section keeps its values, and a flagged load
+    // puts only locked sections back to what a new instrument has.
+    std::istringstream defaults(default_state_);
+    module_read_state_text(root, defaults);
+  }
   const int result = Synth::ReadModuleState(module_id, stream, reset);
   if (t_module* board = Module(M::soundboard)) {
     t_message diffusion =

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "kiv/kiv_msg.h"
 #include "modular/synth.h"
@@ -82,7 +83,9 @@ class LyrantSynth : public Synth, public virtual KivObserver {
             int voice_count, int keyboard_value, uint32_t seed) override;
   void Release() override;
   int Process(MidiContext* context, float** outputs, int frame_count, float** inputs) override;
-  // Synth::ReadModuleState; afterwards the soundboard's diffusion is back at position 38.
+  // Synth::ReadModuleState; afterwards the soundboard's diffusion is back at position 38. A
+  // whole preset (the root's text with reset) first puts every value back to what a new
+  // instrument has, so whatever the text leaves out sounds the same whatever came before.
   int ReadModuleState(int module_id, std::istream& stream, bool reset) override;
   void SetParameterFloat(int module_id, int parameter_id, float position) override;
   void SetParameterInt(int module_id, int parameter_id, int position) override;
@@ -161,6 +164,8 @@ class LyrantSynth : public Synth, public virtual KivObserver {
 
   int voice_count_ = 4;
   KivSynthQueue* queue_ = nullptr;
+  // The state text of the instrument as built: every preset load starts from it.
+  std::string default_state_;
 };
 
 // Level follower of one activity record over a run of samples (the voice's filter output, or an

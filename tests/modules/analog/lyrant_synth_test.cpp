@@ -19,6 +19,7 @@
 #include "modules/analog/soundboard.h"
 #include "tests/modular/test_modules.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/state_text_moved.h"
 
 namespace {
 
@@ -214,6 +215,53 @@ TEST(LyrantSynthGraph, SoundboardDiffusionReturnsAfterEveryStateRead) {
   rig.synth.ReadModuleState(1, back, true);
   EXPECT_EQ(Position(board, soundboard_diffusion), 38);
   EXPECT_EQ(rig.synth.ReadModuleState(4000, back, false), -1);
+}
+
+std::string WholeState(LyrantSynth& synth) {
+  std::ostringstream text;
+  synth.WriteModuleState(1, text);
+  return text.str();
+}
+
+void ReadWhole(LyrantSynth& synth, const std::string& text) {
+  std::istringstream stream(text);
+  ASSERT_EQ(synth.ReadModuleState(1, stream, true), 0);
+}
+
+// A preset text sets what it leaves out to what a new instrument has, so a preset sounds the
+// same whatever was loaded before it. Locked sections keep their values through both.
+TEST(LyrantSynthGraph, APresetLeavesOnlyNewInstrumentValuesBehind) {
+  const std::string partial =
+      "main_synth pm version 1\n{\n  string_machine String_And_Excitators version 1\n  {\n"
+      "     exxcitator_type 0\n     bow_force 0.2\n  }\n  eq_3band Eq version 1\n  {\n"
+      "     low_gain 2\n  }\n}\n";
+  SynthRig fresh(2);
+  SynthRig used(2);
+  ASSERT_TRUE(fresh.built && used.built);
+  const std::string moved = state_text_every_value_moved(WholeState(used.synth));
+  ASSERT_NE(moved, WholeState(used.synth));
+  ReadWhole(used.synth, moved);
+  ASSERT_NE(WholeState(used.synth), WholeState(fresh.synth));
+  ReadWhole(fresh.synth, partial);
+  ReadWhole(used.synth, partial);
+  EXPECT_EQ(WholeState(used.synth), WholeState(fresh.synth));
+  for (V kind : {V::string, V::filter, V::filter_env}) {
+    std::ostringstream first, second;
+    t_module* a = used.synth.GetVoiceModule(kind, 1);
+    t_module* b = fresh.synth.GetVoiceModule(kind, 1);
+    a->slots.write_state(a, first, "");
+    b->slots.write_state(b, second, "");
+    EXPECT_EQ(first.str(), second.str()) << static_cast<int>(kind);
+  }
+
+  // A locked section keeps its values.
+  t_module* eq = used.synth.GetModule(616);
+  ReadWhole(used.synth, moved);
+  const float moved_peak = Value(eq, "peak_gain");
+  module_set_locked(eq, 1);
+  ReadWhole(used.synth, partial);
+  EXPECT_FLOAT_EQ(Value(eq, "peak_gain"), moved_peak);
+  EXPECT_NE(Value(eq, "peak_gain"), Value(fresh.synth.GetModule(616), "peak_gain"));
 }
 
 // After a change every voice runs for 2048 frames, one silent voice per sub-block in turn;
