@@ -138,11 +138,12 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   void ResetActivity(int sample_rate);
 
   void TakeHoldRequest();
-  void SetVoiceThresholds();
   void RunSubBlock(int frame_count);
   void RunVoice(int voice, int frame_count);
+  void AlignVoiceNoise(int voice);
   void ClearVoiceOutputs(int voice);
   void FollowVoiceLevel(int voice, int frame_count);
+  void ResetVoice(int voice);
   void RunEffects(int frame_count);
   bool GetSwitch(int parameter_id) const;
 
@@ -159,6 +160,8 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   int hold_counters_[kLyrantMaxVoices] = {};
   int round_robin_ = 0;
   bool voice_ran_[kLyrantMaxVoices] = {};
+  // Frames rendered since Init: the time of the sub-block's first frame.
+  uint32_t frame_clock_ = 0;
   // Holds asked for since the last block (any thread); the audio thread takes them.
   std::atomic<int> hold_request_{0};
 
@@ -168,7 +171,15 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   std::string default_state_;
 };
 
-// Level follower of one activity record over a run of samples (the voice's filter output, or an
-// effect tail): a smoothed level at or above the threshold keeps the record active and restarts
-// its countdown; below, the countdown runs out and the record turns inactive.
+// Follows one activity record over a run of samples (an effect tail): a sample whose magnitude
+// reaches the threshold keeps the record active and restarts its countdown; below, the countdown
+// runs out and the record turns inactive.
 void lyrant_follow_level(t_voice_activity* record, const float* samples, int frame_count);
+
+// The same for a voice over its output, sample by sample: a held key (gate above 0.1) counts as
+// sound, and so does its source (the string) reaching the threshold; once both have stayed below
+// it for more than `hold` samples, what the voice makes is set to 0 and the record turns
+// inactive at the end of the run. The voice falls silent at the same sample whatever the host's
+// block size. True when the record is inactive.
+bool lyrant_follow_voice(t_voice_activity* record, float* samples, const float* source,
+                         const float* gate, int frame_count);

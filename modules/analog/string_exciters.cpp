@@ -249,6 +249,7 @@ void ShapeQuantities(StringContacts* contacts, const StringSettings& s) {
   q.hammer_damping = s.hammer_damping;
   q.hammer_speed = s.hammer_velocity * x.vx;
   q.bow_width = s.bow_vc * x.sx;
+  q.bow_speed = s.bow_velocity * x.vx;
   const float rate = contacts->rate;
   q.hammer_felt = string_felt_coefficients(rate, q.hammer_mass, q.hammer_damping);
   q.plectrum_felt = string_felt_coefficients(rate, 1.0f, q.plectrum_damping);
@@ -258,7 +259,6 @@ void ShapeQuantities(StringContacts* contacts, const StringSettings& s) {
 
 void string_block_quantities(StringContacts* contacts, const StringSettings& s) {
   ShapeQuantities(contacts, s);
-  contacts->quantities.bow_speed = s.bow_velocity * contacts->factors.vx;
 }
 
 void string_note_on_quantities(StringContacts* contacts, const StringSettings& s) {

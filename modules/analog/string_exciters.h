@@ -45,8 +45,9 @@ struct StringFeltCoefficients {
 StringFeltCoefficients string_felt_coefficients(float rate, float mass, float damping);
 
 // The exciters' quantities: renewed at every block start from the current settings and
-// factors, and again at a note-on sample (except the bow speed). The coefficients C and the
-// bow force change at note-on only.
+// factors, and again at a note-on sample with the note's new factors (the bow speed too: a new
+// note never bows at the last note's speed, whatever the block size). The coefficients C and
+// the bow force change at note-on only.
 struct StringExciterQuantities {
   float plectrum_stiffness = 0;
   float plectrum_reach = 0;
@@ -124,8 +125,8 @@ struct StringContacts {
 // amounts 0.
 StringFactors string_modulation_factors(const StringSettings& settings, float velocity,
                                         float pitch);
-// The quantities of the block start (with the bow speed) or of a note-on sample (keeping the
-// block's bow speed and adding the coefficients and the bow force).
+// The quantities of the block start or of a note-on sample (adding the coefficients and the bow
+// force).
 void string_block_quantities(StringContacts* contacts, const StringSettings& settings);
 void string_note_on_quantities(StringContacts* contacts, const StringSettings& settings);
 

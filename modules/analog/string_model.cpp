@@ -27,6 +27,12 @@ constexpr int kRailMargin = 8;
 // The lowpass's normalised cutoff is kept where its pole stays inside the unit circle and off 1.
 constexpr float kLowestCutoff = 1e-5f;
 constexpr float kHighestCutoff = 1000.0f;
+// A string whose output has stayed below this magnitude (-100 dB of full scale) for this many
+// samples has stopped ringing: it sounds exact silence until its next note, which starts from
+// rest. (Half the time after which the instrument lets a released voice fall silent: the
+// voice's filter has forgotten the string's last sound by then.)
+constexpr float kQuietLevel = 1e-5f;
+constexpr int kQuietSamples = 2000;
 
 // A rate no host runs at (a header's garbage) is taken as 44.1 kHz: far beyond it the loop
 // filters' angle at the fundamental is no longer a normal float and their delay no number.
@@ -117,7 +123,9 @@ void Fill(float* rail, uint32_t mask, uint32_t from, uint32_t to, float value) {
   }
 }
 
-void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float pitch,
+// True when the note starts from rest (a full re-initialisation), false when the string keeps
+// ringing into it.
+bool NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float pitch,
                float velocity) {
   const float rate = s->rate;
   s->half_loop_scale = rate / kDoubleReference;
@@ -166,13 +174,14 @@ void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
   TuneFine(s, pitch);
   const float gain = DecayGain(st, 1.0f, key_pitch);
 
-  if (s->half_loop == old_half_loop && s->damper == old_damper && !s->dirty) {
+  if (s->half_loop == old_half_loop && s->damper == old_damper && !s->dirty &&
+      s->quiet < kQuietSamples) {
     // The string keeps ringing into the new note.
     RampGain(s, gain, 0.001f);
     if (s->termination_latched) {
       string_termination_note(&s->contacts, st, key_pitch, velocity, false, 0);
     }
-    return;
+    return false;
   }
 
   s->dirty = false;
@@ -199,6 +208,7 @@ void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
   if (s->termination_latched) {
     string_termination_note(&s->contacts, st, key_pitch, velocity, true, q1);
   }
+  return true;
 }
 
 void Release(StringModel* s, const StringSettings& st, float pitch) {
@@ -337,7 +347,8 @@ struct LoopState {
 }  // namespace
 
 void string_model_process(StringModel* s, const StringSettings& st, const StringInputs& in,
-                          float* out, int frames, t_denormal_noise* noise) {
+                          float* out, int frames, const t_denormal_noise* noise,
+                          unsigned* noise_index) {
   StringContacts* contacts = &s->contacts;
   const int type = st.exciter_type;
   const bool exciter_on = st.exciter_on;
@@ -349,6 +360,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
   const uint32_t mask = s->rail_mask;
   LoopState loop;
   loop.Load(s);
+  int quiet = s->quiet;
   for (int n = 0; n < frames; ++n) {
     const int event = string_gate_detect(&s->gate, in.gate[n]);
     const float pitch = Bounded(in.pitch[n], kStringPitchLimit);
@@ -357,8 +369,10 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
       loop.Store(s);
       if (event == string_gate_note_off) {
         Release(s, st, pitch);
-      } else {
-        NoteSetup(s, st, Bounded(in.key_pitch[n], kStringPitchLimit), pitch, velocity);
+      } else if (NoteSetup(s, st, Bounded(in.key_pitch[n], kStringPitchLimit), pitch,
+                           velocity)) {
+        // A note from rest takes the same noise whenever it starts.
+        *noise_index = 0;
       }
       loop.Load(s);
     } else if (event == string_gate_held_on && pitch != s->tuned_pitch) {
@@ -374,7 +388,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
 
     // Filter end: interpolate rail B, then allpass, lowpass, decay and inversion into rail A.
     const uint32_t tap = w - static_cast<uint32_t>(s->interpolator_delay);
-    const float x = s->taps[0] * (rail_b[tap & mask] + denormal_noise_next(noise)) +
+    const float x = s->taps[0] * (rail_b[tap & mask] + denormal_noise_next(noise, noise_index)) +
                     s->taps[1] * rail_b[(tap - 1) & mask] + s->taps[2] * rail_b[(tap - 2) & mask] +
                     s->taps[3] * rail_b[(tap - 3) & mask] + s->taps[4] * rail_b[(tap - 4) & mask];
     const float y = loop.allpass_c * x + loop.allpass_x1 - loop.allpass_c * loop.allpass_y1;
@@ -395,7 +409,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     if (exciter_on) {
       const uint32_t e = static_cast<uint32_t>(s->excitation);
       float noise_value = 0;
-      if (type == string_exciter_plectrum) noise_value = denormal_noise_next(noise);
+      if (type == string_exciter_plectrum) noise_value = denormal_noise_next(noise, noise_index);
       float ahead = 0;
       if (type == string_exciter_bow) {
         // The waves that reach the bow next are on the rails already (only a damper right
@@ -418,7 +432,10 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const float dc = (u - loop.dc_x1 - loop.dc_b * loop.dc_y1) * loop.dc_a;
     loop.dc_x1 = u;
     loop.dc_y1 = dc;
-    out[n] = 2.0f * dc;
+    const float sound = 2.0f * dc;
+    quiet = std::fabs(sound) >= kQuietLevel ? 0 : std::min(quiet + 1, kQuietSamples);
+    out[n] = quiet < kQuietSamples ? sound : 0.0f;
   }
+  s->quiet = quiet;
   loop.Store(s);
 }

@@ -69,6 +69,10 @@ struct StringModel {
 
   bool gate = false;
   bool dirty = true;  // the next note starts from a string at rest
+  // Samples since the output last reached -100 dB of full scale (up to a limit): a string this
+  // long below it no longer rings; it is silent and its next note starts from rest, however
+  // long its voice ran on.
+  int quiet = 0;
   bool damper_latched = false;
   bool termination_latched = false;
   float tuned_pitch = 0;  // the pitch input the fine delay was last set for
@@ -86,9 +90,10 @@ int string_rail_size(float rate);
 void string_model_reset(StringModel* string, const StringSettings& settings);
 
 // Renders `frames` samples into `out`.
+// Noise comes from the table at the caller's own position.
 void string_model_process(StringModel* string, const StringSettings& settings,
                           const StringInputs& inputs, float* out, int frames,
-                          t_denormal_noise* noise);
+                          const t_denormal_noise* noise, unsigned* noise_index);
 
 // What the gate did at this sample: 0 held on, 1 held off, 2 note-on, 3 note-off. Exactly 0.1
 // counts as up.

@@ -1,14 +1,18 @@
 // The factory presets as a musician hears them: a preset sounds the same whatever was loaded
-// before it.
+// before it and whatever the host's block size, and a released note keeps its whole release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kiv/kiv_fpu_guard.h"
+#include "modular/modular.h"
 #include "tests/support/state_text_moved.h"
 #include "tests/tools/render_test_support.h"
+#include "tools/render/builtin_phrase.h"
 #include "tools/render/instrument_renderer.h"
 
 namespace {
@@ -80,6 +84,89 @@ TEST(PresetSound, APresetSoundsTheSameWhateverCameBefore) {
     for (const auto& [name, text] : before) {
       EXPECT_TRUE(RenderChordAfter({text, preset.text}, kSeconds) == fresh)
           << preset.name << " after " << name;
+    }
+  }
+}
+
+// The phrase of "./lyrant run" on two voices (so notes take over voices that fell silent),
+// both channels interleaved.
+std::vector<float> RenderPhrase(const std::string& preset, int block_size) {
+  RenderOptions options;
+  options.voices = 2;
+  options.block_size = block_size;
+  options.preset_text = preset;
+  options.keep_samples = true;
+  MidiFile phrase = builtin_phrase();
+  const double seconds = std::min(phrase.duration_seconds, kLongRenderSeconds);
+  phrase.events.erase(std::remove_if(phrase.events.begin(), phrase.events.end(),
+                                     [&](const MidiFileEvent& e) { return e.seconds > seconds; }),
+                      phrase.events.end());
+  phrase.duration_seconds = seconds;
+  InstrumentRenderer renderer;
+  std::string error;
+  EXPECT_TRUE(render_midi_file(phrase, options, 0.5, &renderer, &error)) << error;
+  std::vector<float> both;
+  for (size_t n = 0; n < renderer.AllLeft().size(); ++n) {
+    both.push_back(renderer.AllLeft()[n]);
+    both.push_back(renderer.AllRight()[n]);
+  }
+  return both;
+}
+
+// Notes start at any frame of a block and voices fall silent and take new notes at any frame:
+// every factory preset renders the same samples with blocks of 1024, 1000, 128 and 17 frames.
+TEST(PresetSound, TheHostsBlockSizeChangesNothing) {
+  for (const FactoryPreset& preset : factory_presets().presets) {
+    const std::vector<float> reference = RenderPhrase(preset.text, 1024);
+    for (int block_size : {1000, 128, 17}) {
+      const std::vector<float> render = RenderPhrase(preset.text, block_size);
+      const size_t common = std::min(render.size(), reference.size());
+      ASSERT_GT(common, 44100u) << preset.name;
+      float difference = 0;
+      for (size_t n = 0; n < common; ++n) {
+        difference = std::max(difference, std::fabs(render[n] - reference[n]));
+      }
+      EXPECT_LT(difference, 1e-5f) << preset.name << " in blocks of " << block_size;
+    }
+  }
+}
+
+// With the damper on, a released note sounds to its end: its voice is switched off only once
+// what it adds has stayed below -100 dB of full scale for the hold (before, a high note of
+// Hammer 1 was cut 18 dB below its peak and a low one of Default at -61 dBFS).
+TEST(PresetSound, AReleasedNoteSoundsUntilItIsInaudible) {
+  constexpr int kDamperOn = 44;
+  for (const char* name : {"Default", "Hammer 1"}) {
+    for (int note : {45, 93}) {
+      RenderOptions options;
+      options.voices = 1;
+      options.preset_text = factory_preset_text(name);
+      InstrumentRenderer renderer;
+      std::string error;
+      ASSERT_TRUE(renderer.Start(options, &error)) << error;
+      LyrantSynth& synth = renderer.GetSynth();
+      renderer.Post(synth.GetModuleId(LyrantModule::string), kDamperOn, 1);
+      const uint8_t on[3] = {0x90, static_cast<uint8_t>(note), 100};
+      const uint8_t off[3] = {0x80, static_cast<uint8_t>(note), 64};
+      renderer.AddEvent(0, on, 3);
+      const t_module* filter = synth.GetVoiceModule(LyrantVoiceModule::filter, 0);
+      const float* voice = filter->io_table[filter->input_count].samples;
+      std::vector<float> sound;
+      for (int block = 0; block < 8000 && (block < 20 || synth.GetVoiceActivity(0).active);
+           ++block) {
+        if (block == 20) renderer.AddEvent(0, off, 3);
+        renderer.RenderBlock(options.block_size);
+        sound.insert(sound.end(), voice, voice + options.block_size);
+      }
+      ASSERT_FALSE(synth.GetVoiceActivity(0).active) << name << " " << note;
+      size_t end = sound.size();
+      while (end > 0 && sound[end - 1] == 0.0f) --end;
+      ASSERT_GE(end, 4000u);
+      float loudest = 0, last = 0;
+      for (size_t n = 0; n < end; ++n) loudest = std::max(loudest, std::fabs(sound[n]));
+      for (size_t n = end - 4000; n < end; ++n) last = std::max(last, std::fabs(sound[n]));
+      EXPECT_GT(loudest, 0.01f) << name << " " << note;
+      EXPECT_LT(last, 1e-5f) << name << " " << note;
     }
   }
 }

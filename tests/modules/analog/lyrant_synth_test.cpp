@@ -335,37 +335,43 @@ TEST(LyrantSynthVoices, AHeldVoiceStaysAndASilentReleasedOneStops) {
             0.0f);
 }
 
-// With the damper on, a released note falls silent and its voice is switched off once the
-// level has stayed below 0.005 for 4000 frames.
-TEST(LyrantSynthVoices, TheDamperSilencesAReleasedNoteAndItsVoiceStops) {
-  SynthRig rig(4);
-  ASSERT_TRUE(rig.built);
-  rig.synth.SetParameterInt(kStringId, kDamperOn, 1);
-  rig.Block();
-  EXPECT_TRUE(rig.synth.IsDamperOn());
-  EXPECT_EQ(rig.synth.GetVoiceActivity(0).threshold, 0.005f);
-  rig.Note(57, 110);
-  rig.Block();
-  const int voice = rig.ActiveVoice();
-  ASSERT_GE(voice, 0);
-  t_module* filter = rig.synth.GetVoiceModule(V::filter, voice);
-  float loudest = 0;
-  for (int i = 0; i < 10; ++i) {
+// A released voice is switched off only once what it still adds is inaudible: its output has
+// stayed below 1e-5 of full scale (-100 dB, a magnitude) for the 4000 frames of the hold. High
+// and low notes, with the damper on, keep the whole of their release until then.
+TEST(LyrantSynthVoices, AReleasedVoiceStopsOnlyOnceItIsInaudible) {
+  for (int note : {45, 93}) {
+    SynthRig rig(4);
+    ASSERT_TRUE(rig.built);
+    rig.synth.SetParameterInt(kStringId, kDamperOn, 1);
+    rig.Note(note, 110);
     rig.Block();
-    loudest = std::max(loudest, SynthRig::Peak(SynthRig::Output(filter)));
-  }
-  EXPECT_GT(loudest, 0.005f);  // above the damper's threshold
-  rig.Note(57, 0);
-  int blocks = 0;
-  while (rig.synth.GetVoiceActivity(voice).active && blocks < 200) {
+    const int voice = rig.ActiveVoice();
+    ASSERT_GE(voice, 0) << note;
+    t_module* filter = rig.synth.GetVoiceModule(V::filter, voice);
+    float loudest = 0;
+    for (int i = 0; i < 10; ++i) {
+      rig.Block();
+      loudest = std::max(loudest, SynthRig::Peak(SynthRig::Output(filter)));
+    }
+    EXPECT_GT(loudest, 1e-3f) << note;  // far above what counts as silence
+    rig.Note(note, 0);
+    std::vector<float> release;
+    while (rig.synth.GetVoiceActivity(voice).active && release.size() < 400 * 1024u) {
+      rig.Block();
+      const float* out = SynthRig::Output(filter);
+      release.insert(release.end(), out, out + 1024);
+    }
+    ASSERT_FALSE(rig.synth.GetVoiceActivity(voice).active) << note << ": it never stopped";
+    // The output ends with exact zeros, after at least the hold of near silence.
+    size_t end = release.size();
+    while (end > 0 && release[end - 1] == 0.0f) --end;
+    ASSERT_GE(end, 4000u) << note;
+    float last = 0;
+    for (size_t i = end - 4000; i < end; ++i) last = std::max(last, std::fabs(release[i]));
+    EXPECT_LT(last, 1e-5f) << note;
     rig.Block();
-    ++blocks;
+    EXPECT_EQ(SynthRig::Peak(SynthRig::Output(filter), Synth::kSubBlockSize), 0.0f) << note;
   }
-  ASSERT_LT(blocks, 200) << "the voice never stopped";
-  EXPECT_GE(blocks, 4);  // at least the 4000 frames of the hold
-  EXPECT_LT(std::fabs(rig.synth.GetVoiceActivity(voice).level), 0.005f);
-  rig.Block();
-  EXPECT_EQ(SynthRig::Peak(SynthRig::Output(filter), Synth::kSubBlockSize), 0.0f);
 }
 
 // Without notes nothing but the clock, keyboard, LFO, volumes, meters, output and recorder run:
