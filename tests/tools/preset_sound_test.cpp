@@ -90,7 +90,7 @@ TEST(PresetSound, APresetSoundsTheSameWhateverCameBefore) {
 
 // The phrase of "./lyrant run" on two voices (so notes take over voices that fell silent),
 // both channels interleaved.
-std::vector<float> RenderPhrase(const std::string& preset, int block_size) {
+std::vector<float> RenderPhrase(const std::string& preset, int block_size, double tail = 0.5) {
   RenderOptions options;
   options.voices = 2;
   options.block_size = block_size;
@@ -104,7 +104,7 @@ std::vector<float> RenderPhrase(const std::string& preset, int block_size) {
   phrase.duration_seconds = seconds;
   InstrumentRenderer renderer;
   std::string error;
-  EXPECT_TRUE(render_midi_file(phrase, options, 0.5, &renderer, &error)) << error;
+  EXPECT_TRUE(render_midi_file(phrase, options, tail, &renderer, &error)) << error;
   std::vector<float> both;
   for (size_t n = 0; n < renderer.AllLeft().size(); ++n) {
     both.push_back(renderer.AllLeft()[n]);
@@ -128,6 +128,19 @@ TEST(PresetSound, TheHostsBlockSizeChangesNothing) {
       }
       EXPECT_LT(difference, 1e-5f) << preset.name << " in blocks of " << block_size;
     }
+  }
+}
+
+// Nothing of the sound is an offset: over the phrase and a second after it, the mean of each
+// channel of every factory preset stays below -80 dB of full scale.
+TEST(PresetSound, TheOutputCarriesNoOffset) {
+  for (const FactoryPreset& preset : factory_presets().presets) {
+    const std::vector<float> both = RenderPhrase(preset.text, 256, 1.0);
+    double mean[2] = {};
+    for (size_t n = 0; n < both.size(); ++n) mean[n % 2] += both[n];
+    for (double& channel : mean) channel /= static_cast<double>(both.size() / 2);
+    EXPECT_LT(std::fabs(mean[0]), 1e-4) << preset.name;
+    EXPECT_LT(std::fabs(mean[1]), 1e-4) << preset.name;
   }
 }
 
