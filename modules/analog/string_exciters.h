@@ -116,6 +116,7 @@ struct StringContacts {
   StringFeltMass hammer;
   float bow_force = 0;
   float bow_behind = 0;  // the string's free velocity at the bow one sample earlier
+  int bow_bite = 0;      // samples left of the bow's lift and bite
   StringDamper damper;
   StringTermination termination;
   StringNewtonStats newton;
@@ -129,6 +130,14 @@ StringFactors string_modulation_factors(const StringSettings& settings, float ve
 // force).
 void string_block_quantities(StringContacts* contacts, const StringSettings& settings);
 void string_note_on_quantities(StringContacts* contacts, const StringSettings& settings);
+
+// The bow bites into the string: it presses twice as hard for 50 ms and eases back to its force
+// over the next 50 ms, as a player starts a stroke, so the string takes up the motion of one
+// slip per period on every note. Every bowed note starts so.
+void string_bow_bite(StringContacts* contacts);
+// A string whose motion has gone astray (slipping twice per period, sounding an octave up) is
+// caught again as a player would: the bow lifts for 5 ms and bites again.
+void string_bow_lift_and_bite(StringContacts* contacts);
 
 // Parks the plectrum, rests the hammer and stops the bow (reset and state reads).
 void string_exciters_rest(StringContacts* contacts);

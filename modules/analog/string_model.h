@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "modules/analog/string_bow_tuning.h"
 #include "modules/analog/string_exciters.h"
 #include "modules/analog/string_settings.h"
 
@@ -43,8 +44,11 @@ struct StringModel {
   int half_loop = 178;         // N
   int interpolator_delay = 178;  // N + Y
   int excitation = 26;         // e, counted from the filter end
+  int excitation_on_b = 26;    // on rail B, counted from the interpolator's newest tap
   int damper = 0;              // d, counted from the termination end
   int pickup = 0;              // pk, counted from the termination end
+  // Rail B may shorten to this: its e + the farther of d (damper on) and pk (pickup on) + 1.
+  int shortest_rail = 1;
 
   // Decay gain with its ramp.
   float gain = 0;
@@ -76,11 +80,14 @@ struct StringModel {
   bool damper_latched = false;
   bool termination_latched = false;
   float tuned_pitch = 0;  // the pitch input the fine delay was last set for
+  float tuned_period = 0;  // the period in samples that pitch asks for
+
+  StringBowTuning bow;  // a bowed note's own tuning
 
   StringContacts contacts;
 };
 
-// Sizes the rails for the rate (2048 samples at 44.1 and 48 kHz, growing with the rate so that
+// Sizes the rails for the rate (4096 samples at 44.1 and 48 kHz, growing with the rate so that
 // the lowest notes fit) and puts the string at rest. False when out of memory.
 bool string_model_init(StringModel* string, float rate, const StringSettings& settings);
 // The rail length for a sample rate.

@@ -10,6 +10,7 @@
 
 #include "kiv/kiv_fpu_guard.h"
 #include "modular/modular.h"
+#include "tests/support/pitch_estimator.h"
 #include "tests/support/state_text_moved.h"
 #include "tests/tools/render_test_support.h"
 #include "tools/render/builtin_phrase.h"
@@ -127,6 +128,54 @@ TEST(PresetSound, TheHostsBlockSizeChangesNothing) {
         difference = std::max(difference, std::fabs(render[n] - reference[n]));
       }
       EXPECT_LT(difference, 1e-5f) << preset.name << " in blocks of " << block_size;
+    }
+  }
+}
+
+// A note bent with the pitch wheel while it sounds, measured once the bend has settled, against
+// its own pitch before the bend: the whole range of the keyboard's bend (2 semitones in the
+// render tool), upwards and downwards. Before, a bend upwards after the note-on stopped at about
+// a semitone.
+double BendCents(const std::string& preset, int note, int wheel) {
+  RenderOptions options;
+  options.voices = 1;
+  options.preset_text = preset;
+  options.keep_samples = true;
+  InstrumentRenderer renderer;
+  std::string error;
+  EXPECT_TRUE(renderer.Start(options, &error)) << error;
+  const uint8_t on[3] = {0x90, static_cast<uint8_t>(note), 100};
+  renderer.AddEvent(0, on, 3);
+  const int rate = options.sample_rate;
+  for (int block = 0; block * options.block_size < rate; ++block) {
+    if (block * options.block_size == 128 * options.block_size) {
+      const uint8_t bend[3] = {0xE0, static_cast<uint8_t>(wheel & 127),
+                               static_cast<uint8_t>(wheel >> 7)};
+      renderer.AddEvent(0, bend, 3);
+    }
+    renderer.RenderBlock(options.block_size);
+  }
+  const std::vector<float>& x = renderer.AllLeft();
+  const double key = 440 * std::exp2((note - 69) / 12.0);
+  const size_t bend_at = 128 * static_cast<size_t>(options.block_size);
+  const size_t settle = static_cast<size_t>(0.1 * rate);
+  const PitchEstimate before =
+      estimate_pitch(x.data() + settle, bend_at - settle, rate, key);
+  const double bent_key = key * std::exp2((wheel - 8192) / 8192.0 * 2 / 12);
+  const PitchEstimate after =
+      estimate_pitch(x.data() + bend_at + settle, x.size() - bend_at - settle, rate, bent_key);
+  return cents_between(after.frequency, before.frequency);
+}
+
+TEST(PresetSound, ThePitchWheelBendsASoundingNoteOverItsWholeRange) {
+  for (const char* name : {"Default", "Bowed"}) {
+    const double tolerance = std::string(name) == "Bowed" ? 5.0 : 0.5;
+    for (int note : {48, 72}) {
+      EXPECT_NEAR(BendCents(factory_preset_text(name), note, 16383), 200 * 8191.0 / 8192,
+                  tolerance)
+          << name << " " << note;
+      EXPECT_NEAR(BendCents(factory_preset_text(name), note, 0), -200, tolerance)
+          << name << " " << note;
     }
   }
 }
