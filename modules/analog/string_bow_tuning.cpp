@@ -20,8 +20,6 @@ constexpr float kShortest = 0.85f;
 constexpr float kLongest = 1.18f;
 // The most a bow retunes its string, as a share of the period (about 85 cents).
 constexpr float kLimit = 0.05f;
-// A pitch moved this far (a share of the period) retunes the resonator.
-constexpr float kRetune = 0.03f;
 // Periods in a row far from the note's after which the string asks the bow to bite again, and
 // how often a note may ask.
 constexpr int kStrayPeriods = 12;
@@ -63,17 +61,10 @@ void string_bow_tuning_release(StringBowTuning* t) {
   t->glide_step = -t->correction / static_cast<float>(t->glide_left);
 }
 
-bool string_bow_tuning_step(StringBowTuning* t, float sound, float period, bool bowing) {
-  bool changed = false;
-  if (t->glide_left > 0) {
-    t->correction += t->glide_step;
-    if (--t->glide_left == 0) t->correction = t->aim;
-    changed = true;
-  }
-  if (!bowing) return changed;
-  if (std::fabs(period - t->period) > kRetune * t->period) TuneResonator(t, period);
-  const float y = sound + t->c1 * t->y1 - t->c2 * t->y2;
-  if (t->y1 < 0 && y >= 0) {
+void string_bow_tuning_retune(StringBowTuning* t, float period) { TuneResonator(t, period); }
+
+void string_bow_tuning_crossing(StringBowTuning* t, float y, float period) {
+  {
     const float before = y / (y - t->y1);
     if (++t->crossings > kSettlingCrossings) {
       const float measured =
@@ -99,8 +90,4 @@ bool string_bow_tuning_step(StringBowTuning* t, float sound, float period, bool 
     t->last_sample = t->clock;
     t->last_before = before;
   }
-  t->y2 = t->y1;
-  t->y1 = y;
-  ++t->clock;
-  return changed;
 }

@@ -13,6 +13,8 @@
 // period, or a note an octave up) is left alone; when the motion stays astray for a dozen periods
 // the meter asks the bow to bite into the string again, as a player would.
 
+#include <cmath>
+
 struct StringBowTuning {
   float correction = 0;  // samples of loop beyond the free string's length
   float aim = 0;         // where the correction glides to
@@ -39,10 +41,30 @@ struct StringBowTuning {
 // of the period the last bowed note on this string learnt.
 void string_bow_tuning_start(StringBowTuning* tuning, float period);
 
+void string_bow_tuning_retune(StringBowTuning* tuning, float period);
+void string_bow_tuning_crossing(StringBowTuning* tuning, float y, float period);
+
 // One sample of the string's sound, with the note's period now (bends move it), while the bow is
 // on the string or not (then nothing is measured). True when the correction changed (the loop's
-// length follows it).
-bool string_bow_tuning_step(StringBowTuning* tuning, float sound, float period, bool bowing);
+// length follows it). Every sample of a bowed voice runs it: the rest is out of line.
+inline bool string_bow_tuning_step(StringBowTuning* t, float sound, float period, bool bowing) {
+  // A pitch moved this far (a share of the period) retunes the resonator.
+  constexpr float kRetune = 0.03f;
+  bool changed = false;
+  if (t->glide_left > 0) {
+    t->correction += t->glide_step;
+    if (--t->glide_left == 0) t->correction = t->aim;
+    changed = true;
+  }
+  if (!bowing) return changed;
+  if (std::fabs(period - t->period) > kRetune * t->period) string_bow_tuning_retune(t, period);
+  const float y = sound + t->c1 * t->y1 - t->c2 * t->y2;
+  if (t->y1 < 0 && y >= 0) string_bow_tuning_crossing(t, y, period);
+  t->y2 = t->y1;
+  t->y1 = y;
+  ++t->clock;
+  return changed;
+}
 
 // The bow has left the string: the correction glides back to none over a period, so the string
 // rings at its own pitch; what the note learnt is kept for the next.

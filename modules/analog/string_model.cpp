@@ -93,7 +93,8 @@ int Floor(float x) {
   s->tuned_pitch = pitch;
   const float half_loop = HalfLoop(s, pitch);
   s->tuned_period = 2.0f * half_loop + s->loop_delay;
-  SetFineDelay(s, 2.0f * (half_loop - static_cast<float>(s->half_loop)) + s->bow.correction);
+  s->free_fine_delay = 2.0f * (half_loop - static_cast<float>(s->half_loop));
+  SetFineDelay(s, s->free_fine_delay + s->bow.correction);
 }
 
 // The decay gain per pass for the exponent's pitch term. The passes are kept above 0: at the
@@ -465,7 +466,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const float u = pickup_on ? picked : z;
     if (type == string_exciter_bow && exciter_on &&
         string_bow_tuning_step(&s->bow, u, s->tuned_period, contacts->bow_force != 0)) {
-      TuneFine(s, s->tuned_pitch);
+      SetFineDelay(s, s->free_fine_delay + s->bow.correction);
     }
     const float dc = (u - loop.dc_x1 - loop.dc_b * loop.dc_y1) * loop.dc_a;
     loop.dc_x1 = u;

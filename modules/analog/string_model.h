@@ -81,6 +81,7 @@ struct StringModel {
   bool termination_latched = false;
   float tuned_pitch = 0;  // the pitch input the fine delay was last set for
   float tuned_period = 0;  // the period in samples that pitch asks for
+  float free_fine_delay = 0;  // the fine delay of the free string at that pitch
 
   StringBowTuning bow;  // a bowed note's own tuning
 
