@@ -108,7 +108,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kiv/kiv_message.h"
+#include "kiv/core/kiv_message.h"
 #include "modular/module_control.h"
 #include "modular/parameter.h"
 #include "modular/synth_random.h"
