@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/render/builtin_phrase.h"
 #include "tools/render/command_line.h"
+#include "tools/render/factory_manifest.h"
 #include "tools/render/factory_presets.h"
+#include "tools/render/figures_report.h"
 #include "tools/render/instrument_renderer.h"
 #include "tools/render/midi_file.h"
 
@@ -22,7 +25,8 @@ constexpr double kMaxTailSeconds = 8.0;
 constexpr double kMaxFileSeconds = 3600.0;
 constexpr char kUsage[] =
     "usage: lyrant run [FILE.mid] [--preset NAME] [--rate HZ] [--voices N] [--seed N] "
-    "[-o OUT.wav] [--folder DIR] [--library FILE] [--report]";
+    "[-o OUT.wav] [--folder DIR] [--library FILE] [--report] [--table | --figures] "
+    "[--manifest FILE]";
 
 struct Arguments {
   std::string midi_file;
@@ -30,8 +34,11 @@ struct Arguments {
   std::string output;
   std::string folder = "renders";
   std::string library;
+  std::string manifest;
   RenderOptions render;
   bool report = false;
+  bool table = false;
+  bool figures = false;
   bool help = false;
 };
 
@@ -48,6 +55,12 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       if (!walk.Value(&out->folder, error)) return false;
     } else if (arg == "--library") {
       if (!walk.Value(&out->library, error)) return false;
+    } else if (arg == "--manifest") {
+      if (!walk.Value(&out->manifest, error)) return false;
+    } else if (arg == "--table") {
+      out->table = true;
+    } else if (arg == "--figures") {
+      out->figures = true;
     } else if (arg == "--rate") {
       if (!walk.Number(8000, 192000, &n, error)) return false;
       out->render.sample_rate = static_cast<int>(n);
@@ -73,6 +86,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
   }
   if (out->midi_file.empty() && !out->output.empty()) {
     *error = "-o needs a MIDI file; without one, --folder says where the renders go";
+    return false;
+  }
+  if (!out->midi_file.empty() && (out->table || out->figures)) {
+    *error = "--table and --figures measure the factory presets with the phrase, not a MIDI file";
     return false;
   }
   return true;
@@ -141,12 +158,28 @@ bool Render(const MidiFile& file, const FactoryPreset& preset, const Arguments& 
   return true;
 }
 
+// Measures the preset with the notes its manifest entry names (a preset the manifest does not
+// know is measured as an entry with the defaults).
+bool Measure(const FactoryPreset& preset, const std::map<std::string, ManifestEntry>& manifest,
+             std::vector<NamedFigures>* measured, std::string* error) {
+  const auto entry = manifest.find(preset.name);
+  PresetFigures figures;
+  if (!measure_preset(preset.text, entry == manifest.end() ? ManifestEntry{} : entry->second,
+                      &figures, error)) {
+    return false;
+  }
+  measured->emplace_back(preset.name, figures);
+  return true;
+}
+
 }  // namespace
 
 int run_render_command(const std::vector<std::string>& command_line,
-                       const std::string& default_library, std::FILE* out, std::FILE* err) {
+                       const std::string& default_library, std::FILE* out, std::FILE* err,
+                       const std::string& default_manifest) {
   Arguments args;
   args.library = default_library;
+  args.manifest = default_manifest;
   std::string error;
   if (!ParseArguments(command_line, &args, &error)) {
     std::fprintf(err, "lyrant run: %s\n", error.c_str());
@@ -197,18 +230,28 @@ int run_render_command(const std::vector<std::string>& command_line,
     return 0;
   }
 
+  std::map<std::string, ManifestEntry> manifest;
+  if ((args.table || args.figures) &&
+      !read_factory_manifest_by_name(args.manifest, &manifest, &error)) {
+    std::fprintf(err, "lyrant run: %s\n", error.c_str());
+    return 1;
+  }
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::u8path(args.folder), made);
   const MidiFile phrase = builtin_phrase();
   std::vector<std::string> used;
+  std::vector<NamedFigures> measured;
   for (const FactoryPreset& preset : presets.presets) {
     if (chosen && &preset != chosen) continue;
     const std::string wav =
         (std::filesystem::u8path(args.folder) / UniqueFileName(preset.name, &used)).u8string();
-    if (!Render(phrase, preset, args, wav, out, &error)) {
+    if (!Render(phrase, preset, args, wav, out, &error) ||
+        ((args.table || args.figures) && !Measure(preset, manifest, &measured, &error))) {
       std::fprintf(err, "lyrant run: %s: %s\n", preset.name.c_str(), error.c_str());
       return 1;
     }
+    if (args.figures) print_figures_line(out, measured.back());
   }
+  if (args.table) print_figures_table(out, measured);
   return 0;
 }
