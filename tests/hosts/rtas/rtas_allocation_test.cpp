@@ -9,11 +9,9 @@
 #include "tests/support/allocation_counter.h"
 
 TEST(RtasAllocationTest, RenderCallsWithEventsAndSlicesAllocateNothing) {
-  RtasFolder folder;
-  ASSERT_TRUE(folder.Add(LYRANT_RTAS_RECORDING_EFFECT, kSupportFileName));
-  RtasPlugIn plug_in;
-  std::string error;
-  ASSERT_TRUE(plug_in.Load(folder.PlugInFile(), &error)) << error;
+  RecordingRtas rtas;
+  ASSERT_TRUE(rtas.Load());
+  RtasPlugIn& plug_in = rtas.plug_in;
   ASSERT_TRUE(plug_in.Shared().SetCurrentBufferSize(512));
   const size_t before_creation = allocation_count();
   std::unique_ptr<CEffectProcess> process = plug_in.Create(plug_in.TypeOf(2, 2));

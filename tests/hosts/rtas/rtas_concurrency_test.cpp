@@ -12,16 +12,15 @@
 #include "tests/hosts/rtas/rtas_kit_side.h"
 
 TEST(RtasConcurrencyTest, BufferSizeChangesWhileRenderingNeverReachAnEffectInTheMiddle) {
-  RtasFolder folder;
-  ASSERT_TRUE(folder.Add(LYRANT_RTAS_RECORDING_EFFECT, kSupportFileName));
-  RtasPlugIn plug_in;
-  std::string error;
-  ASSERT_TRUE(plug_in.Load(folder.PlugInFile(), &error)) << error;
+  RecordingRtas rtas;
+  ASSERT_TRUE(rtas.Load());
+  RtasPlugIn& plug_in = rtas.plug_in;
   ASSERT_TRUE(plug_in.Shared().SetCurrentBufferSize(256));
   std::unique_ptr<CEffectProcess> process = plug_in.Create(plug_in.TypeOf(1, 2));
   ASSERT_TRUE(process);
   PluginModule support;
-  ASSERT_TRUE(support.Open(folder.File(kSupportFileName), &error)) << error;
+  std::string error;
+  ASSERT_TRUE(support.Open(rtas.SupportFile(), &error)) << error;
   auto log_of = reinterpret_cast<RecordingLogProc>(support.FindExport("recording_effect_log"));
   ASSERT_TRUE(log_of);
   RecordingLog* log = log_of();

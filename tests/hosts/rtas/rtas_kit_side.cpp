@@ -88,6 +88,14 @@ void RtasPlugIn::ClearReports() {
   g_reports.clear();
 }
 
+bool RecordingRtas::Load() {
+  if (!folder.Add(LYRANT_RTAS_RECORDING_EFFECT, kSupportFileName)) return false;
+  std::string error;
+  const bool loaded = plug_in.Load(folder.PlugInFile(), &error);
+  EXPECT_TRUE(loaded) << error;
+  return loaded;
+}
+
 bool rtas_support_loaded(const std::string& plug_in_file) {
   const std::filesystem::path support =
       std::filesystem::u8path(plug_in_file).parent_path() / kSupportFileName;

@@ -67,6 +67,17 @@ class RtasPlugIn {
   KitReportHook (*set_hook_)(KitReportHook) = nullptr;
 };
 
+// A folder with the recording effect (recording_effect.h) as the VST build beside the plug-in
+// file, and the plug-in loaded from there.
+struct RecordingRtas {
+  // False (with a test failure) when the files cannot be laid out or the plug-in does not load.
+  bool Load();
+  std::string SupportFile() const { return folder.File(kSupportFileName); }
+
+  RtasFolder folder;
+  RtasPlugIn plug_in;
+};
+
 // Whether the VST build beside the plug-in file is loaded.
 bool rtas_support_loaded(const std::string& plug_in_file);
 

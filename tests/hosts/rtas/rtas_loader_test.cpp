@@ -50,11 +50,7 @@ std::string Describe(const RecordedCall& call) {
 
 class RtasLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Add(LYRANT_RTAS_RECORDING_EFFECT, kSupportFileName));
-    std::string error;
-    ASSERT_TRUE(plug_in_.Load(folder_.PlugInFile(), &error)) << error;
-  }
+  void SetUp() override { ASSERT_TRUE(rtas_.Load()); }
 
   // The calls the recording effect got since the last call of Calls (its log lives in the
   // support file: the first call keeps that file loaded for the rest of the test).
@@ -72,7 +68,7 @@ class RtasLoaderTest : public ::testing::Test {
   }
   RecordingLog* Log() {
     std::string error;
-    if (!pin_.IsOpen() && !pin_.Open(folder_.File(kSupportFileName), &error)) {
+    if (!pin_.IsOpen() && !pin_.Open(rtas_.SupportFile(), &error)) {
       ADD_FAILURE() << error;
       return nullptr;
     }
@@ -80,8 +76,8 @@ class RtasLoaderTest : public ::testing::Test {
     return log ? log() : nullptr;
   }
 
-  RtasFolder folder_;
-  RtasPlugIn plug_in_;
+  RecordingRtas rtas_;
+  RtasPlugIn& plug_in_ = rtas_.plug_in;
   PluginModule pin_;
   int32_t seen_ = 0;
 };
@@ -92,7 +88,7 @@ TEST_F(RtasLoaderTest, AnInstanceStartsTheBuildBesideThePlugInAtTheHostsRateAndB
   ASSERT_TRUE(process);
   EXPECT_TRUE(process->IsInitialized());
   EXPECT_EQ(process->GetTypeID(), kStereoToStereo);
-  EXPECT_TRUE(rtas_support_loaded(folder_.PlugInFile()));
+  EXPECT_TRUE(rtas_support_loaded(rtas_.folder.PlugInFile()));
   // The file exports only "Main": the plug-in looks for "main" first, then for that.
   EXPECT_THAT(Calls(), ElementsAre("entry", "open", "rate 48000", "block 512", "on"));
   EXPECT_TRUE(RtasPlugIn::Reports().empty());
@@ -227,20 +223,19 @@ TEST_F(RtasLoaderTest, ReleasingAnInstanceSwitchesTheEffectOffAndClosesIt) {
 
 // Without the test's own reference to the support file.
 TEST(RtasLoaderUnloadTest, TheBuildUnloadsWithTheLastInstanceThatUsesIt) {
-  RtasFolder folder;
-  ASSERT_TRUE(folder.Add(LYRANT_RTAS_RECORDING_EFFECT, kSupportFileName));
-  RtasPlugIn plug_in;
-  std::string error;
-  ASSERT_TRUE(plug_in.Load(folder.PlugInFile(), &error)) << error;
+  RecordingRtas rtas;
+  ASSERT_TRUE(rtas.Load());
+  RtasPlugIn& plug_in = rtas.plug_in;
+  const std::string plug_in_file = rtas.folder.PlugInFile();
   std::unique_ptr<CEffectProcess> first = plug_in.Create(kMonoToMono);
   std::unique_ptr<CEffectProcess> second = plug_in.Create(kStereoToStereo);
   ASSERT_TRUE(first && second);
   first.reset();
-  EXPECT_TRUE(rtas_support_loaded(folder.PlugInFile()));
+  EXPECT_TRUE(rtas_support_loaded(plug_in_file));
   second.reset();
-  EXPECT_FALSE(rtas_support_loaded(folder.PlugInFile()));
+  EXPECT_FALSE(rtas_support_loaded(plug_in_file));
   plug_in.Unload();
-  EXPECT_FALSE(PluginModule::IsLoaded(folder.PlugInFile()));
+  EXPECT_FALSE(PluginModule::IsLoaded(plug_in_file));
 }
 
 TEST(RtasLoaderFailureTest, EachMissingOrBrokenBuildGivesTheLoadMessageAndNoInstance) {
