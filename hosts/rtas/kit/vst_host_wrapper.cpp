@@ -6,16 +6,9 @@
 namespace {
 
 // The wrapper whose effect is being made on this thread: the effect may call its host before the
-// entry point has answered, when its record cannot lead to the wrapper yet.
+// entry point has answered, when its record cannot lead to the wrapper yet. (Only read then: the
+// render thread never touches it, so its storage is never made there.)
 thread_local VstHostWrapper* t_creating = nullptr;
-// Whether this thread is inside a render call: the effect asks, and may not do on it what it may
-// do on another thread.
-thread_local bool t_rendering = false;
-
-struct RenderingScope {
-  RenderingScope() { t_rendering = true; }
-  ~RenderingScope() { t_rendering = false; }
-};
 
 const char* const kHostCapabilities[] = {"sendVstEvents", "sendVstMidiEvent"};
 
@@ -108,13 +101,13 @@ void VstHostWrapper::SendEvents(const KitMidiEvent* events, int count, int32_t s
     midi.midiData[2] = static_cast<char>(events[i].data2);
     slots[i] = reinterpret_cast<VstEvent*>(&midi);
   }
-  RenderingScope rendering;
+  RenderingScope rendering(this);
   Dispatch(effProcessEvents, 0, 0, list);
 }
 
 void VstHostWrapper::ProcessReplacing(float** inputs, float** outputs, int32_t frames) {
   if (!effect_ || frames <= 0) return;
-  RenderingScope rendering;
+  RenderingScope rendering(this);
   effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 
@@ -142,7 +135,8 @@ intptr_t VstHostWrapper::Answer(int32_t opcode, void* ptr) {
     case audioMasterGetBlockSize:
       return block_size_.load();
     case audioMasterGetCurrentProcessLevel:
-      return t_rendering ? kVstProcessLevelRealtime : kVstProcessLevelUser;
+      return rendering_thread_.load() == kit_current_thread() ? kVstProcessLevelRealtime
+                                                               : kVstProcessLevelUser;
     case audioMasterCanDo:
       if (!ptr) return 0;
       for (const char* capability : kHostCapabilities) {

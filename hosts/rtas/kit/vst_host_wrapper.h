@@ -13,6 +13,7 @@
 
 #include "hosts/rtas/kit/kit_midi_event.h"
 #include "hosts/rtas/kit/kit_module.h"
+#include "hosts/rtas/kit/kit_thread.h"
 #include "hosts/vst/layer/vst_abi.h"
 
 class VstHostWrapper {
@@ -59,10 +60,27 @@ class VstHostWrapper {
                     float opt = 0);
   static bool IsDrivable(const AEffect* effect);
 
+  // Marks the calling thread as rendering for its lifetime: the effect asks whether a request
+  // comes from the thread that renders, and may not do on it what it may do elsewhere.
+  class RenderingScope {
+   public:
+    explicit RenderingScope(VstHostWrapper* host) : host_(host) {
+      host_->rendering_thread_.store(kit_current_thread());
+    }
+    ~RenderingScope() { host_->rendering_thread_.store(kNoThread); }
+    RenderingScope(const RenderingScope&) = delete;
+    RenderingScope& operator=(const RenderingScope&) = delete;
+
+   private:
+    VstHostWrapper* host_;
+  };
+
   KitModule module_ = nullptr;
   AEffect* effect_ = nullptr;
   std::atomic<float> sample_rate_{0};
   std::atomic<int32_t> block_size_{0};
+  static constexpr uint64_t kNoThread = 0;  // no system thread has this identity
+  std::atomic<uint64_t> rendering_thread_{kNoThread};
   std::vector<VstMidiEvent> midi_events_;
   std::vector<intptr_t> event_list_;  // a VstEvents record with room for kMaxEvents pointers
 };

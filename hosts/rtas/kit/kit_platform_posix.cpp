@@ -1,6 +1,8 @@
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include "hosts/rtas/kit/kit_module.h"
+#include "hosts/rtas/kit/kit_thread.h"
 
 bool kit_plugin_folder(std::filesystem::path* folder) {
   Dl_info info{};
@@ -23,3 +25,5 @@ void* kit_module_export(KitModule module, const char* name) { return dlsym(modul
 void kit_free_module(KitModule module) {
   if (module) dlclose(module);
 }
+
+uint64_t kit_current_thread() { return static_cast<uint64_t>(pthread_self()); }

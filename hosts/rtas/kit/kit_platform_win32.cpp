@@ -1,4 +1,5 @@
 #include "hosts/rtas/kit/kit_module.h"
+#include "hosts/rtas/kit/kit_thread.h"
 
 #include <windows.h>
 
@@ -42,3 +43,5 @@ void* kit_module_export(KitModule module, const char* name) {
 void kit_free_module(KitModule module) {
   if (module) FreeLibrary(static_cast<HMODULE>(module));
 }
+
+uint64_t kit_current_thread() { return GetCurrentThreadId(); }
