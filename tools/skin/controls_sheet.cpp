@@ -92,12 +92,17 @@ void Lamps(Image& sheet) {
       draw_lamp(cr, w / 2, h / 2, 3.8, palette::kLedGreen, false);
       return;
     }
-    const double level = static_cast<double>(frame) / last;
-    const Rgb hue = level < 0.7 ? palette::kLedGreen
-                    : level < 0.9 ? palette::kLedAmber
-                                  : palette::kLedRed;
-    const double strength = level < 0.7 ? 0.35 + level : 1.0;
-    draw_lamp(cr, w / 2, h / 2, 3.8, mix(palette::kLedOff, hue, std::fmin(strength, 1.0)), true);
+    // Eleven steps of green, three of amber, two of red, each brighter than the one before.
+    Rgb hue = palette::kLedGreen;
+    double strength = 0.3 + 0.7 * frame / 11.0;
+    if (frame > 11 && frame <= 14) {
+      hue = palette::kLedAmber;
+      strength = 0.6 + 0.2 * (frame - 12);
+    } else if (frame > 14) {
+      hue = palette::kLedRed;
+      strength = 0.8 + 0.2 * (frame - 15) / (last - 15);
+    }
+    draw_lamp(cr, w / 2, h / 2, 3.8, mix(palette::kLedOff, hue, strength), true);
   });
 }
 
@@ -252,6 +257,20 @@ DisplayFace ChooseDisplayFace(const std::vector<std::string>& texts, double widt
   return chosen;
 }
 
+// Texts too long for the smallest bold lettering drop what follows their first " (": the sync
+// values keep their note names only in the list's popup.
+std::vector<std::string> FitTexts(const std::vector<std::string>& texts, double width) {
+  Image scratch(1, 1);
+  cairo_t* cr = scratch.Draw();
+  use_font(cr, Typeface::label, 7);
+  std::vector<std::string> fitted;
+  for (const std::string& text : texts) {
+    fitted.push_back(text_width(cr, text) <= width ? text : text.substr(0, text.find(" (")));
+  }
+  cairo_destroy(cr);
+  return fitted;
+}
+
 void DisplayText(cairo_t* cr, const DisplayFace& face, const std::string& text, double x,
                  double baseline, double width, Align align) {
   use_font(cr, face.face, face.size);
@@ -274,10 +293,11 @@ void Lists(Image& sheet) {
     const double width = kLyrantSpriteTable[list.sprite].width;
     const double room =
         width - 3 - (list.has_arrow ? kLyrantSpriteTable[sprite::kListArrow].width : 2);
-    const DisplayFace face = ChooseDisplayFace(list.texts, room);
+    const std::vector<std::string> texts = FitTexts(list.texts, room);
+    const DisplayFace face = ChooseDisplayFace(texts, room);
     DrawFrames(sheet, list.sprite, palette::kPlate, [&](cairo_t* cr, int frame, double w, double h) {
       DisplayFrame(cr, w, h);
-      DisplayText(cr, face, list.texts[static_cast<size_t>(frame)], 2, h / 2 + 2.8, room,
+      DisplayText(cr, face, texts[static_cast<size_t>(frame)], 2, h / 2 + 2.8, room,
                   list.has_arrow ? Align::left : Align::centre);
     });
   }

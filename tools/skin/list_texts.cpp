@@ -8,7 +8,8 @@
 
 namespace {
 
-// Items too long for their frames. Everything else shows up to its first " (".
+// Items too long for their frames; the others show as they are, or up to their first " (" when
+// that is still too long.
 const std::map<std::string, std::string> kShortTexts = {
     {"Internal Clock", "Int"},
     {"External Clock", "Ext"},
@@ -45,8 +46,7 @@ const std::map<std::string, std::string> kShortTexts = {
 
 std::string list_frame_text(const std::string& item) {
   const auto found = kShortTexts.find(item);
-  if (found != kShortTexts.end()) return found->second;
-  return item.substr(0, item.find(" ("));
+  return found != kShortTexts.end() ? found->second : item;
 }
 
 const std::vector<ListSprite>& list_sprites() {

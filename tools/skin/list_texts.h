@@ -13,5 +13,5 @@ struct ListSprite {
 
 // Every list sprite the panel draws, each once.
 const std::vector<ListSprite>& list_sprites();
-// The frame text of an item.
+// The frame text of an item (before it is fitted to its frame).
 std::string list_frame_text(const std::string& item);
