@@ -9,36 +9,17 @@
 
 #include <string>
 
-#include "kiv/kiv_names.h"
-#include "kiv/kiv_registry.h"
-#include "kiv/platform/kiv_platform_services.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/installed_bitmaps.h"
 #include "tests/support/scripted_interaction.h"
 #include "ui/sprites/lyrant_sprites.h"
 
 namespace {
 
-// A product of its own whose registered installation folder (in the temporary folder) has a
-// Bitmap folder for the sheets; removed with the object.
+// The installation's Bitmap folder with the sheets the build drew, or a wrong one.
 class Installation {
  public:
-  bool Install() {
-    product_ = "LyrantSkin" + kiv_make_uuid_prefix().substr(1, 8);
-    if (!registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "x")) return false;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + product_;
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    CreateDirectoryA((folder_ + "\\Bitmap").c_str(), nullptr);
-    KivRegistryKey* key = kiv_platform_registry_open(
-        kKivHiveLocalMachine, registry_.ProductKeyPath(), KivRegistryAccess::CreateAll);
-    if (!key) return false;
-    const bool written = kiv_platform_registry_write_text(key, "InstallationPath", folder_);
-    kiv_platform_registry_close(key);
-    return written;
-  }
-
-  // Copies the sheet the build drew into the folder.
+  bool Install() { return bitmaps_.Install("LyrantSkin"); }
   bool AddSheet(int sheet) {
     const std::string from = std::string(LYRANT_SKIN_FOLDER) + "\\Bitmap\\" +
                              kLyrantSheetNames[sheet] + ".bmp";
@@ -48,27 +29,13 @@ class Installation {
   bool AddSmallSheet(int sheet) {
     return WriteBmpFile(SheetPath(sheet), 64, 64, std::vector<uint32_t>(64 * 64, 0x808080));
   }
-  std::string SheetPath(int sheet) const {
-    return folder_ + "\\Bitmap\\" + kLyrantSheetNames[sheet] + ".bmp";
-  }
-
-  ~Installation() {
-    HKEY parent;
-    if (!product_.empty() &&
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Orvanel", 0,
-                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) == ERROR_SUCCESS) {
-      RegDeleteTreeA(parent, product_.c_str());
-      RegCloseKey(parent);
-    }
-    for (int sheet = 0; sheet < kLyrantSheetCount; ++sheet) DeleteFileA(SheetPath(sheet).c_str());
-    RemoveDirectoryA((folder_ + "\\Bitmap").c_str());
-    RemoveDirectoryA(folder_.c_str());
-  }
 
  private:
-  KivRegistry registry_;
-  std::string product_;
-  std::string folder_;
+  std::string SheetPath(int sheet) const {
+    return bitmaps_.BitmapPath(std::string(kLyrantSheetNames[sheet]) + ".bmp");
+  }
+
+  InstalledBitmaps bitmaps_;
 };
 
 class LyrantSpritesFromFolder : public ::testing::Test {

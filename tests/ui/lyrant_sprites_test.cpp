@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "kiv/gdi/kiv_surface_imp_gdi.h"
 #include "tests/support/scripted_interaction.h"
+#include "tests/support/surface_pixels.h"
 #include "ui/sprites/lyrant_sprites.h"
 
 namespace {
@@ -18,25 +18,6 @@ class LyrantSpritesFromResources : public ::testing::Test {
   void TearDown() override { LyrantSprites::ReleaseInstance(); }
   ScriptedInteraction boxes_;
 };
-
-COLORREF PixelOf(KivSurface& surface, int x, int y) {
-  auto* imp = static_cast<KivSurfaceImpGDI*>(surface.GetImp());
-  HDC dc = imp->GetDC();
-  const COLORREF colour = dc ? GetPixel(dc, x, y) : CLR_INVALID;
-  imp->ReleaseDC(dc);
-  return colour;
-}
-
-void Fill(KivSurface& surface, COLORREF colour) {
-  auto* imp = static_cast<KivSurfaceImpGDI*>(surface.GetImp());
-  HDC dc = imp->GetDC();
-  ASSERT_NE(dc, nullptr);
-  HBRUSH brush = CreateSolidBrush(colour);
-  const RECT all = {0, 0, surface.GetSize().width, surface.GetSize().height};
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  imp->ReleaseDC(dc);
-}
 
 TEST_F(LyrantSpritesFromResources, EverySpriteIsCutAsTheTableSays) {
   LyrantSprites* sprites = LyrantSprites::Instance();

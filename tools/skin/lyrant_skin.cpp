@@ -38,6 +38,7 @@ void SaveIconPreview(const std::vector<std::unique_ptr<Image>>& icons, const Ima
   preview.Fill(Rgb{200, 200, 200});
   int x = 8;
   auto put = [&](const Image& image) {
+    image.Flush();
     for (int y = 0; y < image.Height() * kScale; ++y) {
       for (int column = 0; column < image.Width() * kScale; ++column) {
         uint8_t a;

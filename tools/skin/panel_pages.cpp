@@ -132,9 +132,10 @@ void DrawControlSurroundings(cairo_t* cr, LyrantPane page, int top) {
 void DrawValueWindow(cairo_t* cr, Image& page, int x, int y, int width, const char* separator,
                      int separator_x, const char* unit, int unit_x) {
   draw_display_window(cr, x, y, width, kLyrantFontGlyphHeight + 4, 1.5);
-  cairo_surface_flush(page.Surface());
+  page.Flush();
   if (separator) draw_pixel_text(page, separator, separator_x, y + 2, palette::kDisplayInk);
   if (unit) draw_pixel_text(page, unit, unit_x, y + 2, palette::kDisplayInkDim);
+  cairo_surface_mark_dirty(page.Surface());
 }
 
 // --- The top strip ---------------------------------------------------------------------------
@@ -488,10 +489,10 @@ const std::vector<Label> kPageBLabels = {
     {"KBD", 326, 450, Align::left, 6.5},
     {"VEL", 326, 458, Align::left, 6.5},
     // Envelope.
-    {"ATTACK", 407, 133, Align::centre, 6.5},
-    {"DECAY", 439, 133, Align::centre, 6.5},
-    {"SUSTAIN", 472, 133, Align::centre, 6.5},
-    {"RELEASE", 504, 133, Align::centre, 6.5},
+    {"A", 407, 134, Align::centre, 8},
+    {"D", 439, 134, Align::centre, 8},
+    {"S", 472, 134, Align::centre, 8},
+    {"R", 504, 134, Align::centre, 8},
     {"ATK MOD", 418, 154, Align::left},
     {"AMP MOD", 482, 154, Align::left},
     // Filter.
@@ -534,6 +535,57 @@ const std::vector<Label> kPageBLabels = {
     {"LEVEL", 672, 449, Align::centre},
 };
 
+// Text cut into the face: dark letters, lit along their lower edge.
+void DrawEngraved(cairo_t* cr, const char* text, double x, double baseline, Align align,
+                  Typeface face, double size, int letter_spacing) {
+  use_font(cr, face, size);
+  set_colour(cr, lighter(palette::kFace, 0.14));
+  draw_text(cr, text, x, baseline + 1, align, letter_spacing);
+  set_colour(cr, darker(palette::kFace, 0.5));
+  draw_text(cr, text, x, baseline, align, letter_spacing);
+}
+
+// The string as the model sees it, drawn below the pickup: the nut, the finger on its fret, the
+// damper, the exciter and the pickup along it, and the bridge.
+void DrawStringDiagram(cairo_t* cr, double left, double right, double y) {
+  use_font(cr, Typeface::label, 7);
+  set_colour(cr, palette::kLabelDim);
+  draw_text(cr, "THE STRING", left, y - 23, Align::left, 1);
+  cairo_set_line_width(cr, 1);
+  set_colour(cr, palette::kScale);
+  cairo_move_to(cr, left, y + 0.5);
+  cairo_line_to(cr, right, y + 0.5);
+  cairo_stroke(cr);
+  // The nut and the bridge.
+  cairo_rectangle(cr, left - 2, y - 4, 2, 9);
+  cairo_move_to(cr, right, y - 4);
+  cairo_line_to(cr, right + 5, y + 5);
+  cairo_line_to(cr, right - 5, y + 5);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  const double span = right - left;
+  const struct {
+    const char* text;
+    double at;
+    bool above;
+  } marks[] = {{"FINGER", 0.16, true},
+               {"DAMPER", 0.5, false},
+               {"EXCITER", 0.7, true},
+               {"PICKUP", 0.88, false}};
+  use_font(cr, Typeface::label, 6.5);
+  for (const auto& mark : marks) {
+    const double x = std::floor(left + span * mark.at) + 0.5;
+    set_colour(cr, palette::kTitle);
+    cairo_move_to(cr, x, mark.above ? y - 5 : y + 6);
+    cairo_line_to(cr, x - 2.5, mark.above ? y - 9 : y + 10);
+    cairo_line_to(cr, x + 2.5, mark.above ? y - 9 : y + 10);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    set_colour(cr, palette::kLabelDim);
+    draw_text(cr, mark.text, x, mark.above ? y - 11 : y + 17, Align::centre);
+  }
+}
+
 void DrawPageB(Image& page) {
   cairo_t* cr = page.Draw();
   DrawFace(cr, page.Width(), page.Height(), 5);
@@ -541,6 +593,8 @@ void DrawPageB(Image& page) {
   for (const Section& section : kPageBSections) DrawSection(cr, section);
   DrawControlSurroundings(cr, LyrantPane::page_b, kLyrantPageTop);
   DrawLabels(cr, kPageBLabels, palette::kLabel);
+  DrawStringDiagram(cr, 30, 216, 470);
+  DrawEngraved(cr, "LYRANT ZR-3", 696, 488, Align::right, Typeface::title, 12, 3);
   cairo_destroy(cr);
 }
 

@@ -24,6 +24,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 // One image of an icon or cursor: a bitmap header of double height, the BGRA rows bottom up,
 // then the mask rows (1 = transparent), each row padded to four bytes.
 std::string IconImage(const Image& image) {
+  image.Flush();
   const int width = image.Width(), height = image.Height();
   const uint32_t mask_row = static_cast<uint32_t>((width + 31) / 32 * 4);
   std::string out;
@@ -84,6 +85,7 @@ std::string IconFile(uint16_t type, const std::vector<const Image*>& images,
 }  // namespace
 
 bool write_bmp(const std::string& path, const Image& image) {
+  image.Flush();
   const int width = image.Width(), height = image.Height();
   const uint32_t row_size = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
   const uint32_t data_size = row_size * static_cast<uint32_t>(height);

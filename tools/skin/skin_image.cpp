@@ -22,10 +22,12 @@ Image::Image(int width, int height)
 
 Image::~Image() { cairo_surface_destroy(surface_); }
 
-cairo_t* Image::Draw() const { return cairo_create(surface_); }
+cairo_t* Image::Draw() const {
+  cairo_surface_mark_dirty(surface_);
+  return cairo_create(surface_);
+}
 
 uint32_t* Image::Row(int y) const {
-  cairo_surface_flush(surface_);
   unsigned char* data = cairo_image_surface_get_data(surface_);
   return reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) *
                                                 cairo_image_surface_get_stride(surface_));
@@ -43,7 +45,6 @@ Rgb Image::At(int x, int y, uint8_t* alpha) const {
 void Image::Set(int x, int y, Rgb c, uint8_t a) {
   auto pre = [a](uint8_t v) { return static_cast<uint32_t>(Channel(v * a / 255.0)); };
   Row(y)[x] = (static_cast<uint32_t>(a) << 24) | (pre(c.r) << 16) | (pre(c.g) << 8) | pre(c.b);
-  cairo_surface_mark_dirty(surface_);
 }
 
 void Image::Fill(Rgb colour) {
@@ -55,14 +56,17 @@ void Image::Fill(Rgb colour) {
 }
 
 void Image::Copy(const Image& from, int sx, int sy, int x, int y, int width, int height) {
+  from.Flush();
+  Flush();
   for (int row = 0; row < height; ++row) {
     const uint32_t* source = from.Row(sy + row) + sx;
     std::copy(source, source + width, Row(y + row) + x);
   }
-  cairo_surface_mark_dirty(surface_);
 }
 
 void Image::PlaceOnSheet(const Image& art, int x, int y, Rgb backdrop) {
+  art.Flush();
+  Flush();
   for (int row = 0; row < art.Height(); ++row) {
     for (int column = 0; column < art.Width(); ++column) {
       uint8_t a;
@@ -80,6 +84,8 @@ void Image::PlaceOnSheet(const Image& art, int x, int y, Rgb backdrop) {
 }
 
 void Image::BlitKeyed(const Image& sheet, int sx, int sy, int x, int y, int width, int height) {
+  sheet.Flush();
+  Flush();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       const int tx = x + column, ty = y + row;
@@ -92,7 +98,7 @@ void Image::BlitKeyed(const Image& sheet, int sx, int sy, int x, int y, int widt
 }
 
 bool Image::SavePng(const std::string& path) const {
-  cairo_surface_flush(surface_);
+  cairo_surface_mark_dirty(surface_);
   return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 

@@ -26,10 +26,13 @@ class Image {
   int Width() const { return width_; }
   int Height() const { return height_; }
   cairo_surface_t* Surface() const { return surface_; }
-  // A new drawing context on the picture (release with cairo_destroy).
+  // A new drawing context on the picture (release with cairo_destroy); pixels set directly
+  // before it are kept.
   cairo_t* Draw() const;
+  // Completes Cairo's drawing so that At reads it.
+  void Flush() const { cairo_surface_flush(surface_); }
 
-  // The straight (not premultiplied) colour and the alpha of a pixel.
+  // The straight (not premultiplied) colour and the alpha of a pixel, as of the last Flush.
   Rgb At(int x, int y, uint8_t* alpha = nullptr) const;
   void Set(int x, int y, Rgb colour, uint8_t alpha = 255);
   void Fill(Rgb colour);
