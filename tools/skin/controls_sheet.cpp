@@ -365,15 +365,14 @@ void Selectors(Image& sheet) {
       }
     }
   });
-  // The arpeggiator's pattern length: one segment over each step that plays.
-  DrawFrames(sheet, sprite::kArpLength, palette::kPlate, [](cairo_t* cr, int frame, double, double h) {
-    for (int step = 0; step < 16; ++step) {
-      const double x = step * 7;
-      cairo_rectangle(cr, x, 0, 6, h);
-      set_colour(cr, palette::kDisplay);
-      cairo_fill(cr);
-      cairo_rectangle(cr, x + 1, 2, 4, h - 3);
-      set_colour(cr, step <= frame ? palette::kLedAmber : Rgb{48, 38, 26});
+  // The arpeggiator's pattern length: a slot over the steps, lit over each step that plays.
+  DrawFrames(sheet, sprite::kArpLength, palette::kPlate, [](cairo_t* cr, int frame, double w, double h) {
+    rounded_rectangle(cr, 0, 1, w, h - 2, 2);
+    set_colour(cr, palette::kDisplay);
+    cairo_fill(cr);
+    for (int step = 0; step <= frame; ++step) {
+      cairo_rectangle(cr, step * 7 + 1, 2, step < frame ? 6 : 4, h - 4);
+      set_colour(cr, palette::kLedAmber);
       cairo_fill(cr);
     }
   });

@@ -232,7 +232,7 @@ const std::vector<Section> kPageASections = {
     {"RECORDER", 562, 44, 136, 104, 570, 61},
     {"VIBRATO", 78, 208, 124, 112, 116, 227},
     {"KEYBOARD", 234, 202, 138, 118, 276, 218},
-    {"ARPEGGIATOR", 404, 202, 132, 124, 433, 218},
+    {"ARPEGGIATOR", 404, 202, 132, 124, 433, 218, 0},
     {"PORTAMENTO", 562, 230, 126, 68, 588, 246},
 };
 
