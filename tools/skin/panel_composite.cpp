@@ -118,8 +118,8 @@ std::unique_ptr<Image> draw_panel_composite(const Image& controls, const Image& 
                                             const PanelDefaults& defaults, LyrantPane page,
                                             int sub_page) {
   auto panel = std::make_unique<Image>(kLyrantPanelWidth, kLyrantPanelHeight);
-  // Below the 500 rows of a page the panel shows the pages' bottom edge.
-  panel->Fill(darker(palette::kFace, 0.2));
+  // Below the 500 rows of a page the panel shows the pages' edge colour.
+  panel->Fill(palette::kPageEdge);
   Composer composer(*panel, controls, backgrounds);
   composer.Sprite(sprite::kPanelStrip, 0, 0, 0);
   composer.Sprite(page == LyrantPane::page_a ? sprite::kPageA : sprite::kPageB, 0, 0,

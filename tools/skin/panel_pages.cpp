@@ -440,7 +440,7 @@ void DrawPageA(Image& page) {
 // --- Page B: the string, the filter and the body -----------------------------------------------
 
 const std::vector<Section> kPageBSections = {
-    {"POSITIONS", 46, 42, 128, 124, 89, 64},
+    {"POSITIONS", 46, 42, 134, 124, 89, 64},
     {"EXCITER", 44, 190, 140, 138, 86, 208},
     {"PICKUP", 86, 374, 72, 60, 92, 390},
     {"DAMPER", 232, 36, 116, 126, 269, 52, 0},
@@ -603,7 +603,7 @@ void DrawPageB(Image& page) {
 std::unique_ptr<Image> draw_backgrounds_sheet() {
   auto sheet = std::make_unique<Image>(kLyrantSheetWidths[1], kLyrantSheetHeights[1]);
   // The rows between the strip and the pages belong to no sprite; they match the pages' edge.
-  sheet->Fill(darker(palette::kFace, 0.2));
+  sheet->Fill(palette::kPageEdge);
   const LyrantSpriteRecord& strip_record = kLyrantSpriteTable[lyrant_sprite::kPanelStrip];
   Image strip(strip_record.width, strip_record.height);
   DrawStrip(strip);

@@ -3,10 +3,13 @@
 // darker, and shadows fall to the bottom right.
 
 #include "tools/skin/skin_image.h"
+#include "ui/sprites/lyrant_sprite_table.h"
 
 namespace palette {
 // The pages: a dark graphite face with raised section plates; every control sits on a plate.
 constexpr Rgb kFace{33, 36, 41};
+// What the panel paints below a page (and the sheet between the pages).
+constexpr Rgb kPageEdge{kLyrantPageEdgeRed, kLyrantPageEdgeGreen, kLyrantPageEdgeBlue};
 constexpr Rgb kPlate{54, 59, 67};
 constexpr Rgb kPlateLight{78, 84, 94};   // the lit upper and left edges of a plate
 constexpr Rgb kPlateShade{26, 28, 32};   // the shaded lower and right edges

@@ -6,7 +6,8 @@
 //
 // The panel pages on sheet 1 are 500 rows tall (rows 52-551 and 554-1053): for sprites 2 and 3
 // the table keeps their bottom edges (552 and 1054), from which it cuts 739 x 500 frames. The
-// panel itself stays 739 x 552: the top strip, then the page from row 50.
+// panel itself stays 739 x 552: the top strip, then the page from row 50, then two rows of the
+// pages' edge colour.
 
 #include <array>
 #include <cstdint>
@@ -35,10 +36,12 @@ constexpr int kLyrantSheetHeights[kLyrantSheetCount] = {600, 1054};
 // The transparent key colour of both sheets.
 constexpr uint8_t kLyrantKeyRed = 255, kLyrantKeyGreen = 0, kLyrantKeyBlue = 255;
 
-// The panel: the top strip and a page below it.
+// The panel: the top strip and a page below it. The page's 500 rows end two rows above the
+// panel's bottom; the panel paints those two rows in the pages' edge colour.
 constexpr int kLyrantPanelWidth = 739;
 constexpr int kLyrantPanelHeight = 552;
 constexpr int kLyrantPageTop = 50;
+constexpr uint8_t kLyrantPageEdgeRed = 26, kLyrantPageEdgeGreen = 29, kLyrantPageEdgeBlue = 33;
 
 // Sprites by what draws them.
 namespace lyrant_sprite {
