@@ -9,8 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "kiv/kiv_names.h"
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_names.h"
+#include "kiv/services/kiv_registry.h"
 #include "kiv/platform/kiv_platform_services.h"
 
 class InstalledBitmaps {

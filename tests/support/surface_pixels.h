@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kiv/gdi/kiv_surface_imp_gdi.h"
-#include "kiv/kiv_surface.h"
+#include "kiv/gui/kiv_surface.h"
 
 inline COLORREF PixelOf(KivSurface& surface, int x, int y) {
   auto* imp = static_cast<KivSurfaceImpGDI*>(surface.GetImp());

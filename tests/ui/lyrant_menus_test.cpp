@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "kiv/kiv_menu.h"
+#include "kiv/gui/kiv_menu.h"
 #include "ui/commands/vek_command_id.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "kiv/kiv_fpu_guard.h"
-#include "kiv/kiv_gui_queue.h"
-#include "kiv/kiv_synth_queue.h"
+#include "kiv/core/kiv_fpu_guard.h"
+#include "kiv/services/kiv_gui_queue.h"
+#include "kiv/services/kiv_synth_queue.h"
 #include "modular/midi_context.h"
-#include "modules/analog/lyrant_synth.h"
+#include "modules/analog/graph/lyrant_synth.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // fixed places of the top strip. The panel builds from these tables, and the skin generator draws
 // the pages' section frames and labels around the same places.
 
-#include "modules/analog/lyrant_synth.h"
+#include "modules/analog/graph/lyrant_synth.h"
 
 // The panes a control lies on: the panel itself (the top strip), the two pages, and the
 // sub-pages of the five switchers of page B (S1 to S5, their pages in order).

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "kiv/kiv_colour.h"
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/gui/kiv_colour.h"
+#include "kiv/core/kiv_diagnostics.h"
 
 namespace {
 constexpr char kSource[] = "lyrant_sprites";

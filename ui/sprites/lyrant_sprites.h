@@ -5,8 +5,8 @@
 // sheet is missing or does not hold the table's frames, nothing is kept and the next call tries
 // again.
 
-#include "kiv/kiv_sprite.h"
-#include "kiv/kiv_surface.h"
+#include "kiv/gui/kiv_sprite.h"
+#include "kiv/gui/kiv_surface.h"
 #include "ui/sprites/lyrant_sprite_table.h"
 #include "ui/sprites/prepatched_sprites.h"
 
