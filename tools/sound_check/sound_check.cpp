@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "modular/modular.h"
 #include "tests/support/pitch_estimator.h"
 #include "tests/support/state_text_moved.h"
