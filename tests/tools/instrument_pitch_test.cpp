@@ -100,7 +100,14 @@ INSTANTIATE_TEST_SUITE_P(Notes, InstrumentPitch, testing::ValuesIn(Groups()), Gr
 // The Bowed preset: a bowed note tunes its own loop from the periods it hears, so the notes of
 // MIDI 36 to 96 sound at their pitch (before, the bow ran about 15 cents sharp, up to 55 at the
 // top). At the very top at 44.1 kHz the bow sits a sample from the string's end and its motion
-// stays irregular (the README says so), so one note per rate may miss.
+// stays irregular (the README says so), so one note per rate may miss. The sanitized debug tree
+// takes every third note.
+#if defined(NDEBUG)
+constexpr int kBowedNoteStep = 1;
+#else
+constexpr int kBowedNoteStep = 3;
+#endif
+
 class BowedPitch : public testing::TestWithParam<int> {};
 
 TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
@@ -108,7 +115,7 @@ TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
   TempFolder folder;
   std::vector<double> errors;
   int near = 0;
-  for (int note = 36; note <= 96; ++note) {
+  for (int note = 36; note <= 96; note += kBowedNoteStep) {
     errors.push_back(MeasureCents(folder, rate, note, "Bowed"));
     if (std::fabs(errors.back()) <= 8.0) {
       ++near;

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kRootModuleId = 1;
 constexpr int kChord[] = {48, 55, 60, 64, 67};
+// The DC blocker lets the slow shift that follows a decaying sound through for a while; the mean
+// is over the whole sound, once it has died away.
+constexpr double kOffsetTailSeconds = 4.0;
 
 void ReadPreset(InstrumentRenderer* renderer, const std::string& text) {
   KivFpuGuard guard;
@@ -28,12 +31,11 @@ void ReadPreset(InstrumentRenderer* renderer, const std::string& text) {
 }
 
 // A chord held for half the time and released, with the texts loaded in turn before it.
-std::vector<float> RenderChordAfter(const std::vector<std::string>& texts, double seconds,
-                                    int block_size = 256) {
+std::vector<float> RenderChordAfter(const std::vector<std::string>& texts, double seconds) {
   RenderOptions options;
   options.voices = 8;
-  options.block_size = block_size;
   options.keep_samples = true;
+  const int block_size = options.block_size;
   InstrumentRenderer renderer;
   std::string error;
   EXPECT_TRUE(renderer.Start(options, &error)) << error;
@@ -116,27 +118,37 @@ std::vector<float> RenderPhrase(const std::string& preset, int block_size, doubl
 
 // Notes start at any frame of a block and voices fall silent and take new notes at any frame:
 // every factory preset renders the same samples with blocks of 1024, 1000, 128 and 17 frames.
-TEST(PresetSound, TheHostsBlockSizeChangesNothing) {
-  for (const FactoryPreset& preset : factory_presets().presets) {
-    const std::vector<float> reference = RenderPhrase(preset.text, 1024);
-    for (int block_size : {1000, 128, 17}) {
-      const std::vector<float> render = RenderPhrase(preset.text, block_size);
-      const size_t common = std::min(render.size(), reference.size());
-      ASSERT_GT(common, 44100u) << preset.name;
-      float difference = 0;
-      for (size_t n = 0; n < common; ++n) {
-        difference = std::max(difference, std::fabs(render[n] - reference[n]));
-      }
-      EXPECT_LT(difference, 1e-5f) << preset.name << " in blocks of " << block_size;
+class PresetBlocks : public testing::TestWithParam<std::string> {};
+
+TEST_P(PresetBlocks, TheHostsBlockSizeChangesNothing) {
+  const std::string text = factory_preset_text(GetParam());
+  const std::vector<float> reference = RenderPhrase(text, 1024);
+  for (int block_size : {1000, 128, 17}) {
+    const std::vector<float> render = RenderPhrase(text, block_size);
+    const size_t common = std::min(render.size(), reference.size());
+    ASSERT_GT(common, 44100u);
+    float difference = 0;
+    for (size_t n = 0; n < common; ++n) {
+      difference = std::max(difference, std::fabs(render[n] - reference[n]));
     }
+    EXPECT_LT(difference, 1e-5f) << "in blocks of " << block_size;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Factory, PresetBlocks,
+                         testing::Values("Default", "Hammer 1", "Hammer 2", "Plectrum", "Bowed"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 // A note bent with the pitch wheel while it sounds, measured once the bend has settled, against
 // its own pitch before the bend: the whole range of the keyboard's bend (2 semitones in the
 // render tool), upwards and downwards. Before, a bend upwards after the note-on stopped at about
 // a semitone.
 double BendCents(const std::string& preset, int note, int wheel) {
+  constexpr int kBendBlock = 128;  // about 0.74 s into the note
   RenderOptions options;
   options.voices = 1;
   options.preset_text = preset;
@@ -147,8 +159,8 @@ double BendCents(const std::string& preset, int note, int wheel) {
   const uint8_t on[3] = {0x90, static_cast<uint8_t>(note), 100};
   renderer.AddEvent(0, on, 3);
   const int rate = options.sample_rate;
-  for (int block = 0; block * options.block_size < rate; ++block) {
-    if (block * options.block_size == 128 * options.block_size) {
+  for (int block = 0; block * options.block_size < 2 * rate; ++block) {
+    if (block == kBendBlock) {
       const uint8_t bend[3] = {0xE0, static_cast<uint8_t>(wheel & 127),
                                static_cast<uint8_t>(wheel >> 7)};
       renderer.AddEvent(0, bend, 3);
@@ -157,10 +169,9 @@ double BendCents(const std::string& preset, int note, int wheel) {
   }
   const std::vector<float>& x = renderer.AllLeft();
   const double key = 440 * std::exp2((note - 69) / 12.0);
-  const size_t bend_at = 128 * static_cast<size_t>(options.block_size);
+  const size_t bend_at = kBendBlock * static_cast<size_t>(options.block_size);
   const size_t settle = static_cast<size_t>(0.1 * rate);
-  const PitchEstimate before =
-      estimate_pitch(x.data() + settle, bend_at - settle, rate, key);
+  const PitchEstimate before = estimate_pitch(x.data() + settle, bend_at - settle, rate, key);
   const double bent_key = key * std::exp2((wheel - 8192) / 8192.0 * 2 / 12);
   const PitchEstimate after =
       estimate_pitch(x.data() + bend_at + settle, x.size() - bend_at - settle, rate, bent_key);
@@ -180,11 +191,12 @@ TEST(PresetSound, ThePitchWheelBendsASoundingNoteOverItsWholeRange) {
   }
 }
 
-// Nothing of the sound is an offset: over the phrase and a second after it, the mean of each
-// channel of every factory preset stays below -80 dB of full scale.
+// Nothing of the sound is an offset: over the phrase and the tail after it, the mean of each
+// channel of every factory preset stays below -80 dB of full scale. Before, the distortion's
+// curves shifted the sound by up to -38 dBFS (Default).
 TEST(PresetSound, TheOutputCarriesNoOffset) {
   for (const FactoryPreset& preset : factory_presets().presets) {
-    const std::vector<float> both = RenderPhrase(preset.text, 256, 1.0);
+    const std::vector<float> both = RenderPhrase(preset.text, 256, kOffsetTailSeconds);
     double mean[2] = {};
     for (size_t n = 0; n < both.size(); ++n) mean[n % 2] += both[n];
     for (double& channel : mean) channel /= static_cast<double>(both.size() / 2);
