@@ -14,8 +14,10 @@
 // prints a table of them after the paths (preset, peak, loudness, attack, decay, brightness);
 // --figures prints every figure of each preset instead, one line each (fields separated by
 // tabs: "preset", the name, then pairs of a figure's name and its value, ending with "pitch"
-// and the notes' deviations, "60:+0.12" or "60:none"). Both read the notes each preset is meant
-// for from the manifest (--manifest FILE, default: `default_manifest`).
+// and the notes' deviations, "60:+0.12" or "60:none"); --check prints each way a preset misses
+// its manifest entry (manifest_check.h) as a line "fault", the name and what, and answers 1 when
+// there is any. All three read the notes each preset is meant for from the manifest
+// (--manifest FILE, default: `default_manifest`).
 // An error is one line on `err`; the answer is then 1 (2 for a misused command line), else 0.
 
 #include <cstdio>
