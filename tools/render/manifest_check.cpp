@@ -27,8 +27,8 @@ void CheckShape(const ManifestEntry& entry, const NoteShape& shape,
   }
   const double first_sound_ms = std::max(kFirstSoundMs, entry.attack_max_ms);
   if (shape.onset_ms > first_sound_ms) {
-    faults->push_back(Format("first sound after %.0f ms (at most %.0f)", shape.onset_ms,
-                             first_sound_ms));
+    faults->push_back(
+        Format("first sound after %.0f ms (at most %.0f)", shape.onset_ms, first_sound_ms));
   }
   if (shape.attack_ms < entry.attack_min_ms || shape.attack_ms > entry.attack_max_ms) {
     faults->push_back(Format("attack %.0f ms (meant %.0f-%.0f)", shape.attack_ms,
@@ -43,11 +43,10 @@ void CheckShape(const ManifestEntry& entry, const NoteShape& shape,
     faults->push_back(Format("the held note falls 20 dB in %.2f s (meant to hold)", shape.decay_s));
   } else if (shape.decay_s < entry.decay_min_s ||
              (!entry.held_allowed && shape.decay_s > entry.decay_max_s)) {
-    faults->push_back(entry.held_allowed
-                          ? Format("decay %.2f s (meant at least %.2f s)", shape.decay_s,
-                                   entry.decay_min_s)
-                          : Format("decay %.2f s (meant %.2f-%.2f s)", shape.decay_s,
-                                   entry.decay_min_s, entry.decay_max_s));
+    faults->push_back(entry.held_allowed ? Format("decay %.2f s (meant at least %.2f s)",
+                                                  shape.decay_s, entry.decay_min_s)
+                                         : Format("decay %.2f s (meant %.2f-%.2f s)", shape.decay_s,
+                                                  entry.decay_min_s, entry.decay_max_s));
   }
 }
 
@@ -59,8 +58,8 @@ void CheckPitches(const ManifestEntry& entry, const std::vector<NotePitch>& pitc
     if (pitch.measured_hz <= 0) {
       faults->push_back(Format("MIDI %d has no pitch", pitch.note));
     } else if (std::fabs(pitch.cents) > limit) {
-      faults->push_back(Format("MIDI %d is %+.1f cents out (at most %.0f)", pitch.note,
-                               pitch.cents, limit));
+      faults->push_back(
+          Format("MIDI %d is %+.1f cents out (at most %.0f)", pitch.note, pitch.cents, limit));
     }
   }
 }
@@ -80,15 +79,16 @@ std::vector<std::string> manifest_faults(const ManifestEntry& entry, const Prese
                                          double median_loudness_db) {
   std::vector<std::string> faults;
   if (figures.nonfinite > 0) {
-    faults.push_back(Format("%lld samples are not a number", static_cast<long long>(figures.nonfinite)));
+    faults.push_back(
+        Format("%lld samples are not a number", static_cast<long long>(figures.nonfinite)));
   }
   if (figures.peak_db > kPeakLimitDb) {
     faults.push_back(Format("peak %.2f dBFS (at most %.1f)", figures.peak_db, kPeakLimitDb));
   }
   if (!std::isnan(median_loudness_db) &&
       std::fabs(figures.loudness_db - median_loudness_db) > kLoudnessSpreadDb) {
-    faults.push_back(Format("loudness %.1f dBFS, %+.1f dB from the bank's median", figures.loudness_db,
-                            figures.loudness_db - median_loudness_db));
+    faults.push_back(Format("loudness %.1f dBFS, %+.1f dB from the bank's median",
+                            figures.loudness_db, figures.loudness_db - median_loudness_db));
   }
   if (figures.offset_db > kOffsetLimitDb) {
     faults.push_back(Format("offset %.1f dBFS (at most %.0f)", figures.offset_db, kOffsetLimitDb));
@@ -99,8 +99,8 @@ std::vector<std::string> manifest_faults(const ManifestEntry& entry, const Prese
   CheckShape(entry, figures.shape, &faults);
   const std::string brightness = brightness_class(figures.brightness_hz);
   if (brightness != entry.brightness) {
-    faults.push_back("brightness " + brightness + Format(" (%.0f Hz), meant ", figures.brightness_hz) +
-                     entry.brightness);
+    faults.push_back("brightness " + brightness +
+                     Format(" (%.0f Hz), meant ", figures.brightness_hz) + entry.brightness);
   }
   CheckPitches(entry, figures.pitches, &faults);
   return faults;

@@ -41,7 +41,8 @@ double dbfs(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude
 
 double peak_of(const std::vector<float>& samples, size_t from, size_t to) {
   double peak = 0;
-  for (size_t n = from; n < Clip(to, samples); ++n) peak = std::max(peak, std::fabs(double{samples[n]}));
+  for (size_t n = from; n < Clip(to, samples); ++n)
+    peak = std::max(peak, std::fabs(double{samples[n]}));
   return peak;
 }
 
@@ -103,8 +104,8 @@ NoteShape note_shape(const std::vector<float>& samples, double sample_rate, doub
   shape.loudest = curve.Loudest(note_on, held_until);
   if (shape.loudest <= 0) return shape;
   const double onset = curve.FirstReaching(shape.loudest * 0.1, note_on, held_until);
-  const double attack = curve.FirstReaching(shape.loudest * std::pow(10.0, -3.0 / 20), note_on,
-                                            held_until);
+  const double attack =
+      curve.FirstReaching(shape.loudest * std::pow(10.0, -3.0 / 20), note_on, held_until);
   // The decay counts from the loudest moment, so a slow attack does not count as decay.
   const double loudest_at = curve.FirstReaching(shape.loudest, note_on, held_until);
   const double decayed = curve.FirstBelow(shape.loudest * 0.1, loudest_at, held_until);

@@ -10,11 +10,14 @@
 double dbfs(double amplitude);
 
 // The largest |sample|.
-double peak_of(const std::vector<float>& samples, size_t from = 0, size_t to = static_cast<size_t>(-1));
+double peak_of(const std::vector<float>& samples, size_t from = 0,
+               size_t to = static_cast<size_t>(-1));
 // The root mean square of the samples in [from, to).
-double rms_of(const std::vector<float>& samples, size_t from = 0, size_t to = static_cast<size_t>(-1));
+double rms_of(const std::vector<float>& samples, size_t from = 0,
+              size_t to = static_cast<size_t>(-1));
 // The mean of the samples in [from, to).
-double mean_of(const std::vector<float>& samples, size_t from = 0, size_t to = static_cast<size_t>(-1));
+double mean_of(const std::vector<float>& samples, size_t from = 0,
+               size_t to = static_cast<size_t>(-1));
 
 // The level of a sound over time: the RMS of 10 ms windows every 5 ms.
 class LevelCurve {
@@ -37,10 +40,10 @@ class LevelCurve {
 
 // The onset, attack and decay of one note held from `note_on` to `note_off` seconds.
 struct NoteShape {
-  double loudest = 0;       // the loudest 10 ms while the key is held (RMS)
-  double onset_ms = -1;     // note-on until the sound first comes within 20 dB of its loudest
-  double attack_ms = -1;    // note-on until it first comes within 3 dB of its loudest
-  double decay_s = -1;      // from its loudest until it falls 20 dB below while held; -1: never
+  double loudest = 0;     // the loudest 10 ms while the key is held (RMS)
+  double onset_ms = -1;   // note-on until the sound first comes within 20 dB of its loudest
+  double attack_ms = -1;  // note-on until it first comes within 3 dB of its loudest
+  double decay_s = -1;    // from its loudest until it falls 20 dB below while held; -1: never
 };
 NoteShape note_shape(const std::vector<float>& samples, double sample_rate, double note_on,
                      double note_off);
