@@ -169,42 +169,33 @@ HRESULT CBaseFilter::NotifyEvent(LONG code, LONG_PTR first, LONG_PTR second) {
   return sink->Notify(code, first, second);
 }
 
-namespace {
-
-// The filter mapper of the system, or null with the reason.
-HRESULT filter_mapper(IFilterMapper2** mapper) {
-  return CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                          reinterpret_cast<void**>(mapper));
+HRESULT dxi_register_filter(const AMOVIESETUP_FILTER& setup, bool registering) {
+  IFilterMapper2* mapper = nullptr;
+  HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IFilterMapper2, reinterpret_cast<void**>(&mapper));
+  if (FAILED(result)) return result;
+  if (registering) {
+    REGFILTER2 registration{};
+    registration.dwVersion = 1;
+    registration.dwMerit = setup.merit;
+    registration.cPins = setup.pin_count;
+    registration.rgPins = setup.pins;
+    result = mapper->RegisterFilter(*setup.clsid, setup.name, nullptr,
+                                    &CLSID_LegacyAmFilterCategory, nullptr, &registration);
+  } else {
+    result = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *setup.clsid);
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) result = S_OK;
+  }
+  mapper->Release();
+  return result;
 }
-
-}  // namespace
 
 HRESULT CBaseFilter::Register() {
   const AMOVIESETUP_FILTER* setup = GetSetupData();
-  if (!setup) return S_FALSE;
-  IFilterMapper2* mapper = nullptr;
-  HRESULT result = filter_mapper(&mapper);
-  if (FAILED(result)) return result;
-  REGFILTER2 registration{};
-  registration.dwVersion = 1;
-  registration.dwMerit = setup->merit;
-  registration.cPins = setup->pin_count;
-  registration.rgPins = setup->pins;
-  result = mapper->RegisterFilter(*setup->clsid, setup->name, nullptr,
-                                  &CLSID_LegacyAmFilterCategory, nullptr, &registration);
-  mapper->Release();
-  return result;
+  return setup ? dxi_register_filter(*setup, true) : S_FALSE;
 }
 
 HRESULT CBaseFilter::Unregister() {
   const AMOVIESETUP_FILTER* setup = GetSetupData();
-  if (!setup) return S_FALSE;
-  IFilterMapper2* mapper = nullptr;
-  HRESULT result = filter_mapper(&mapper);
-  if (FAILED(result)) return result;
-  result = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *setup->clsid);
-  mapper->Release();
-  // A filter that was never registered is unregistered already.
-  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) result = S_OK;
-  return result;
+  return setup ? dxi_register_filter(*setup, false) : S_FALSE;
 }

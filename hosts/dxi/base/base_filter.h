@@ -24,6 +24,10 @@ struct AMOVIESETUP_FILTER {
   const REGFILTERPINS* pins;
 };
 
+// Registers the filter with the system's filter mapper (or takes it out: a filter that was never
+// registered is out already).
+HRESULT dxi_register_filter(const AMOVIESETUP_FILTER& setup, bool registering);
+
 class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
  public:
   // lock: the filter's lock, shared with its pins; clsid: what IPersist answers.

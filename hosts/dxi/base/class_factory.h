@@ -40,3 +40,9 @@ HRESULT dxi_get_class_object(const CFactoryTemplate* templates, int count, REFCL
                              REFIID iid, void** object);
 // DllCanUnloadNow: S_OK once no object is alive and no client holds a lock, else S_FALSE.
 HRESULT dxi_can_unload_now();
+// The registration of a table: each class as an in-process server of the module (its class key
+// with the module's path and the threading model "Both") and each filter with the filter mapper;
+// or all of it taken out again (filters first). The first failure is answered. COM must be
+// initialised on the calling thread.
+HRESULT dxi_register_templates(HMODULE module, const CFactoryTemplate* templates, int count,
+                               bool registering);

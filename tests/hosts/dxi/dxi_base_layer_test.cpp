@@ -369,24 +369,66 @@ TEST_F(BaseLayerTest, TheClassFactoryServesItsTableAndTheDllStaysWhileAnythingLi
             CLASS_E_CLASSNOTAVAILABLE);
 }
 
+bool key_exists(const std::wstring& name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(handle);
+  return true;
+}
+
+std::wstring string_value(const std::wstring& key, const wchar_t* name) {
+  wchar_t text[MAX_PATH] = {};
+  DWORD bytes = sizeof text;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+      ERROR_SUCCESS) {
+    return L"(none)";
+  }
+  return text;
+}
+
+const std::wstring kFilterInstance =
+    L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\"
+    L"{4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E001}";
+
+// A class of its own, so that the registrations of the two tests never meet when they run at
+// once: {4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E003}.
+constexpr CLSID CLSID_TableFilter = {
+    0x4A1F9C2E, 0x35D0, 0x4B6B, {0x9E, 0x41, 0x7C, 0x35, 0xA1, 0xD2, 0xE0, 0x03}};
+const std::wstring kTableFilterClass = L"CLSID\\{4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E003}";
+const std::wstring kTableFilterInstance =
+    L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\"
+    L"{4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E003}";
+
 TEST_F(BaseLayerTest, TheFilterRegistersWithTheSystemsFilterMapperAndLeavesAgain) {
   TestFilter* filter = NewFilter();
-  const std::wstring key = L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\"
-                           L"{4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E001}";
-  auto registered = [&] {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-      return false;
-    }
-    RegCloseKey(handle);
-    return true;
-  };
   ASSERT_EQ(filter->Register(), S_OK);
-  EXPECT_TRUE(registered());
+  EXPECT_TRUE(key_exists(kFilterInstance));
+  EXPECT_EQ(string_value(kFilterInstance, L"FriendlyName"), L"Lyrant test filter");
   ASSERT_EQ(filter->Unregister(), S_OK);
-  EXPECT_FALSE(registered());
+  EXPECT_FALSE(key_exists(kFilterInstance));
   EXPECT_EQ(filter->Unregister(), S_OK);
   filter->Release();
+}
+
+TEST_F(BaseLayerTest, ATableRegistersItsClassesAsServersOfTheModuleAndItsFilters) {
+  AMOVIESETUP_FILTER setup = *test_filter_setup();
+  setup.clsid = &CLSID_TableFilter;
+  const CFactoryTemplate table[] = {{L"Test filter", &CLSID_TableFilter, create_test_filter, &setup}};
+  ASSERT_EQ(dxi_register_templates(nullptr, table, 1, true), S_OK);
+  ASSERT_EQ(dxi_register_templates(nullptr, table, 1, true), S_OK);  // again: the same keys
+  wchar_t module[MAX_PATH];
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  EXPECT_EQ(string_value(kTableFilterClass, nullptr), L"Test filter");
+  EXPECT_EQ(string_value(kTableFilterClass + L"\\InprocServer32", nullptr), module);
+  EXPECT_EQ(string_value(kTableFilterClass + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+  EXPECT_TRUE(key_exists(kTableFilterInstance));
+
+  ASSERT_EQ(dxi_register_templates(nullptr, table, 1, false), S_OK);
+  EXPECT_FALSE(key_exists(kTableFilterClass));
+  EXPECT_FALSE(key_exists(kTableFilterInstance));
+  EXPECT_EQ(dxi_register_templates(nullptr, table, 1, false), S_OK);
 }
 
 }  // namespace

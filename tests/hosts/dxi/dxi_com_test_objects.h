@@ -144,7 +144,8 @@ inline HRESULT TestOutputPin::DecideBufferSize(IMemAllocator* allocator,
   return actual.cbBuffer >= 4096 ? S_OK : E_FAIL;
 }
 
-inline const AMOVIESETUP_FILTER* TestFilter::GetSetupData() {
+// The test filter's registration: an audio input and an audio output.
+inline const AMOVIESETUP_FILTER* test_filter_setup() {
   static const REGPINTYPES kTypes[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
   static const REGFILTERPINS kPins[] = {
       {const_cast<LPWSTR>(L"In"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kTypes},
@@ -154,6 +155,8 @@ inline const AMOVIESETUP_FILTER* TestFilter::GetSetupData() {
                                          kPins};
   return &kSetup;
 }
+
+inline const AMOVIESETUP_FILTER* TestFilter::GetSetupData() { return test_filter_setup(); }
 
 // A COM object that counts its references, to see what others keep of it.
 class CountedObject : public IUnknown {
