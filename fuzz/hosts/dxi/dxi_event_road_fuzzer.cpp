@@ -19,12 +19,12 @@
 namespace {
 
 // Names the broken rule before stopping.
-#define require(condition)                                                     \
-  do {                                                                         \
-    if (!(condition)) {                                                        \
+#define require(condition)                                                   \
+  do {                                                                       \
+    if (!(condition)) {                                                      \
       std::fprintf(stderr, "broken at line %d: %s\n", __LINE__, #condition); \
-      std::abort();                                                            \
-    }                                                                          \
+      std::abort();                                                          \
+    }                                                                        \
   } while (false)
 
 // What the engine would be sounding: note-ons less note-offs per channel and key. The filter
@@ -117,7 +117,8 @@ class Session {
       }
       case 3: {
         const DxiInputItem item{SomeTime(), input_.ConsumeIntegral<uint8_t>(),
-                                input_.ConsumeIntegral<uint8_t>(), input_.ConsumeIntegral<uint8_t>()};
+                                input_.ConsumeIntegral<uint8_t>(),
+                                input_.ConsumeIntegral<uint8_t>()};
         const DxiResult result = road_.QueueInput(track, item);
         require(result == kDxiOk || result == kDxiOutOfMemory);
         break;

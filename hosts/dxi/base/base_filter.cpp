@@ -19,7 +19,8 @@ CBaseFilter::~CBaseFilter() {
 
 HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  if (IsEqualIID(iid, IID_IBaseFilter)) return GetInterface(static_cast<IBaseFilter*>(this), object);
+  if (IsEqualIID(iid, IID_IBaseFilter))
+    return GetInterface(static_cast<IBaseFilter*>(this), object);
   if (IsEqualIID(iid, IID_IMediaFilter)) {
     return GetInterface(static_cast<IMediaFilter*>(this), object);
   }

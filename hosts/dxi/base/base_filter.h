@@ -81,8 +81,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
  private:
   CLSID clsid_;
-  wchar_t* name_ = nullptr;        // as the graph named the filter
-  IFilterGraph* graph_ = nullptr;  // no reference
+  wchar_t* name_ = nullptr;                // as the graph named the filter
+  IFilterGraph* graph_ = nullptr;          // no reference
   IMediaEventSink* event_sink_ = nullptr;  // the graph's, no reference
   volatile LONG pin_version_ = 1;
 };

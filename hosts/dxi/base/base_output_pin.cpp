@@ -78,9 +78,7 @@ HRESULT CBaseOutputPin::BreakConnect() {
   return S_OK;
 }
 
-HRESULT CBaseOutputPin::Active() {
-  return allocator_ ? allocator_->Commit() : VFW_E_NO_ALLOCATOR;
-}
+HRESULT CBaseOutputPin::Active() { return allocator_ ? allocator_->Commit() : VFW_E_NO_ALLOCATOR; }
 
 HRESULT CBaseOutputPin::Inactive() {
   return allocator_ ? allocator_->Decommit() : VFW_E_NO_ALLOCATOR;

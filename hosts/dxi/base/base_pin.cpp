@@ -21,8 +21,8 @@ wchar_t* copy_name(const wchar_t* name) {
 
 }  // namespace
 
-CBasePin::CBasePin(const wchar_t* object_name, CBaseFilter* filter, CCritSec* lock,
-                   HRESULT* result, const wchar_t* pin_name, PIN_DIRECTION direction)
+CBasePin::CBasePin(const wchar_t* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* result,
+                   const wchar_t* pin_name, PIN_DIRECTION direction)
     : CUnknown(object_name, nullptr),
       lock_(lock),
       filter_(filter),
@@ -65,8 +65,7 @@ HRESULT CBasePin::AgreeMediaType(IPin* receive_pin, const AM_MEDIA_TYPE* type) {
   HRESULT answer = VFW_E_NO_ACCEPTABLE_TYPES;
   for (int side = 0; side < 2; ++side) {
     IEnumMediaTypes* types = nullptr;
-    const HRESULT listed =
-        side == 0 ? receive_pin->EnumMediaTypes(&types) : EnumMediaTypes(&types);
+    const HRESULT listed = side == 0 ? receive_pin->EnumMediaTypes(&types) : EnumMediaTypes(&types);
     if (FAILED(listed) || !types) continue;
     const HRESULT result = TryMediaTypes(receive_pin, type, types);
     types->Release();

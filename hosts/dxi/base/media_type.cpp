@@ -23,7 +23,8 @@ CMediaType::CMediaType(const AM_MEDIA_TYPE& type) {
   Set(type);
 }
 
-CMediaType::CMediaType(const CMediaType& other) : CMediaType(static_cast<const AM_MEDIA_TYPE&>(other)) {}
+CMediaType::CMediaType(const CMediaType& other)
+    : CMediaType(static_cast<const AM_MEDIA_TYPE&>(other)) {}
 
 CMediaType& CMediaType::operator=(const CMediaType& other) {
   if (this != &other) Set(other);

@@ -27,7 +27,9 @@ HRESULT CUnknown::NonDelegatingQueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
-ULONG CUnknown::NonDelegatingAddRef() { return static_cast<ULONG>(InterlockedIncrement(&ref_count_)); }
+ULONG CUnknown::NonDelegatingAddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&ref_count_));
+}
 
 ULONG CUnknown::NonDelegatingRelease() {
   const LONG count = InterlockedDecrement(&ref_count_);

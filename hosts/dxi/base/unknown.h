@@ -53,11 +53,11 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
 HRESULT GetInterface(IUnknown* unknown, void** object);
 
 // The IUnknown of a class's COM interfaces: every call goes to the owner.
-#define DXI_DECLARE_IUNKNOWN                                                    \
+#define DXI_DECLARE_IUNKNOWN                                                     \
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { \
-    return GetOwner()->QueryInterface(iid, object);                             \
-  }                                                                             \
-  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }    \
+    return GetOwner()->QueryInterface(iid, object);                              \
+  }                                                                              \
+  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }     \
   ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }
 
 // A COM object of one interface that is never aggregated (enumerators, class factories): its

@@ -38,7 +38,8 @@ bool live_event(const DxiInputItem& item, DxiHostEvent* event) {
       dxi_set_event_byte(*event, 11, data2);
       break;
     case 0xE0:
-      *event = dxi_pitch_event(item.time, channel, static_cast<int16_t>(data2 * 128 + data1 - 8192));
+      *event =
+          dxi_pitch_event(item.time, channel, static_cast<int16_t>(data2 * 128 + data1 - 8192));
       break;
     case 0xA0:
     case 0xD0:

@@ -6,9 +6,7 @@ namespace {
 
 // The record as bytes; the data fields are read byte by byte, little-endian, whatever this
 // machine's order and alignment.
-const uint8_t* bytes(const DxiHostEvent& event) {
-  return reinterpret_cast<const uint8_t*>(&event);
-}
+const uint8_t* bytes(const DxiHostEvent& event) { return reinterpret_cast<const uint8_t*>(&event); }
 uint8_t* bytes(DxiHostEvent& event) { return reinterpret_cast<uint8_t*>(&event); }
 
 uint32_t read_le(const DxiHostEvent& event, int offset, int width) {

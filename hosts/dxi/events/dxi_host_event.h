@@ -86,7 +86,7 @@ struct DxiNotifyMessage {
   int32_t type;        // DxiNotifyType; others are ignored
   int32_t source_key;  // the track
   uint8_t value;
-  uint8_t mask;        // the mute bits the value replaces
+  uint8_t mask;  // the mute bits the value replaces
 };
 
 // Where a queued event came from.

@@ -23,8 +23,9 @@ DxiResult DxiInstrumentEvents::BeginNote(DxiQueuedEvent& queued, DxiSynthTime& t
     // backwards. A note lasts at least nothing and less than a held one.
     const int64_t end_tick = std::min<int64_t>(static_cast<int64_t>(queued.event.time) + duration,
                                                std::numeric_limits<int32_t>::max());
-    const int64_t samples = dxi_sample_difference(
-        time.TicksToSamples(static_cast<int32_t>(end_tick)), time.TicksToSamples(queued.event.time));
+    const int64_t samples =
+        dxi_sample_difference(time.TicksToSamples(static_cast<int32_t>(end_tick)),
+                              time.TicksToSamples(queued.event.time));
     length = static_cast<int32_t>(std::clamp<int64_t>(samples, 0, kDxiHeldLength - 1));
   }
   queued.progress = DxiNoteProgress{length, 0};

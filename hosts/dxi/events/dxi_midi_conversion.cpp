@@ -25,7 +25,8 @@ DxiResult convert_note(DxiQueuedEvent& queued, int64_t block_start, int32_t fram
       dxi_sample_difference(queued.sample_time, progress.played), block_start);
   const int32_t offset = static_cast<int32_t>(std::clamp<int64_t>(from, 0, frames - 1));
   const int32_t len = std::max(0, std::min(progress.length - progress.played, frames - offset));
-  const bool done = dxi_event_duration(queued.event) == 0 || progress.played + len >= progress.length;
+  const bool done =
+      dxi_event_duration(queued.event) == 0 || progress.played + len >= progress.length;
   const int key = dxi_event_key(queued.event);
   if (progress.played == 0) {
     sink.PostEvent(message(offset, 0x90, queued, key, dxi_event_velocity(queued.event)));

@@ -6,8 +6,8 @@
 
 using DxiResult = int32_t;
 
-constexpr DxiResult kDxiOk = 0;     // S_OK
-constexpr DxiResult kDxiFalse = 1;  // S_FALSE
+constexpr DxiResult kDxiOk = 0;                                                // S_OK
+constexpr DxiResult kDxiFalse = 1;                                             // S_FALSE
 constexpr DxiResult kDxiNotImplemented = static_cast<DxiResult>(0x80004001u);  // E_NOTIMPL
 constexpr DxiResult kDxiPointer = static_cast<DxiResult>(0x80004003u);         // E_POINTER
 constexpr DxiResult kDxiFail = static_cast<DxiResult>(0x80004005u);            // E_FAIL

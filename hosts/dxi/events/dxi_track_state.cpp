@@ -44,8 +44,8 @@ bool dxi_track_state_apply(const DxiTrackState& state, DxiQueuedEvent& queued) {
       return false;
     }
     dxi_set_event_byte(event, 10, moved(dxi_event_key(event), state.key_offset, state.key_trim));
-    dxi_set_event_byte(event, 11, moved(dxi_event_velocity(event), state.velocity_offset,
-                                        state.velocity_trim));
+    dxi_set_event_byte(
+        event, 11, moved(dxi_event_velocity(event), state.velocity_offset, state.velocity_trim));
   }
   if (state.forced_channel != kDxiNoForcedChannel) event.channel = state.forced_channel & 0x0F;
   return true;

@@ -27,9 +27,7 @@ int dxi_sample_format_of(const DxiWaveFormat& format);
 class CDirectXAudioPortProperties : public CAudioPortProperties {
  public:
   int GetBufferSize() const override { return buffer_size_.load(std::memory_order_relaxed); }
-  void SetBufferSize(int frames) override {
-    buffer_size_.store(frames, std::memory_order_relaxed);
-  }
+  void SetBufferSize(int frames) override { buffer_size_.store(frames, std::memory_order_relaxed); }
   int GetSampleRate() const override { return sample_rate_.load(std::memory_order_relaxed); }
   void SetSampleRate(int hz) override { sample_rate_.store(hz, std::memory_order_relaxed); }
   // 16-, 24-, 32-bit integers and float.

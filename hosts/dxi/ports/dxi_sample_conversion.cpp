@@ -58,8 +58,8 @@ bool convert_float_stereo_to_int16_dxi(int format, const float* left, const floa
   return true;
 }
 
-bool convert_float_stereo_to_int_dxi(int format, const float* left, const float* right,
-                                     int frames, uint8_t* out) {
+bool convert_float_stereo_to_int_dxi(int format, const float* left, const float* right, int frames,
+                                     uint8_t* out) {
   if (format != kAudioFormatInt24 && format != kAudioFormatInt32) return false;
   put_frames(left, right, frames, format == kAudioFormatInt24 ? 24 : 32, out);
   return true;

@@ -22,7 +22,7 @@ int dxi_frame_bytes(int format);
 // frames * dxi_frame_bytes(format) bytes.
 bool convert_float_stereo_to_int16_dxi(int format, const float* left, const float* right,
                                        int frames, uint8_t* out);
-bool convert_float_stereo_to_int_dxi(int format, const float* left, const float* right,
-                                     int frames, uint8_t* out);
+bool convert_float_stereo_to_int_dxi(int format, const float* left, const float* right, int frames,
+                                     uint8_t* out);
 bool convert_float_stereo_to_float_dxi(int format, const float* left, const float* right,
                                        int frames, uint8_t* out);

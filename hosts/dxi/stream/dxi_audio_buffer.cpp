@@ -8,7 +8,8 @@ namespace {
 
 DxiSampleFlag* sample_flag(IMediaSample* sample) {
   DxiSampleFlag* flag = nullptr;
-  if (!sample || FAILED(sample->QueryInterface(IID_DxiSampleFlag, reinterpret_cast<void**>(&flag)))) {
+  if (!sample ||
+      FAILED(sample->QueryInterface(IID_DxiSampleFlag, reinterpret_cast<void**>(&flag)))) {
     return nullptr;
   }
   return flag;

@@ -10,9 +10,9 @@
 #include <strmif.h>
 
 struct DxiAudioBuffer {
-  int32_t frames = 0;     // the buffer's capacity, then the block's frame count
-  int32_t offset = 0;     // bytes added to the sample's data pointer
-  uint32_t pin_id = 0;    // the output pin's id; 0 for the input
+  int32_t frames = 0;   // the buffer's capacity, then the block's frame count
+  int32_t offset = 0;   // bytes added to the sample's data pointer
+  uint32_t pin_id = 0;  // the output pin's id; 0 for the input
   IMediaSample* sample = nullptr;
   bool zero = false;
 

@@ -69,9 +69,9 @@ struct MFX_INPUT_ITEM {
   virtual HRESULT STDMETHODCALLTYPE name(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) = 0
 
 struct IMfxTempoMap : public IUnknown {
-  virtual LONG STDMETHODCALLTYPE TicksToMsecs(LONG ticks) = 0;    // 3
-  virtual LONG STDMETHODCALLTYPE MsecsToTicks(LONG msecs) = 0;    // 4
-  DXI_UNKNOWN_METHOD(Method5);                                    // 5, not called
+  virtual LONG STDMETHODCALLTYPE TicksToMsecs(LONG ticks) = 0;         // 3
+  virtual LONG STDMETHODCALLTYPE MsecsToTicks(LONG msecs) = 0;         // 4
+  DXI_UNKNOWN_METHOD(Method5);                                         // 5, not called
   virtual int STDMETHODCALLTYPE GetTempoIndexForTime(LONG ticks) = 0;  // 6
   virtual int STDMETHODCALLTYPE GetTempoCount() = 0;                   // 7
   // 8: the change's time in ticks and its tempo in hundredths of beats per minute.
@@ -85,14 +85,14 @@ struct IMfxTimeConverter : public IUnknown {
 
 // A host's queue of sequenced events (handed to QueueEvents).
 struct IMfxEventQueue : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetCount(int* count) = 0;                        // 3
-  virtual HRESULT STDMETHODCALLTYPE GetAt(int index, DxiHostEvent* event) = 0;      // 4
+  virtual HRESULT STDMETHODCALLTYPE GetCount(int* count) = 0;                   // 3
+  virtual HRESULT STDMETHODCALLTYPE GetAt(int index, DxiHostEvent* event) = 0;  // 4
 };
 
 // A host's queue of live MIDI input (handed to QueueInput).
 struct IMfxInputQueue : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetCount(int* count) = 0;                        // 3
-  virtual HRESULT STDMETHODCALLTYPE GetAt(int index, MFX_INPUT_ITEM* item) = 0;     // 4
+  virtual HRESULT STDMETHODCALLTYPE GetCount(int* count) = 0;                    // 3
+  virtual HRESULT STDMETHODCALLTYPE GetAt(int index, MFX_INPUT_ITEM* item) = 0;  // 4
 };
 
 // The host's pin notification: code 1 before the filter's output pin count changes, code 2
@@ -116,13 +116,13 @@ struct IMfxInstrument : public IUnknown {
 };
 
 struct IMfxSoftSynth : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE Connect(IUnknown* context) = 0;                  // 3
-  virtual HRESULT STDMETHODCALLTYPE Disconnect() = 0;                                // 4
-  virtual HRESULT STDMETHODCALLTYPE Start(LONG time) = 0;                            // 5
-  virtual HRESULT STDMETHODCALLTYPE Loop(LONG first, LONG second) = 0;               // 6
-  virtual HRESULT STDMETHODCALLTYPE Stop(LONG time) = 0;                             // 7
+  virtual HRESULT STDMETHODCALLTYPE Connect(IUnknown* context) = 0;     // 3
+  virtual HRESULT STDMETHODCALLTYPE Disconnect() = 0;                   // 4
+  virtual HRESULT STDMETHODCALLTYPE Start(LONG time) = 0;               // 5
+  virtual HRESULT STDMETHODCALLTYPE Loop(LONG first, LONG second) = 0;  // 6
+  virtual HRESULT STDMETHODCALLTYPE Stop(LONG time) = 0;                // 7
   virtual HRESULT STDMETHODCALLTYPE QueueEvents(LONG from, LONG to, LONG source_key,
-                                                IMfxEventQueue* queue) = 0;          // 8
+                                                IMfxEventQueue* queue) = 0;                  // 8
   virtual HRESULT STDMETHODCALLTYPE QueueInput(LONG source_key, IMfxInputQueue* queue) = 0;  // 9
   // 10-17: the instrument definition's operations 4-11.
   DXI_UNKNOWN_METHOD(InstrumentMethod4);
@@ -147,8 +147,8 @@ struct IMfxNotify : public IUnknown {
 };
 
 struct IMfxInputPort : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE SetInputConnection(IUnknown* connection) = 0;    // 3
-  virtual HRESULT STDMETHODCALLTYPE GetInputConnection(IUnknown** connection) = 0;   // 4
+  virtual HRESULT STDMETHODCALLTYPE SetInputConnection(IUnknown* connection) = 0;   // 3
+  virtual HRESULT STDMETHODCALLTYPE GetInputConnection(IUnknown** connection) = 0;  // 4
 };
 
 struct DxiSampleFlag : public IUnknown {

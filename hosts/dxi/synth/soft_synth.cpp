@@ -149,11 +149,10 @@ HRESULT CSoftSynth::QueueInput(LONG source_key, IMfxInputQueue* queue) {
   return S_OK;
 }
 
-#define DXI_PASS_TO_INSTRUMENT(number)                                                    \
-  HRESULT CSoftSynth::InstrumentMethod##number(UINT_PTR a, UINT_PTR b, UINT_PTR c,        \
-                                               UINT_PTR d) {                              \
-    CAutoLock lock(instrument_side_);                                                     \
-    return instrument_ ? instrument_->Method##number(a, b, c, d) : E_UNEXPECTED;           \
+#define DXI_PASS_TO_INSTRUMENT(number)                                                           \
+  HRESULT CSoftSynth::InstrumentMethod##number(UINT_PTR a, UINT_PTR b, UINT_PTR c, UINT_PTR d) { \
+    CAutoLock lock(instrument_side_);                                                            \
+    return instrument_ ? instrument_->Method##number(a, b, c, d) : E_UNEXPECTED;                 \
   }
 DXI_PASS_TO_INSTRUMENT(4)
 DXI_PASS_TO_INSTRUMENT(5)

@@ -109,8 +109,8 @@ TEST_F(DirectXOutputTest, AFormatTheSampleAnnouncesIsWrittenWithinTheSamplesSize
   const DxiWaveFormat pcm16{1, 2, 44100, 4, 16};
   std::vector<int16_t> samples(8, 0);
   ASSERT_TRUE(port->Render(input.data(), samples.data(), samples.size() * 2, 4, &pcm16));
-  EXPECT_EQ(samples, (std::vector<int16_t>{4096, -8192, 8192, -16384, 12288, -24576, 16384,
-                                           -32768}));
+  EXPECT_EQ(samples,
+            (std::vector<int16_t>{4096, -8192, 8192, -16384, 12288, -24576, 16384, -32768}));
 }
 
 TEST_F(DirectXOutputTest, FormatsThePortCannotWriteAndOverlongBlocksStaySilent) {

@@ -267,8 +267,10 @@ TEST_F(BaseLayerTest, PersistentObjectsBeginTheirStreamWithTheVersionText) {
     HRESULT result;
   };
   const Case cases[] = {
-      {L"-0000000005\t", S_OK},       {L"42\r", S_OK},
-      {L"7\n", S_OK},                  {L"0000000000x ", VFW_E_INVALID_FILE_FORMAT},
+      {L"-0000000005\t", S_OK},
+      {L"42\r", S_OK},
+      {L"7\n", S_OK},
+      {L"0000000000x ", VFW_E_INVALID_FILE_FORMAT},
       {L"00000000000000000 ", VFW_E_INVALID_FILE_FORMAT},
       {L"1-1 ", VFW_E_INVALID_FILE_FORMAT},
       {L"000", VFW_E_INVALID_FILE_FORMAT},  // the stream ends inside the version
@@ -415,7 +417,8 @@ TEST_F(BaseLayerTest, TheFilterRegistersWithTheSystemsFilterMapperAndLeavesAgain
 TEST_F(BaseLayerTest, ATableRegistersItsClassesAsServersOfTheModuleAndItsFilters) {
   AMOVIESETUP_FILTER setup = *test_filter_setup();
   setup.clsid = &CLSID_TableFilter;
-  const CFactoryTemplate table[] = {{L"Test filter", &CLSID_TableFilter, create_test_filter, &setup}};
+  const CFactoryTemplate table[] = {
+      {L"Test filter", &CLSID_TableFilter, create_test_filter, &setup}};
   ASSERT_EQ(dxi_register_templates(nullptr, table, 1, true), S_OK);
   ASSERT_EQ(dxi_register_templates(nullptr, table, 1, true), S_OK);  // again: the same keys
   wchar_t module[MAX_PATH];

@@ -103,7 +103,8 @@ inline TestInputPin::TestInputPin(TestFilter* filter, CCritSec* lock, HRESULT* r
 
 inline HRESULT TestInputPin::CheckMediaType(const CMediaType* type) {
   if (!IsEqualGUID(type->majortype, MEDIATYPE_Audio) ||
-      !IsEqualGUID(type->formattype, FORMAT_WaveFormatEx) || type->cbFormat < sizeof(WAVEFORMATEX)) {
+      !IsEqualGUID(type->formattype, FORMAT_WaveFormatEx) ||
+      type->cbFormat < sizeof(WAVEFORMATEX)) {
     return VFW_E_TYPE_NOT_ACCEPTED;
   }
   const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);

@@ -131,7 +131,8 @@ TEST_F(EventRoadTest, KeyAndVelocityOffsetsAreClampedAndTheForcedChannelAppliesT
   Notify(kDxiNotifyForcedChannel, 0x13);
   Sequence(dxi_note_event(5, 0, 120, 90, 10));
   Sequence(dxi_controller_event(6, 9, 1, 64));
-  EXPECT_EQ(Block(), (std::vector<Message>{{5, 0x93, 127, 0}, {14, 0x93, 127, 0}, {0, 0xB3, 1, 64}}));
+  EXPECT_EQ(Block(),
+            (std::vector<Message>{{5, 0x93, 127, 0}, {14, 0x93, 127, 0}, {0, 0xB3, 1, 64}}));
   // The settings belong to their track only.
   Sequence(dxi_note_event(kBlock, 0, 120, 90, 10), kTrack + 1);
   EXPECT_EQ(Block(), (std::vector<Message>{{0, 0x90, 120, 90}, {9, 0x90, 120, 0}}));

@@ -58,8 +58,8 @@ TEST(DxiSampleConversionTest, FramesAreWrittenInterleavedLittleEndianInTheirForm
 
   std::memset(out, 0xAA, sizeof out);
   ASSERT_TRUE(convert_float_stereo_to_int_dxi(kAudioFormatInt24, left, right, 2, out));
-  const uint8_t int24[] = {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0,
-                           0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0xAA};
+  const uint8_t int24[] = {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0, 0x00,
+                           0x00, 0x80, 0xFF, 0xFF, 0x7F, 0xAA};
   EXPECT_EQ(std::memcmp(out, int24, sizeof int24), 0);
 
   std::memset(out, 0xAA, sizeof out);

@@ -158,9 +158,9 @@ class SoftSynthTest : public ::testing::Test {
     object = new SynthObject(&side, &result);
     ASSERT_EQ(result, S_OK);
     object->NonDelegatingAddRef();
-    ASSERT_EQ(object->NonDelegatingQueryInterface(IID_IMfxSoftSynth2,
-                                                  reinterpret_cast<void**>(&synth)),
-              S_OK);
+    ASSERT_EQ(
+        object->NonDelegatingQueryInterface(IID_IMfxSoftSynth2, reinterpret_cast<void**>(&synth)),
+        S_OK);
   }
   void TearDown() override {
     if (synth) synth->Release();
@@ -180,7 +180,8 @@ class SoftSynthTest : public ::testing::Test {
     object->Road().AdvanceSynthPosition(frames);
     EXPECT_EQ(object->PurgeEvents(false), S_OK);
     std::vector<Message> sent;
-    for (const t_midi_event& e : sink.events) sent.emplace_back(e.offset, e.status, e.data1, e.data2);
+    for (const t_midi_event& e : sink.events)
+      sent.emplace_back(e.offset, e.status, e.data1, e.data2);
     return sent;
   }
 
@@ -239,10 +240,9 @@ TEST_F(SoftSynthTest, TheHostsEventsAndSettingsBecomeTheBlocksMidi) {
   input.items = {MFX_INPUT_ITEM{0, 0x90 | (62 << 8) | (80 << 16)}, MFX_INPUT_ITEM{0, 0xF8}};
   ASSERT_EQ(synth->QueueInput(4, &input), S_OK);
 
-  EXPECT_EQ(Block(512), (std::vector<Message>{{100, 0x91, 62, 90},
-                                              {149, 0x91, 62, 0},
-                                              {0, 0xB1, 10, 64},
-                                              {0, 0x90, 62, 80}}));
+  EXPECT_EQ(Block(512),
+            (std::vector<Message>{
+                {100, 0x91, 62, 90}, {149, 0x91, 62, 0}, {0, 0xB1, 10, 64}, {0, 0x90, 62, 80}}));
   input.items = {MFX_INPUT_ITEM{0, 0x80 | (62 << 8)}};
   ASSERT_EQ(synth->QueueInput(4, &input), S_OK);
   EXPECT_EQ(Block(512), (std::vector<Message>{{511, 0x90, 62, 0}}));

@@ -9,7 +9,7 @@ namespace {
 TEST(DxiHostEventTest, FieldsAreReadFromTheHostsByteOffsets) {
   // A note as a host lays it out: time 0x01020304, channel 9, key 61, velocity 99, release
   // velocity 40, duration 0x00A0B0C0.
-  const uint8_t note[20] = {0x04, 0x03, 0x02, 0x01, 0, 9, 0, 0, 0, 0,
+  const uint8_t note[20] = {0x04, 0x03, 0x02, 0x01, 0,    9,    0,    0, 0, 0,
                             61,   99,   40,   0xC0, 0xB0, 0xA0, 0x00, 0, 0, 0};
   DxiHostEvent event;
   std::memcpy(&event, note, sizeof event);
