@@ -98,11 +98,7 @@ HRESULT CBaseInputPin::EndFlush() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-  if (allocator_) {
-    allocator_->Decommit();
-    allocator_->Release();
-    allocator_ = nullptr;
-  }
+  ReleaseAllocator(allocator_);
   return S_OK;
 }
 

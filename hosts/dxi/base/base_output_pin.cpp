@@ -66,11 +66,7 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-  if (allocator_) {
-    allocator_->Decommit();
-    allocator_->Release();
-    allocator_ = nullptr;
-  }
+  ReleaseAllocator(allocator_);
   if (input_pin_) {
     input_pin_->Release();
     input_pin_ = nullptr;

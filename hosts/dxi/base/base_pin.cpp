@@ -93,20 +93,29 @@ HRESULT CBasePin::TryMediaTypes(IPin* receive_pin, const AM_MEDIA_TYPE* partial,
   return answer;
 }
 
-HRESULT CBasePin::AttemptConnection(IPin* receive_pin, const CMediaType& type) {
-  HRESULT result = CheckConnect(receive_pin);
+HRESULT CBasePin::TakeConnection(IPin* pin, const CMediaType& type) {
+  HRESULT result = CheckConnect(pin);
+  if (SUCCEEDED(result)) {
+    result = CheckMediaType(&type);
+    if (SUCCEEDED(result) && result != S_OK) result = VFW_E_TYPE_NOT_ACCEPTED;
+  }
   if (FAILED(result)) {
     BreakConnect();
     return result;
   }
-  result = CheckMediaType(&type);
-  if (result != S_OK) {
-    BreakConnect();
-    return SUCCEEDED(result) ? VFW_E_TYPE_NOT_ACCEPTED : result;
-  }
-  connected_ = receive_pin;
+  connected_ = pin;
   connected_->AddRef();
-  result = SetMediaType(&type);
+  return SetMediaType(&type);
+}
+
+void CBasePin::DropConnection() {
+  ForgetConnection();
+  BreakConnect();
+}
+
+HRESULT CBasePin::AttemptConnection(IPin* receive_pin, const CMediaType& type) {
+  HRESULT result = TakeConnection(receive_pin, type);
+  if (!connected_) return result;
   if (SUCCEEDED(result)) {
     result = receive_pin->ReceiveConnection(this, &type);
     if (SUCCEEDED(result)) {
@@ -115,8 +124,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receive_pin, const CMediaType& type) {
       receive_pin->Disconnect();
     }
   }
-  ForgetConnection();
-  BreakConnect();
+  DropConnection();
   return result;
 }
 
@@ -133,25 +141,10 @@ HRESULT CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) 
   CAutoLock lock(lock_);
   if (connected_) return VFW_E_ALREADY_CONNECTED;
   if (!IsStopped()) return VFW_E_NOT_STOPPED;
-  HRESULT result = CheckConnect(connector);
-  if (FAILED(result)) {
-    BreakConnect();
-    return result;
-  }
-  const CMediaType offered(*type);
-  result = CheckMediaType(&offered);
-  if (result != S_OK) {
-    BreakConnect();
-    return SUCCEEDED(result) ? VFW_E_TYPE_NOT_ACCEPTED : result;
-  }
-  connected_ = connector;
-  connected_->AddRef();
-  result = SetMediaType(&offered);
+  HRESULT result = TakeConnection(connector, CMediaType(*type));
+  if (!connected_) return result;
   if (SUCCEEDED(result)) result = CompleteConnect(connector);
-  if (FAILED(result)) {
-    ForgetConnection();
-    BreakConnect();
-  }
+  if (FAILED(result)) DropConnection();
   return result;
 }
 
@@ -250,3 +243,10 @@ LONG CBasePin::GetMediaTypeVersion() { return 1; }
 HRESULT CBasePin::Active() { return S_OK; }
 HRESULT CBasePin::Inactive() { return S_OK; }
 HRESULT CBasePin::Run(REFERENCE_TIME) { return S_OK; }
+
+void CBasePin::ReleaseAllocator(IMemAllocator*& allocator) {
+  if (!allocator) return;
+  allocator->Decommit();
+  allocator->Release();
+  allocator = nullptr;
+}

@@ -67,6 +67,8 @@ class CBasePin : public CUnknown, public IPin {
   // The connected pin, without a reference.
   IPin* GetConnected() const { return connected_; }
   const CMediaType& CurrentMediaType() const { return media_type_; }
+  // Decommits and lets go of an allocator the pin held.
+  static void ReleaseAllocator(IMemAllocator*& allocator);
   PIN_DIRECTION Direction() const { return direction_; }
   const wchar_t* PinName() const { return pin_name_; }
   CBaseFilter* Filter() const { return filter_; }
@@ -84,6 +86,11 @@ class CBasePin : public CUnknown, public IPin {
   HRESULT AgreeMediaType(IPin* receive_pin, const AM_MEDIA_TYPE* type);
   HRESULT TryMediaTypes(IPin* receive_pin, const AM_MEDIA_TYPE* partial, IEnumMediaTypes* types);
   HRESULT AttemptConnection(IPin* receive_pin, const CMediaType& type);
+  // Checks the other pin and the type and, when both pass, holds the pin and sets the type;
+  // a refused pin or type is undone at once (nothing held).
+  HRESULT TakeConnection(IPin* pin, const CMediaType& type);
+  // Undoes a connection that failed after TakeConnection.
+  void DropConnection();
   void ForgetConnection();
 
   wchar_t* pin_name_;

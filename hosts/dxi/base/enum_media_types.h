@@ -1,29 +1,25 @@
 #pragma once
-// The walk over a pin's own media types (IEnumMediaTypes). It holds the pin; when the pin's
-// list changes while it walks, it answers VFW_E_ENUM_OUT_OF_SYNC until it is reset. Each type
-// handed out is the caller's to free (DeleteMediaType).
+// The walk over a pin's own media types (IEnumMediaTypes). It holds the pin; each type it hands
+// out is the caller's to free (DeleteMediaType).
 
 #include <windows.h>
 #include <strmif.h>
 
-#include "hosts/dxi/base/unknown.h"
+#include "hosts/dxi/base/position_enumerator.h"
 
 class CBasePin;
 
-class CEnumMediaTypes : public CSimpleComObject<IEnumMediaTypes> {
+class CEnumMediaTypes
+    : public CPositionEnumerator<IEnumMediaTypes, AM_MEDIA_TYPE*, CEnumMediaTypes> {
  public:
   CEnumMediaTypes(CBasePin* pin, const CEnumMediaTypes* other);
   ~CEnumMediaTypes() override;
 
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
-  HRESULT STDMETHODCALLTYPE Reset() override;
-  HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** other) override;
+  LONG Version() const;
+  bool Fetch(int position, AM_MEDIA_TYPE** type);
+  bool Exists(int position) const;
+  CEnumMediaTypes* Copy() const;
 
  private:
-  bool OutOfSync() const;
-
   CBasePin* pin_;
-  int position_;
-  LONG version_;
 };

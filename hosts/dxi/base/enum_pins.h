@@ -1,29 +1,25 @@
 #pragma once
-// The walk over a filter's pins (IEnumPins). It holds the filter; when pins come or go while it
-// walks, it answers VFW_E_ENUM_OUT_OF_SYNC until it is reset.
+// The walk over a filter's pins (IEnumPins). It holds the filter; each pin it hands out carries
+// a reference.
 
 #include <windows.h>
 #include <strmif.h>
 
-#include "hosts/dxi/base/unknown.h"
+#include "hosts/dxi/base/position_enumerator.h"
 
 class CBaseFilter;
 
-class CEnumPins : public CSimpleComObject<IEnumPins> {
+class CEnumPins : public CPositionEnumerator<IEnumPins, IPin*, CEnumPins> {
  public:
   // A new walk from the first pin, or a copy of another walk where it stands.
   CEnumPins(CBaseFilter* filter, const CEnumPins* other);
   ~CEnumPins() override;
 
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override;
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
-  HRESULT STDMETHODCALLTYPE Reset() override;
-  HRESULT STDMETHODCALLTYPE Clone(IEnumPins** other) override;
+  LONG Version() const;
+  bool Fetch(int position, IPin** pin);
+  bool Exists(int position) const;
+  CEnumPins* Copy() const;
 
  private:
-  bool OutOfSync() const;
-
   CBaseFilter* filter_;
-  int position_;
-  LONG version_;
 };

@@ -21,6 +21,24 @@ void release(Interface*& object) {
   object = nullptr;
 }
 
+// Takes every item of a host's queue in order, each cleared before the host fills it; the first
+// failure of the queue or of taking an item is the answer.
+template <class Item, class Queue, class Take>
+HRESULT take_queue(Queue* queue, Take take) {
+  int count = 0;
+  HRESULT result = queue->GetCount(&count);
+  if (FAILED(result)) return result;
+  for (int i = 0; i < count; ++i) {
+    Item item;
+    std::memset(&item, 0, sizeof item);
+    result = queue->GetAt(i, &item);
+    if (FAILED(result)) return result;
+    result = take(item);
+    if (FAILED(result)) return result;
+  }
+  return S_OK;
+}
+
 DxiInputItem input_item(const MFX_INPUT_ITEM& item) {
   return DxiInputItem{static_cast<int32_t>(item.time), static_cast<uint8_t>(item.message),
                       static_cast<uint8_t>(item.message >> 8),
@@ -118,35 +136,17 @@ HRESULT CSoftSynth::QueueEvents(LONG, LONG, LONG source_key, IMfxEventQueue* que
   if (!queue) return E_POINTER;
   CAutoLock lock(instrument_side_);
   if (!connected_) return E_UNEXPECTED;
-  int count = 0;
-  HRESULT result = queue->GetCount(&count);
-  if (FAILED(result)) return result;
-  for (int i = 0; i < count; ++i) {
-    DxiHostEvent event;
-    std::memset(&event, 0, sizeof event);
-    result = queue->GetAt(i, &event);
-    if (FAILED(result)) return result;
-    result = road_.QueueEvent(source_key, event);
-    if (FAILED(result)) return result;
-  }
-  return S_OK;
+  return take_queue<DxiHostEvent>(
+      queue, [&](const DxiHostEvent& event) { return road_.QueueEvent(source_key, event); });
 }
 
 HRESULT CSoftSynth::QueueInput(LONG source_key, IMfxInputQueue* queue) {
   if (!queue) return E_POINTER;
   CAutoLock lock(instrument_side_);
   if (!connected_) return E_UNEXPECTED;
-  int count = 0;
-  HRESULT result = queue->GetCount(&count);
-  if (FAILED(result)) return result;
-  for (int i = 0; i < count; ++i) {
-    MFX_INPUT_ITEM item{};
-    result = queue->GetAt(i, &item);
-    if (FAILED(result)) return result;
-    result = road_.QueueInput(source_key, input_item(item));
-    if (FAILED(result)) return result;
-  }
-  return S_OK;
+  return take_queue<MFX_INPUT_ITEM>(queue, [&](const MFX_INPUT_ITEM& item) {
+    return road_.QueueInput(source_key, input_item(item));
+  });
 }
 
 #define DXI_PASS_TO_INSTRUMENT(number)                                                           \
