@@ -379,14 +379,28 @@ TEST(DxiAudioBufferTest, ASilentBufferIsClearedWholeUnlessItsHostKeepsTheFlag) {
   EXPECT_FALSE(DxiAudioBuffer::SampleZeroFlag(&plain));
 }
 
-int render_half(intptr_t, int frames, float** outputs, void*) {
-  for (int i = 0; i < frames; ++i) outputs[0][i] = outputs[1][i] = 0.5f;
+// Renders half the host's input, read through the port's input source.
+int render_half_input(intptr_t, int frames, float** outputs, void* user) {
+  AudioInSource* source = static_cast<CDirectXAudioOutputPort*>(user)->GetAudioInSource();
+  const float* position = source->Start();
+  for (int i = 0; i < frames; ++i) {
+    source->ReadFrame(position, &outputs[0][i], &outputs[1][i]);
+    outputs[0][i] *= 0.5f;
+    outputs[1][i] *= 0.5f;
+  }
   return 0;
 }
 
 TEST(DxiAudioBufferTest, TheOutputPortRendersIntoTheSampleInTheFormatItAnnounces) {
   CDirectXAudioOutputPort port;
-  port.Init(0, nullptr, nullptr, &render_half, nullptr, nullptr);
+  port.Init(0, nullptr, nullptr, &render_half_input, &port, nullptr);
+  TestSample input(16 * 8);
+  const float one = 1.0f;
+  for (int i = 0; i < 32; ++i) std::memcpy(&input.data[i * 4], &one, 4);
+  DxiAudioBuffer in_buffer;
+  in_buffer.sample = &input;
+  in_buffer.frames = 16;
+
   TestSample output(4 * 16 + 3);  // 16 frames of 16-bit stereo, and a little more
   output.Announce([] {
     WAVEFORMATEX format = float_stereo_format();
@@ -399,18 +413,22 @@ TEST(DxiAudioBufferTest, TheOutputPortRendersIntoTheSampleInTheFormatItAnnounces
   out_buffer.sample = &output;
   out_buffer.frames = 16;
   out_buffer.SetZero(true);
-  TestSample input(16 * 8);
-  DxiAudioBuffer in_buffer;
-  in_buffer.sample = &input;
-  in_buffer.frames = 16;
   ASSERT_TRUE(dxi_render_output(port, &in_buffer, &out_buffer));
   int16_t first = 0;
   std::memcpy(&first, output.data.data(), 2);
   EXPECT_EQ(first, 16384);
   EXPECT_EQ(port.GetFrameBytes(), 4);
   EXPECT_EQ(output.data[64], 0);  // cleared whole, not written
-  // The host's input sample is left as it is.
-  EXPECT_EQ(input.data, std::vector<BYTE>(16 * 8, 0xAB));
+  // The host's input sample is read, not written.
+  float kept = 0.0f;
+  std::memcpy(&kept, input.data.data(), 4);
+  EXPECT_EQ(kept, 1.0f);
+
+  // Input the host flagged silent is no input, whatever its sample holds.
+  in_buffer.zero = true;
+  ASSERT_TRUE(dxi_render_output(port, &in_buffer, &out_buffer));
+  std::memcpy(&first, output.data.data(), 2);
+  EXPECT_EQ(first, 0);
 }
 
 }  // namespace
