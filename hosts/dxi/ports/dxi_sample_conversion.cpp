@@ -7,15 +7,16 @@
 
 namespace {
 
-// The sample scaled to bits of resolution, clipped to the format's range and truncated toward
-// zero. The scaling is exact (a power of two), so float precision is kept; the range check runs
-// in double, where both limits are exact.
-int32_t scaled(float sample, int bits) {
+// The sample scaled to a format of kBits, clipped to its range and truncated toward zero. The
+// scaling is exact (a power of two), so float precision is kept; the range check runs in
+// double, where both limits are exact.
+template <int kBits>
+int32_t scaled(float sample) {
+  constexpr double kFull = static_cast<double>(int64_t{1} << (kBits - 1));
   if (std::isnan(sample)) return 0;
-  const double full = std::ldexp(1.0, bits - 1);
-  const double value = static_cast<double>(sample) * full;
-  if (value >= full - 1.0) return static_cast<int32_t>(full - 1.0);
-  if (value <= -full) return static_cast<int32_t>(-full);
+  const double value = static_cast<double>(sample) * kFull;
+  if (value >= kFull - 1.0) return static_cast<int32_t>(kFull - 1.0);
+  if (value <= -kFull) return static_cast<int32_t>(-kFull);
   return static_cast<int32_t>(value);
 }
 
@@ -23,19 +24,19 @@ void put_le(uint8_t*& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) *out++ = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void put_frames(const float* left, const float* right, int frames, int bits, uint8_t* out) {
-  const int bytes = bits / 8;
+template <int kBits>
+void put_frames(const float* left, const float* right, int frames, uint8_t* out) {
   for (int i = 0; i < frames; ++i) {
-    put_le(out, static_cast<uint32_t>(scaled(left[i], bits)), bytes);
-    put_le(out, static_cast<uint32_t>(scaled(right[i], bits)), bytes);
+    put_le(out, static_cast<uint32_t>(scaled<kBits>(left[i])), kBits / 8);
+    put_le(out, static_cast<uint32_t>(scaled<kBits>(right[i])), kBits / 8);
   }
 }
 
 }  // namespace
 
-int16_t dxi_float_to_int16(float sample) { return static_cast<int16_t>(scaled(sample, 16)); }
-int32_t dxi_float_to_int24(float sample) { return scaled(sample, 24); }
-int32_t dxi_float_to_int32(float sample) { return scaled(sample, 32); }
+int16_t dxi_float_to_int16(float sample) { return static_cast<int16_t>(scaled<16>(sample)); }
+int32_t dxi_float_to_int24(float sample) { return scaled<24>(sample); }
+int32_t dxi_float_to_int32(float sample) { return scaled<32>(sample); }
 
 int dxi_frame_bytes(int format) {
   switch (format) {
@@ -54,14 +55,18 @@ int dxi_frame_bytes(int format) {
 bool convert_float_stereo_to_int16_dxi(int format, const float* left, const float* right,
                                        int frames, uint8_t* out) {
   if (format != kAudioFormatInt16) return false;
-  put_frames(left, right, frames, 16, out);
+  put_frames<16>(left, right, frames, out);
   return true;
 }
 
 bool convert_float_stereo_to_int_dxi(int format, const float* left, const float* right, int frames,
                                      uint8_t* out) {
   if (format != kAudioFormatInt24 && format != kAudioFormatInt32) return false;
-  put_frames(left, right, frames, format == kAudioFormatInt24 ? 24 : 32, out);
+  if (format == kAudioFormatInt24) {
+    put_frames<24>(left, right, frames, out);
+  } else {
+    put_frames<32>(left, right, frames, out);
+  }
   return true;
 }
 

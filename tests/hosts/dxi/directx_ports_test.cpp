@@ -26,7 +26,8 @@ TEST(DirectXPortsTest, TheFactoryMakesOneOutputAPlainMidiInputAndTheSyncPort) {
 }
 
 TEST(DirectXPortsTest, PropertiesKeepOnlyTheFourFormatsAndAcknowledgeChanges) {
-  CDirectXAudioOutputPort port;
+  auto owned = std::make_unique<CDirectXAudioOutputPort>();  // its render buffers are large
+  CDirectXAudioOutputPort& port = *owned;
   CAudioPortProperties* properties = port.GetProperties();
   EXPECT_EQ(properties->GetBufferSize(), 1024);
   EXPECT_EQ(properties->GetSampleRate(), 44100);

@@ -8,6 +8,7 @@
 
 #include <objbase.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -392,7 +393,8 @@ int render_half_input(intptr_t, int frames, float** outputs, void* user) {
 }
 
 TEST(DxiAudioBufferTest, TheOutputPortRendersIntoTheSampleInTheFormatItAnnounces) {
-  CDirectXAudioOutputPort port;
+  auto owned = std::make_unique<CDirectXAudioOutputPort>();  // its render buffers are large
+  CDirectXAudioOutputPort& port = *owned;
   port.Init(0, nullptr, nullptr, &render_half_input, &port, nullptr);
   TestSample input(16 * 8);
   const float one = 1.0f;
