@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "hosts/dxi/ports/dxi_sample_conversion.h"
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 
 int dxi_sample_format_of(const DxiWaveFormat& format) {
   // The port writes stereo frames: another channel count would be written at the wrong pace.

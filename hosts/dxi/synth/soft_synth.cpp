@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 
 namespace {
 
