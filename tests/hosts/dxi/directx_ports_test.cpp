@@ -7,6 +7,7 @@
 #include "hosts/dxi/ports/directx_audio_output_port.h"
 #include "hosts/dxi/ports/directx_port_factory.h"
 #include "hosts/dxi/ports/directx_sync_input_port.h"
+#include "tests/hosts/dxi/half_input_renderer.h"
 #include "vek/audio_port_manager/midi_input_port.h"
 
 namespace {
@@ -52,29 +53,10 @@ TEST(DirectXPortsTest, PropertiesKeepOnlyTheFourFormatsAndAcknowledgeChanges) {
   EXPECT_EQ(properties->GetBufferSize(), 256);
 }
 
-// Renders what the host's input holds, halved, so the test sees both directions.
-struct Renderer {
-  CDirectXAudioOutputPort* port = nullptr;
-  int calls = 0;
-  static int Render(intptr_t, int frames, float** outputs, void* user) {
-    Renderer* self = static_cast<Renderer*>(user);
-    ++self->calls;
-    AudioInSource* source = self->port->GetAudioInSource();
-    const float* position = source->Start();
-    for (int i = 0; i < frames; ++i) {
-      source->ReadFrame(position, &outputs[0][i], &outputs[1][i]);
-      outputs[0][i] *= 0.5f;
-      outputs[1][i] *= 0.5f;
-    }
-    return 0;
-  }
-};
-
 class DirectXOutputTest : public ::testing::Test {
  protected:
   DirectXOutputTest() {
-    renderer.port = port.get();
-    port->Init(0, nullptr, nullptr, &Renderer::Render, &renderer, nullptr);
+    renderer.Attach(port.get());
     for (int i = 0; i < 4; ++i) {
       input.push_back(0.25f * (i + 1));  // left
       input.push_back(-0.5f * (i + 1));  // right
@@ -82,7 +64,7 @@ class DirectXOutputTest : public ::testing::Test {
   }
 
   std::unique_ptr<CDirectXAudioOutputPort> port = std::make_unique<CDirectXAudioOutputPort>();
-  Renderer renderer;
+  HalfInputRenderer renderer;
   std::vector<float> input;
 };
 

@@ -16,6 +16,7 @@
 #include "hosts/dxi/stream/directx_output_render.h"
 #include "tests/hosts/dxi/dxi_com_test_objects.h"
 #include "tests/hosts/dxi/dxi_road_harness.h"
+#include "tests/hosts/dxi/half_input_renderer.h"
 
 namespace {
 
@@ -380,22 +381,11 @@ TEST(DxiAudioBufferTest, ASilentBufferIsClearedWholeUnlessItsHostKeepsTheFlag) {
   EXPECT_FALSE(DxiAudioBuffer::SampleZeroFlag(&plain));
 }
 
-// Renders half the host's input, read through the port's input source.
-int render_half_input(intptr_t, int frames, float** outputs, void* user) {
-  AudioInSource* source = static_cast<CDirectXAudioOutputPort*>(user)->GetAudioInSource();
-  const float* position = source->Start();
-  for (int i = 0; i < frames; ++i) {
-    source->ReadFrame(position, &outputs[0][i], &outputs[1][i]);
-    outputs[0][i] *= 0.5f;
-    outputs[1][i] *= 0.5f;
-  }
-  return 0;
-}
-
 TEST(DxiAudioBufferTest, TheOutputPortRendersIntoTheSampleInTheFormatItAnnounces) {
   auto owned = std::make_unique<CDirectXAudioOutputPort>();  // its render buffers are large
   CDirectXAudioOutputPort& port = *owned;
-  port.Init(0, nullptr, nullptr, &render_half_input, &port, nullptr);
+  HalfInputRenderer renderer;
+  renderer.Attach(&port);
   TestSample input(16 * 8);
   const float one = 1.0f;
   for (int i = 0; i < 32; ++i) std::memcpy(&input.data[i * 4], &one, 4);
