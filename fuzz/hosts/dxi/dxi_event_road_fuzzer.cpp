@@ -157,11 +157,19 @@ class Session {
     // The filter renders nothing for an empty block.
     if (frames <= 0) return;
     sounding_.BeginBlock(frames);
-    require(RunBlock(road_, frames, sounding_) == kDxiOk);
+    // The block's steps as the filter runs them (RunBlock), with a look at the active list
+    // once the block has taken its events.
+    require(dxi_dispatch_events(road_, frames) == kDxiOk);
+    const bool active_full = road_.ActiveEvents().size() >= road_.Capacity();
+    require(dxi_convert_events(road_.ActiveEvents(), road_.SynthPosition(), frames, sounding_) ==
+            kDxiOk);
+    road_.AdvanceSynthPosition(frames);
+    require(road_.PurgeEvents(false) == kDxiOk);
     require(road_.PendingEvents().size() <= road_.Capacity());
     require(road_.ActiveEvents().size() <= road_.Capacity());
-    // Nothing due waits for a later block, unless the active list had no room for it.
-    if (road_.ActiveEvents().size() < road_.Capacity()) {
+    // Nothing due waits for a later block, unless the active list had no room for it (then it
+    // plays at the start of a later block, once notes have played out).
+    if (!active_full) {
       for (const DxiQueuedEvent& event : road_.PendingEvents()) {
         require(event.sample_time >= road_.SynthPosition());
       }
