@@ -1,10 +1,11 @@
 // The soft synth's event road under any sequence of host calls: sequenced events of any type,
 // time and duration (late ones too), live MIDI of any status, track settings, loops, starts,
 // stops, clocks with and without a converter or input rate, and blocks of any length. After
-// every block both queues stay within their bounds, nothing due is left waiting, every message
-// lies in its block and is a valid channel message, and no note sounds that the road
-// does not hold. Once the host stops queueing, every note with a duration ends by itself; after
-// the transport stops nothing is held.
+// every block both queues stay within their bounds, nothing due is left waiting (unless the
+// block found no room for it on the active list), every message lies in its block and is a
+// valid channel message, and no note sounds that the road does not hold. Once the host stops
+// queueing, every note with a duration ends by itself; after the transport stops nothing is
+// held.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
