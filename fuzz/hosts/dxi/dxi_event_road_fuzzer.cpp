@@ -186,15 +186,26 @@ class Session {
 
   // No more events: the notes with a duration play out; held notes never released stay.
   void Drain() {
-    for (int i = 0; i < 256; ++i) {
-      bool waiting = false;
-      for (const DxiQueuedEvent& event : road_.ActiveEvents()) waiting |= finite_note(event);
+    // Events the host placed far ahead (a wild loop) are not waited for. One that is nearer
+    // comes due within the horizon's blocks, and a note it starts ends within 64 blocks (20000
+    // ticks at the slowest tempo); so the budget lets every event the road holds play out, one
+    // after the other.
+    constexpr int64_t kHorizon = int64_t{1} << 22;
+    constexpr int32_t kFrames = 32768;
+    constexpr size_t kBlocksPerEvent = kHorizon / kFrames + 64;
+    const size_t budget =
+        kBlocksPerEvent * (road_.PendingEvents().size() + road_.ActiveEvents().size() + 1);
+    for (size_t i = 0; i < budget; ++i) {
+      bool playing_out = false;
+      for (const DxiQueuedEvent& event : road_.ActiveEvents()) playing_out |= finite_note(event);
+      bool coming = false;
       for (const DxiQueuedEvent& event : road_.PendingEvents()) {
-        // Events the host placed far ahead (a wild loop) are not waited for.
-        waiting |= event.sample_time < road_.SynthPosition() + (int64_t{1} << 22);
+        coming |= event.sample_time < road_.SynthPosition() + kHorizon;
       }
-      if (!waiting) return;
-      Block(32768);
+      if (!playing_out && !coming) return;
+      // Held notes filling the active list keep what is due waiting: nothing changes any more.
+      if (!playing_out && road_.ActiveEvents().size() >= road_.Capacity()) break;
+      Block(kFrames);
     }
     if (road_.PendingEvents().empty()) {
       for (const DxiQueuedEvent& event : road_.ActiveEvents()) require(!finite_note(event));
