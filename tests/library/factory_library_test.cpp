@@ -101,7 +101,7 @@ TEST_F(FactoryLibraryTest, HoldsTheRowsTheProgramNeeds) {
   ASSERT_TRUE(preset);
   std::string name;
   preset.As<VekDbPreset>()->GetName(name);
-  EXPECT_EQ(name, "Default");
+  EXPECT_EQ(name, "Concert Hammered Strings");
 }
 
 TEST_F(FactoryLibraryTest, EveryPresetIsAWellFormedStateOfTheInstrument) {

@@ -32,9 +32,10 @@ struct PitchGroup {
 
 double A440(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
-// Renders the held note into a WAV file and measures it after the attack.
+// Renders the held note into a WAV file and measures it after the attack; by default with the
+// instrument's plain hammer preset, whose body and effects colour the pitch least.
 double MeasureCents(const TempFolder& folder, int rate, int note,
-                    const std::string& preset = factory_presets().default_name) {
+                    const std::string& preset = "Default") {
   RenderOptions options;
   options.sample_rate = rate;
   options.voices = 1;

@@ -19,6 +19,11 @@
 namespace {
 
 constexpr int kRootModuleId = 1;
+// The instrument's own presets, one of each exciter and its effects, which these tests hold to the
+// instrument's limits (the whole factory bank is measured against its manifest by
+// factory_sound_test.cpp, through the optimised render tool).
+const std::vector<std::string> kInstrumentPresets = {"Default", "Hammer 1", "Hammer 2", "Plectrum",
+                                                     "Bowed"};
 constexpr int kChord[] = {48, 55, 60, 64, 67};
 // The DC blocker lets the slow shift that follows a decaying sound through for a while; the mean
 // is over the whole sound, once it has died away.
@@ -76,17 +81,18 @@ std::string EverythingMoved() {
 // Loaded into a new instrument, after every other factory preset and after a state with every
 // value moved, a preset renders the same bits.
 TEST(PresetSound, APresetSoundsTheSameWhateverCameBefore) {
-  const std::vector<FactoryPreset>& presets = factory_presets().presets;
-  ASSERT_FALSE(presets.empty());
   const std::string moved = EverythingMoved();
   constexpr double kSeconds = 0.6;
-  for (const FactoryPreset& preset : presets) {
-    const std::vector<float> fresh = RenderChordAfter({preset.text}, kSeconds);
+  for (const std::string& preset : kInstrumentPresets) {
+    const std::string text = factory_preset_text(preset);
+    const std::vector<float> fresh = RenderChordAfter({text}, kSeconds);
     std::vector<std::pair<std::string, std::string>> before = {{"everything moved", moved}};
-    for (const FactoryPreset& other : presets) before.emplace_back(other.name, other.text);
-    for (const auto& [name, text] : before) {
-      EXPECT_TRUE(RenderChordAfter({text, preset.text}, kSeconds) == fresh)
-          << preset.name << " after " << name;
+    for (const std::string& other : kInstrumentPresets) {
+      before.emplace_back(other, factory_preset_text(other));
+    }
+    for (const auto& [name, other_text] : before) {
+      EXPECT_TRUE(RenderChordAfter({other_text, text}, kSeconds) == fresh)
+          << preset << " after " << name;
     }
   }
 }
@@ -136,7 +142,7 @@ TEST_P(PresetBlocks, TheHostsBlockSizeChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, PresetBlocks,
-                         testing::Values("Default", "Hammer 1", "Hammer 2", "Plectrum", "Bowed"),
+                         testing::ValuesIn(kInstrumentPresets),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), ' ', '_');
@@ -192,16 +198,17 @@ TEST(PresetSound, ThePitchWheelBendsASoundingNoteOverItsWholeRange) {
 }
 
 // Nothing of the sound is an offset: over the phrase and the tail after it, the mean of each
-// channel of every factory preset stays below -80 dB of full scale. Before, the distortion's
-// curves shifted the sound by up to -38 dBFS (Default).
+// channel of each of the instrument's presets stays below -80 dB of full scale. Before, the
+// distortion's curves shifted the sound by up to -38 dBFS (Default).
 TEST(PresetSound, TheOutputCarriesNoOffset) {
-  for (const FactoryPreset& preset : factory_presets().presets) {
-    const std::vector<float> both = RenderPhrase(preset.text, 256, kOffsetTailSeconds);
+  for (const std::string& name : kInstrumentPresets) {
+    const std::vector<float> both =
+        RenderPhrase(factory_preset_text(name), 256, kOffsetTailSeconds);
     double mean[2] = {};
     for (size_t n = 0; n < both.size(); ++n) mean[n % 2] += both[n];
     for (double& channel : mean) channel /= static_cast<double>(both.size() / 2);
-    EXPECT_LT(std::fabs(mean[0]), 1e-4) << preset.name;
-    EXPECT_LT(std::fabs(mean[1]), 1e-4) << preset.name;
+    EXPECT_LT(std::fabs(mean[0]), 1e-4) << name;
+    EXPECT_LT(std::fabs(mean[1]), 1e-4) << name;
   }
 }
 

@@ -116,15 +116,20 @@ constexpr char kLinkPath[] =
     "Pedal<separator/></midilink>";
 constexpr char kPedal[] = "{ pm\n  String_And_Excitators 44 1 64 0 1\n}\n";
 
-TEST_F(VekStateTest, WritesTheDocumentOfADocumentWithoutLinks) {
+// The instrument starts with the library's default MIDI links: the document names their row and
+// carries their text.
+TEST_F(VekStateTest, WritesTheDocumentWithItsMidiLinks) {
   const std::string text = vek.StateText();
   const std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE vek-state SYSTEM \"vek-state.dtd\">\n"
       "<vek-state version=\"3\" midi-channel=\"1\" omni-mode=\"true\" polyphony=\"32\">\n"
       "<document type=\"lyrant\" version=\"2\">\n"
-      "<midilink></midilink>\n"
-      "<midilink_name>Untitled Midi Links</midilink_name>\n"
+      "<midilink>Instruments<separator/>Lyrant ZR-3<separator/>Factory<separator/>MIDI Links"
+      "<separator/>General<separator/></midilink>\n"
+      "<midilink_name>General</midilink_name>\n"
+      "<midilink_source>" +
+      Links() + "</midilink_source>\n"
       "<locked_data>" +
       SynthState() + "</locked_data>\n</document>\n<vek-midi-bank current-program=\"1\">\n";
   EXPECT_EQ(text.substr(0, head.size()), head);
@@ -158,11 +163,12 @@ TEST_F(VekStateTest, ARateChangeKeepsWhatPlays) {
   program.AssignRow(vek.GetDatabase(), bank.GetSessionId(),
                     vek.FindTreeRowByPath({"Instruments", "Lyrant ZR-3", "Factory", "Hammer 2"}));
   bank.SetProgram(2, program);
+  const std::string links = Links();
   const std::string project = Chunk(vek);
   vek.OpenMidiLinks(vek.AddFactoryMidiLinks("Pedal", kPedal), false);
   ASSERT_EQ(Links(), kPedal);
   Apply(vek, project);
-  ASSERT_EQ(Links(), "");
+  ASSERT_EQ(Links(), links);
   ASSERT_TRUE(vek.SelectProgram(2));
   const std::string playing = SynthState();
 
@@ -170,7 +176,7 @@ TEST_F(VekStateTest, ARateChangeKeepsWhatPlays) {
   vek.DeliverAudioPortNotifications();
   ASSERT_EQ(vek.Document()->GetSynth()->GetSampleRate(), 48000);
   EXPECT_EQ(SynthState(), playing);
-  EXPECT_EQ(Links(), "");
+  EXPECT_EQ(Links(), links);
   EXPECT_FALSE(vek.Document()->IsPresetDirty());
   EXPECT_FALSE(vek.Document()->IsMidiLinksDirty());
 }
@@ -178,11 +184,12 @@ TEST_F(VekStateTest, ARateChangeKeepsWhatPlays) {
 TEST_F(VekStateTest, TwoDocumentsInAVersion3StateRestoreNoLinks) {
   vek.AddFactoryMidiLinks("Pedal", kPedal);
   const std::string program = SynthState();
+  const std::string links = Links();
   vek.Document()->GetSynth()->SetParameterInt(lyrant_module_id(LyrantModule::volume), 1, 3);
   ASSERT_NE(SynthState(), program);
   ApplyText(std::string("<vek-state version=\"3\"><document version=\"2\">") + kLinkPath +
             "</document><document version=\"2\">" + kLinkPath + "</document></vek-state>");
-  EXPECT_EQ(Links(), "");
+  EXPECT_EQ(Links(), links);
   // The current program was loaded again: the edit is gone.
   EXPECT_EQ(SynthState(), program);
 }
@@ -274,10 +281,11 @@ TEST_F(VekStateTest, LegacyTextBanksFillTheProgramsOnlyWhole) {
   VekMidiProgram mine;
   mine.SetName("Mine");
   bank.SetProgram(5, mine);
+  const std::string first = bank.GetProgramName(1);
 
   ApplyText("VEK1283027566 1 4\n" + programs + "end 0 ");  // one program short
   EXPECT_EQ(bank.GetProgramName(5), "Mine");
-  EXPECT_EQ(bank.GetProgramName(1), "Empty");
+  EXPECT_EQ(bank.GetProgramName(1), first);
 
   ApplyText("VEK1283027566 1 3\n" + programs + "end 0 ");
   EXPECT_EQ(bank.GetProgramName(1), "Hammer 2");  // "Untitled " names rename nothing

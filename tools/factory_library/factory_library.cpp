@@ -1,7 +1,9 @@
-// Builds the shipped library ("Database\OriginalDatabase.qdb") from the layout and the item texts
-// in library/factory, with the library's own classes:
+// Builds the shipped library ("Database\OriginalDatabase.qdb") from the layout, the item texts and
+// the default program bank in library/factory, with the library's own classes:
 //   factory_library <layout file> <output file>
-// The file is written beside the output and moved into place only when complete.
+// The bank is "bank.txt" beside the layout: its programs become the rows of the default MIDI bank
+// that a fresh user library fills its program bank from. The file is written beside the output
+// and moved into place only when complete.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "kiv/core/kiv_interaction.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
+#include "library/vek_db_midi_program.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_schema.h"
@@ -82,6 +85,7 @@ class FactoryBuilder {
       if (node.kind == "preset") {
         item = db_.Presets().Create(parent_id, name, kAuthor, kCopyright, "", text, date, date,
                                     owner, false);
+        presets_[node.path] = item->GetId();
         if (node.is_default) instruments_[owner].As<VekDbPatch>()->SetDefaultPreset(item);
       } else {
         item = db_.MidiLinks().Create(parent_id, name, kAuthor, kCopyright, "", text, date, date,
@@ -93,6 +97,21 @@ class FactoryBuilder {
   }
 
   bool HasInstrumentOne() const { return instruments_.count(1) > 0; }
+
+  // The program plays the preset of its path in the default bank (the upgrade made the bank).
+  void AddProgram(const FactoryProgram& program) {
+    const auto preset = presets_.find(program.preset_path);
+    if (preset == presets_.end()) {
+      throw std::runtime_error("bank line " + std::to_string(program.line) + ": no preset is " +
+                               program.preset_path);
+    }
+    KivDbRowPtr bank = db_.MidiBanks().GetByNumber(0);
+    if (!bank) throw std::runtime_error("the library has no default bank");
+    // Program numbers are stored as MIDI sends them, from 0.
+    db_.Execute("INSERT INTO ProgrammeMidi (id_banque, id_preset, num_programme) VALUES (?, ?, ?)",
+                {KivDbValue::Integer(bank->GetId()), KivDbValue::Integer(preset->second),
+                 KivDbValue::Integer(program.number - 1)});
+  }
 
  private:
   struct Node {
@@ -124,6 +143,7 @@ class FactoryBuilder {
   std::filesystem::path folder_;
   std::map<std::string, Node> nodes_;
   std::map<int, KivDbRowPtr> instruments_;
+  std::map<std::string, int> presets_;  // preset ids by layout path
 };
 
 int build(const std::string& layout_path, const std::string& output) {
@@ -138,6 +158,18 @@ int build(const std::string& layout_path, const std::string& output) {
     std::fprintf(stderr, "factory_library: %s\n", error.c_str());
     return 1;
   }
+  const std::filesystem::path folder = std::filesystem::path(layout_path).parent_path();
+  const std::string bank_path = (folder / "bank.txt").string();
+  std::string bank_text;
+  std::vector<FactoryProgram> bank;
+  if (!kiv_read_text_file(bank_path.c_str(), bank_text)) {
+    std::fprintf(stderr, "factory_library: cannot read %s\n", bank_path.c_str());
+    return 1;
+  }
+  if (!read_factory_bank(bank_text, bank, error)) {
+    std::fprintf(stderr, "factory_library: %s\n", error.c_str());
+    return 1;
+  }
 
   const std::string partial = output + ".partial";
   RecordBoxes boxes;
@@ -148,11 +180,12 @@ int build(const std::string& layout_path, const std::string& output) {
     { KivDb(partial).Exec(kVekDbShippedTablesScript); }
     VekDb db(partial);
     {
-      FactoryBuilder builder(db, std::filesystem::path(layout_path).parent_path());
+      FactoryBuilder builder(db, folder);
       for (const FactoryNode& node : layout) builder.Add(node);
       if (!builder.HasInstrumentOne()) throw std::runtime_error("no instrument became patch 1");
+      db.Upgrade();
+      for (const FactoryProgram& program : bank) builder.AddProgram(program);
     }
-    db.Upgrade();
   } catch (const std::exception& e) {
     kiv_set_interaction(previous);
     std::fprintf(stderr, "factory_library: %s\n", e.what());

@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   return run_render_command(command_line_arguments(argc, argv), LYRANT_FACTORY_LIBRARY_FILE, stdout,
-                            stderr);
+                            stderr, LYRANT_FACTORY_MANIFEST);
 }

@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/render/builtin_phrase.h"
 #include "tools/render/command_line.h"
+#include "tools/render/factory_manifest.h"
 #include "tools/render/factory_presets.h"
+#include "tools/render/figures_report.h"
 #include "tools/render/instrument_renderer.h"
+#include "tools/render/manifest_check.h"
 #include "tools/render/midi_file.h"
 
 namespace {
@@ -22,7 +27,8 @@ constexpr double kMaxTailSeconds = 8.0;
 constexpr double kMaxFileSeconds = 3600.0;
 constexpr char kUsage[] =
     "usage: lyrant run [FILE.mid] [--preset NAME] [--rate HZ] [--voices N] [--seed N] "
-    "[-o OUT.wav] [--folder DIR] [--library FILE] [--report]";
+    "[-o OUT.wav] [--folder DIR] [--library FILE] [--report] [--table] [--figures] [--check] "
+    "[--manifest FILE]";
 
 struct Arguments {
   std::string midi_file;
@@ -30,9 +36,15 @@ struct Arguments {
   std::string output;
   std::string folder = "renders";
   std::string library;
+  std::string manifest;
   RenderOptions render;
   bool report = false;
+  bool table = false;
+  bool figures = false;
+  bool check = false;
   bool help = false;
+
+  bool Measuring() const { return table || figures || check; }
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::string* error) {
@@ -48,6 +60,14 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       if (!walk.Value(&out->folder, error)) return false;
     } else if (arg == "--library") {
       if (!walk.Value(&out->library, error)) return false;
+    } else if (arg == "--manifest") {
+      if (!walk.Value(&out->manifest, error)) return false;
+    } else if (arg == "--table") {
+      out->table = true;
+    } else if (arg == "--figures") {
+      out->figures = true;
+    } else if (arg == "--check") {
+      out->check = true;
     } else if (arg == "--rate") {
       if (!walk.Number(8000, 192000, &n, error)) return false;
       out->render.sample_rate = static_cast<int>(n);
@@ -73,6 +93,11 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
   }
   if (out->midi_file.empty() && !out->output.empty()) {
     *error = "-o needs a MIDI file; without one, --folder says where the renders go";
+    return false;
+  }
+  if (!out->midi_file.empty() && out->Measuring()) {
+    *error = "--table, --figures and --check measure the factory presets with the phrase, not a "
+             "MIDI file";
     return false;
   }
   return true;
@@ -141,12 +166,54 @@ bool Render(const MidiFile& file, const FactoryPreset& preset, const Arguments& 
   return true;
 }
 
+// A preset measured, with the entry it was measured by (the defaults, and not known, for a
+// preset the manifest does not name).
+struct Measured {
+  NamedFigures figures;
+  ManifestEntry entry;
+  bool known = false;
+};
+
+// Measures the preset with the notes its manifest entry names.
+bool Measure(const FactoryPreset& preset, const std::map<std::string, ManifestEntry>& manifest,
+             std::vector<Measured>* measured, std::string* error) {
+  const auto entry = manifest.find(preset.name);
+  Measured one;
+  one.known = entry != manifest.end();
+  if (one.known) one.entry = entry->second;
+  one.figures.first = preset.name;
+  if (!measure_preset(preset.text, one.entry, &one.figures.second, error)) return false;
+  measured->push_back(std::move(one));
+  return true;
+}
+
+// Prints each preset's faults against its manifest entry, "fault<TAB>preset<TAB>what", and
+// answers how many there were. The loudness is checked against the median of those measured
+// when there are several.
+int PrintFaults(std::FILE* out, const std::vector<Measured>& measured) {
+  std::vector<PresetFigures> all;
+  for (const Measured& one : measured) all.push_back(one.figures.second);
+  const double median = all.size() > 2 ? median_loudness(all) : NAN;
+  int count = 0;
+  for (const Measured& one : measured) {
+    std::vector<std::string> faults = manifest_faults(one.entry, one.figures.second, median);
+    if (!one.known) faults = {"the manifest has no entry for it"};
+    for (const std::string& fault : faults) {
+      std::fprintf(out, "fault\t%s\t%s\n", one.figures.first.c_str(), fault.c_str());
+    }
+    count += static_cast<int>(faults.size());
+  }
+  return count;
+}
+
 }  // namespace
 
 int run_render_command(const std::vector<std::string>& command_line,
-                       const std::string& default_library, std::FILE* out, std::FILE* err) {
+                       const std::string& default_library, std::FILE* out, std::FILE* err,
+                       const std::string& default_manifest) {
   Arguments args;
   args.library = default_library;
+  args.manifest = default_manifest;
   std::string error;
   if (!ParseArguments(command_line, &args, &error)) {
     std::fprintf(err, "lyrant run: %s\n", error.c_str());
@@ -197,18 +264,34 @@ int run_render_command(const std::vector<std::string>& command_line,
     return 0;
   }
 
+  std::map<std::string, ManifestEntry> manifest;
+  if (args.Measuring() &&
+      !read_factory_manifest_by_name(args.manifest, &manifest, &error)) {
+    std::fprintf(err, "lyrant run: %s\n", error.c_str());
+    return 1;
+  }
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::u8path(args.folder), made);
   const MidiFile phrase = builtin_phrase();
   std::vector<std::string> used;
+  std::vector<Measured> measured;
   for (const FactoryPreset& preset : presets.presets) {
     if (chosen && &preset != chosen) continue;
     const std::string wav =
         (std::filesystem::u8path(args.folder) / UniqueFileName(preset.name, &used)).u8string();
-    if (!Render(phrase, preset, args, wav, out, &error)) {
+    if (!Render(phrase, preset, args, wav, out, &error) ||
+        (args.Measuring() && !Measure(preset, manifest, &measured, &error))) {
       std::fprintf(err, "lyrant run: %s: %s\n", preset.name.c_str(), error.c_str());
       return 1;
     }
+    if (args.figures) print_figures_line(out, measured.back().figures);
+    std::fflush(out);
   }
+  if (args.table) {
+    std::vector<NamedFigures> table;
+    for (const Measured& one : measured) table.push_back(one.figures);
+    print_figures_table(out, table);
+  }
+  if (args.check && PrintFaults(out, measured) > 0) return 1;
   return 0;
 }
