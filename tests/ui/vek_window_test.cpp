@@ -1,0 +1,399 @@
+// The instrument window as a real top-level window under Wine over a headless application with
+// the instrument: its panes and splitter (moved by real mouse input and remembered across a
+// reopen), its timer and CPU readout, the routing and enabling of commands, the document UIs'
+// saving through the interaction hook, and its teardown.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kiv/controls/kiv_splitter.h"
+#include "kiv/services/kiv_registry.h"
+#include "library/vek_db.h"
+#include "library/vek_db_preset.h"
+#include "library/vek_db_tree.h"
+#include "tests/support/desktop.h"
+#include "tests/support/scripted_interaction.h"
+#include "tests/vek/lyrant_headless_vek.h"
+#include "ui/browser/vek_browser.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/dialogs/vek_text_entry_dialog.h"
+#include "ui/document/lyrant_document_ui.h"
+#include "ui/document/lyrant_page_view.h"
+#include "ui/sprites/lyrant_sprites.h"
+#include "ui/window/vek_synth_panel.h"
+#include "ui/window/vek_window.h"
+#include "vek/vek_messages.h"
+#include "vek/vek_midi_bank.h"
+#include "vek/vek_parameter_set.h"
+#include "vek/vek_registry.h"
+
+namespace {
+
+class TestParameterSetUi : public VekParameterSetUI {
+ public:
+  using VekParameterSetUI::VekParameterSetUI;
+  void BeginEdit(const VekParameterKey&) override {}
+  void PerformEdit(const VekParameterKey&, int) override {}
+  void EndEdit(const VekParameterKey&) override {}
+  void DrainQueue() override {}
+};
+
+// A document UI whose initialisation fails half-way (after its player was made).
+class FailingDocumentUi : public LyrantDocumentUi {
+ public:
+  bool Init(Vek* vek, VekDb* database, VekWindow* window, SynthDocument* document,
+            VekParameterSetUI* parameter_set_ui) override {
+    LyrantDocumentUi::Init(vek, database, window, document, parameter_set_ui);
+    return false;
+  }
+};
+
+class TestWindow : public VekWindow {
+ public:
+  TestWindow(Vek* vek, bool standalone) : VekWindow(vek), standalone_(standalone) {}
+  bool fail_document_ui = false;
+
+ protected:
+  KivDbRowPtr GetInstrumentRow() override { return KivDbRowPtr(); }
+  SynthDocumentUi* CreateDocumentUi() override {
+    if (fail_document_ui) return new FailingDocumentUi();
+    return new LyrantDocumentUi();
+  }
+  KivToolbar* CreateToolbar() override { return nullptr; }
+  VekParameterSetUI* CreateParameterSetUi(SynthDocument* document) override {
+    return new TestParameterSetUi(document->GetParameterSet());
+  }
+  bool IsStandalone() const override { return standalone_; }
+
+ private:
+  bool standalone_;
+};
+
+// Counts the CPU readout's changes the window sends its observers.
+class CpuObserver : public KivObserver {
+ public:
+  void OnMessage(const KivMsg& message) override {
+    if (dynamic_cast<const VekCpuUsageChangedMsg*>(&message)) ++changes;
+  }
+  int changes = 0;
+};
+
+class VekWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(vek_.StartInstrument()); }
+  void TearDown() override {
+    CloseWindow();
+    vek_.Shutdown();
+    LyrantSprites::ReleaseInstance();
+  }
+
+  TestWindow* OpenWindow(bool standalone, bool fail_document_ui = false) {
+    window_ = std::make_unique<TestWindow>(&vek_, standalone);
+    window_->fail_document_ui = fail_document_ui;
+    const KivSize size = VekWindow::DefaultEditorSize();
+    if (!window_->Create(nullptr, "Lyrant", size, nullptr, nullptr,
+                         KivBackground(KivBackground::kFace))) {
+      return nullptr;
+    }
+    window_->Show(true);
+    window_->Resize(size, false);
+    if (!window_->Initialize(vek_.GetDatabase(), standalone)) return nullptr;
+    desktop::Activate(window_->GetHandle());
+    desktop::Pump();
+    return window_.get();
+  }
+  void CloseWindow() {
+    if (!window_) return;
+    window_->Destroy();
+    window_.reset();
+    desktop::Pump();
+  }
+  // "x,y wxh" of a rect in its parent.
+  static std::string Place(const KivActiveRect* rect) {
+    return std::to_string(rect->GetPosition().x) + "," + std::to_string(rect->GetPosition().y) +
+           " " + std::to_string(rect->GetSize().width) + "x" +
+           std::to_string(rect->GetSize().height);
+  }
+
+  TestRegistry registry_;
+  LyrantHeadlessVek vek_;
+  ScriptedInteraction interaction_;
+  std::unique_ptr<TestWindow> window_;
+};
+
+TEST_F(VekWindowTest, PanesTakeTheirPlacesInThePlugInForm) {
+  VekWindow* window = OpenWindow(false);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(VekWindow::DefaultEditorSize(), KivSize(989, 581));
+  RECT client;
+  GetClientRect(window->GetHandle(), &client);
+  EXPECT_EQ(client.right, 989);
+  EXPECT_EQ(client.bottom, 581);
+  // Without a toolbar the pane fills the client area.
+  EXPECT_EQ(Place(window->GetWindowPane()), "0,0 989x581");
+  EXPECT_EQ(Place(window->GetBrowser()), "0,0 250x581");
+  EXPECT_EQ(Place(window->GetSynthPanel()), "250,0 739x581");
+  EXPECT_EQ(Place(window->GetHiderPane()), "250,0 739x581");
+  EXPECT_EQ(window->GetPanelSize(), KivSize(739, 581));
+  EXPECT_FALSE(window->GetHiderPane()->IsVisible());
+  EXPECT_EQ(window->GetSplitter(), nullptr);
+  EXPECT_TRUE(window->IsBrowserVisible());
+  // One UI per document, the current one shown with its panel's page.
+  ASSERT_EQ(window->GetDocumentUiCount(), 1);
+  auto* ui = dynamic_cast<LyrantDocumentUi*>(window->GetCurrentDocumentUi());
+  ASSERT_NE(ui, nullptr);
+  ASSERT_NE(ui->GetPlayer(), nullptr);
+  EXPECT_TRUE(ui->GetPlayer()->IsVisible());
+  window->Invalidate(nullptr, false);
+  UpdateWindow(window->GetHandle());
+  desktop::Pump();
+  EXPECT_FALSE(desktop::SaveScreenshot(window->GetHandle(), "vek_window_plugin").empty());
+  // Tab is the standalone's: the plug-in passes keys on; the view switch itself works.
+  auto* view = static_cast<LyrantPageView*>(ui->GetPlayer());
+  EXPECT_EQ(view->GetPage(), 0);
+  window->SwitchView();
+  EXPECT_EQ(view->GetPage(), 1);
+  UpdateWindow(window->GetHandle());
+  desktop::Pump();
+  EXPECT_FALSE(desktop::SaveScreenshot(window->GetHandle(), "vek_window_plugin_page_b").empty());
+}
+
+TEST_F(VekWindowTest, SplitterMovesWithTheMouseAndIsRememberedAcrossAReopen) {
+  VekWindow* window = OpenWindow(true);
+  ASSERT_NE(window, nullptr);
+  KivSplitter* splitter = window->GetSplitter();
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(splitter->GetSplitPosition(), 240) << "the stored default width of \"VSplitter\"";
+
+  // A real drag of the bar 100 pixels to the right.
+  HWND handle = window->GetHandle();
+  const int y = 300;
+  desktop::MouseMove(handle, 240, y);
+  desktop::LeftDown(handle, 240, y);
+  for (int x = 250; x <= 340; x += 10) desktop::MouseMove(handle, x, y);
+  desktop::LeftUp(handle, 340, y);
+  desktop::Pump();
+  EXPECT_EQ(splitter->GetSplitPosition(), 340);
+  int stored = 0;
+  VekRegistry::GetVSplitter(stored);
+  EXPECT_EQ(stored, 340);
+  EXPECT_EQ(window->GetBrowser()->GetSize().width + kVekSplitterThickness / 2, 340);
+  EXPECT_FALSE(desktop::SaveScreenshot(handle, "vek_window_standalone_splitter").empty());
+
+  // The splitter's rules (extent E of the pane).
+  const int extent = window->GetWindowPane()->GetSize().width;
+  struct Case {
+    int asked;
+    int expected;
+  };
+  for (const Case& c : {Case{20, 0}, Case{50, 80}, Case{extent - 100, extent - 200},
+                        Case{extent - 20, extent}, Case{300, 300}}) {
+    splitter->SetPosition(c.asked, false);
+    EXPECT_EQ(splitter->GetSplitPosition(), c.expected) << c.asked;
+  }
+  // A collapsed browser keeps its width, negative; showing it again uses the default width.
+  splitter->SetPosition(0, false);
+  window->Notify(KivNotification{splitter, kiv_notify_splitter_finished, -300, 0});
+  VekRegistry::GetVSplitter(stored);
+  EXPECT_EQ(stored, -340);
+  EXPECT_FALSE(window->IsBrowserVisible());
+  window->ShowBrowser();
+  EXPECT_TRUE(window->IsBrowserVisible());
+  EXPECT_EQ(splitter->GetSplitPosition(), kVekBrowserWidth);
+
+  // Reopened, the window takes the width it was closed with.
+  splitter->SetPosition(330, false);
+  CloseWindow();
+  window = OpenWindow(true);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetSplitter()->GetSplitPosition(), 330);
+}
+
+TEST_F(VekWindowTest, CpuReadoutChangesAtMostEveryElevenTicks) {
+  VekWindow* window = OpenWindow(false);
+  ASSERT_NE(window, nullptr);
+  CpuObserver observer;
+  window->Attach(&observer);
+  std::vector<float> left(512), right(512);
+  std::vector<double> loads;
+  for (int i = 0; i < 60; ++i) loads.push_back(10.0 + i);
+  vek_.ScriptLoad(loads);
+  // The real timer ran before: the first change comes within 11 ticks, then one every 11.
+  std::vector<int> changed_at;
+  for (int tick = 0; tick < 45; ++tick) {
+    vek_.Render(512, left.data(), right.data());  // a new figure every tick
+    const int before = observer.changes;
+    window->OnTimer();
+    if (observer.changes != before) changed_at.push_back(tick);
+  }
+  ASSERT_GE(changed_at.size(), 4u);
+  EXPECT_LT(changed_at[0], 11);
+  for (size_t i = 1; i < changed_at.size(); ++i) {
+    EXPECT_EQ(changed_at[i] - changed_at[i - 1], 11) << i;
+  }
+  window->Detach(&observer);
+
+  // The real timer runs at 50 ms.
+  EXPECT_EQ(window->GetPeriod(), 50);
+  EXPECT_NE(window->GetTimerId(), 0u);
+}
+
+TEST_F(VekWindowTest, CommandsReachTheirHandlersFromAnywhereInTheWindow) {
+  VekWindow* window = OpenWindow(true);
+  ASSERT_NE(window, nullptr);
+  auto* ui = static_cast<LyrantDocumentUi*>(window->GetCurrentDocumentUi());
+  PrepatchedDocument* document = ui->GetPrepatchedDocument();
+  struct Case {
+    int command;
+    bool dirty;
+    bool expected;
+  };
+  const Case cases[] = {
+      {ID_FILE_SAVE_PRESET, false, false},     {ID_FILE_SAVE_PRESET, true, true},
+      {ID_FILE_SAVE_PRESET_AS, false, true},   {ID_FILE_SAVE_MIDI_LINKS_AS, false, true},
+      {ID_EDIT_COPY, false, false},            {ID_EDIT_UNDO, false, false},
+      {ID_MIDI_ALL_NOTES_OFF, false, true},    {ID_FILE_EXIT, false, true},
+      {ID_PROGRAMS_RENAME_CURRENT, false, true}, {ID_PROGRAMS_SWITCH_TO, false, true},
+      {ID_PROGRAMS_SAVE_ALL, false, true},     {ID_PROGRAM_FIRST, false, true},
+      {ID_FILE_RESTORE_FACTORY_LIBRARY, false, true}, {ID_MIDI_FORGET_LINK, false, false},
+      {12345, false, false},
+  };
+  // Focus in the panel, then in the browser: the same answers.
+  for (KivCommandHandler* focus :
+       {static_cast<KivCommandHandler*>(ui->GetPlayer()),
+        static_cast<KivCommandHandler*>(window->GetBrowser())}) {
+    focus->RequestFocus();
+    for (const Case& c : cases) {
+      document->SetPresetDirty(c.dirty);
+      std::string label = "x";
+      bool checkable = false, checked = false;
+      KivCommandHandler* holder = window->GetFocusHandler();
+      ASSERT_NE(holder, nullptr);
+      EXPECT_EQ(holder->QueryCommand(c.command, label, checkable, checked), c.expected)
+          << c.command << " dirty " << c.dirty;
+    }
+  }
+  document->SetPresetDirty(false);
+  // The current program is checked in the program list.
+  std::string label;
+  bool checkable = false, checked = false;
+  window->QueryCommand(ID_PROGRAM_FIRST + vek_.GetMidiBank()->GetCurrentIndex(), label,
+                       checkable, checked);
+  EXPECT_TRUE(checkable && checked);
+
+  // A program item changes the program from the browser's focus.
+  window->GetBrowser()->RequestFocus();
+  EXPECT_TRUE(window->GetFocusHandler()->DoCommand(ID_PROGRAM_FIRST + 4));
+  EXPECT_EQ(vek_.GetMidiBank()->GetCurrentIndex(), 4);
+
+  // Restore factory library: Yes turns the item into its cancel form, which clears it.
+  interaction_.Answer(KivAnswer::Yes);
+  EXPECT_TRUE(window->DoCommand(ID_FILE_RESTORE_FACTORY_LIBRARY));
+  window->QueryCommand(ID_FILE_RESTORE_FACTORY_LIBRARY, label, checkable, checked);
+  EXPECT_EQ(label, "&Cancel Library Restore...");
+  EXPECT_TRUE(window->DoCommand(ID_FILE_RESTORE_FACTORY_LIBRARY));
+  window->QueryCommand(ID_FILE_RESTORE_FACTORY_LIBRARY, label, checkable, checked);
+  EXPECT_EQ(label, "Restore Fa&ctory Library...");
+
+  // Exit posts the close: the window is still there when the command returns.
+  EXPECT_TRUE(window->DoCommand(ID_FILE_EXIT));
+  EXPECT_TRUE(IsWindow(window->GetHandle()));
+}
+
+TEST_F(VekWindowTest, SaveAsAsksANameAndStoresBesideTheCurrentRow) {
+  VekWindow* window = OpenWindow(false);
+  ASSERT_NE(window, nullptr);
+  auto* ui = static_cast<LyrantDocumentUi*>(window->GetCurrentDocumentUi());
+  PrepatchedDocument* document = ui->GetPrepatchedDocument();
+  document->SetPresetDirty(true);
+  std::vector<std::string> proposals;
+  std::vector<std::string> answers = {"First Copy", "", "First Copy", "My Warm Sound"};
+  size_t next = 0;
+  interaction_.on_dialog = [&](const KivModalDialogRequest& request) -> intptr_t {
+    auto* model = static_cast<VekTextEntryModel*>(request.model);
+    proposals.push_back(model->text);
+    model->text = answers[next++];
+    return IDOK;
+  };
+  const std::string original_name = document->GetPresetName();
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_PRESET_AS));
+  EXPECT_EQ(document->GetPresetName(), "First Copy");
+  document->SetPresetDirty(true);
+  const int boxes_before = static_cast<int>(interaction_.boxes.size());
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_PRESET_AS));  // empty: refused
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_PRESET_AS));  // already there: refused
+  EXPECT_EQ(static_cast<int>(interaction_.boxes.size()) - boxes_before, 2);
+  EXPECT_TRUE(document->IsPresetDirty());
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_PRESET_AS));
+  ASSERT_EQ(proposals.size(), 4u);
+  EXPECT_EQ(proposals[0], original_name) << "the current name is proposed";
+  EXPECT_EQ(proposals[3], "First Copy");
+  EXPECT_FALSE(document->IsPresetDirty());
+  EXPECT_EQ(document->GetPresetName(), "My Warm Sound");
+  ASSERT_TRUE(document->GetPresetRow());
+  std::string stored;
+  document->GetPresetRow().As<VekDbPreset>()->GetSource(stored);
+  EXPECT_EQ(stored, document->GetLoadedPresetText());
+  EXPECT_FALSE(stored.empty());
+
+  // Save writes over the same row.
+  const int row_id = document->GetPresetRow()->GetId();
+  document->SetPresetDirty(true);
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_PRESET));
+  EXPECT_EQ(document->GetPresetRow()->GetId(), row_id);
+  EXPECT_FALSE(document->IsPresetDirty());
+}
+
+TEST_F(VekWindowTest, SwitchingPresetsWithEditsAsksAndCancelKeepsThem) {
+  VekWindow* window = OpenWindow(false);
+  ASSERT_NE(window, nullptr);
+  SynthDocumentUi* ui = window->GetCurrentDocumentUi();
+  SynthDocument* document = vek_.GetCurrentDocument();
+  document->SetPresetDirty(true);
+  interaction_.Answer(KivAnswer::Cancel);
+  EXPECT_FALSE(ui->ConfirmDiscardEdits(true));
+  EXPECT_TRUE(document->IsPresetDirty());
+  interaction_.Answer(KivAnswer::No);
+  EXPECT_TRUE(ui->ConfirmDiscardEdits(true));
+  ASSERT_EQ(interaction_.boxes.size(), 2u);
+  EXPECT_EQ(interaction_.boxes[0].buttons, KivBoxButtons::YesNoCancel);
+  // A clean preset is switched without a question.
+  document->SetPresetDirty(false);
+  EXPECT_TRUE(ui->ConfirmDiscardEdits(true));
+  EXPECT_EQ(interaction_.boxes.size(), 2u);
+}
+
+TEST_F(VekWindowTest, AHalfMadeDocumentUiIsNeverKept) {
+  VekWindow* window = OpenWindow(false, true);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetDocumentUiCount(), 0);
+  EXPECT_EQ(window->GetCurrentDocumentUi(), nullptr);
+  EXPECT_EQ(window->GetSynthPanel()->GetChildCount(), 0) << "its player went with it";
+}
+
+TEST_F(VekWindowTest, ClosingClosesEveryDocumentAndKeepsTheNormalPlacement) {
+  VekWindow* window = OpenWindow(true);
+  ASSERT_NE(window, nullptr);
+  HWND handle = window->GetHandle();
+  SetWindowPos(handle, nullptr, 40, 30, 1000, 640, SWP_NOZORDER);
+  ShowWindow(handle, SW_MAXIMIZE);
+  desktop::Pump();
+  EXPECT_FALSE(window->VetoClose());
+  EXPECT_TRUE(vek_.HasNoCurrentDocument() || vek_.IsCurrentDocumentBlank());
+  // The normal placement, not the maximised one, is what the settings keep.
+  auto read = [this](const char* name) {
+    int value = -1;
+    registry_.GetInt(kKivHiveCurrentUser, name, value);
+    return value;
+  };
+  EXPECT_EQ(read("WindowX"), 40);
+  EXPECT_EQ(read("WindowY"), 30);
+  EXPECT_EQ(read("WindowWidth"), 1000);
+  EXPECT_EQ(read("WindowHeight"), 640);
+}
+
+}  // namespace
