@@ -17,6 +17,7 @@
 #include "library/vek_db_tree.h"
 #include "tests/support/desktop.h"
 #include "tests/support/scripted_interaction.h"
+#include "tests/ui/vek_window_fixture.h"
 #include "tests/vek/lyrant_headless_vek.h"
 #include "ui/browser/vek_browser.h"
 #include "ui/commands/vek_command_id.h"
@@ -32,98 +33,6 @@
 #include "vek/vek_registry.h"
 
 namespace {
-
-class TestParameterSetUi : public VekParameterSetUI {
- public:
-  using VekParameterSetUI::VekParameterSetUI;
-  void BeginEdit(const VekParameterKey&) override {}
-  void PerformEdit(const VekParameterKey&, int) override {}
-  void EndEdit(const VekParameterKey&) override {}
-  void DrainQueue() override {}
-};
-
-// A document UI whose initialisation fails half-way (after its player was made).
-class FailingDocumentUi : public LyrantDocumentUi {
- public:
-  bool Init(Vek* vek, VekDb* database, VekWindow* window, SynthDocument* document,
-            VekParameterSetUI* parameter_set_ui) override {
-    LyrantDocumentUi::Init(vek, database, window, document, parameter_set_ui);
-    return false;
-  }
-};
-
-class TestWindow : public VekWindow {
- public:
-  TestWindow(Vek* vek, bool standalone) : VekWindow(vek), standalone_(standalone) {}
-  bool fail_document_ui = false;
-
- protected:
-  KivDbRowPtr GetInstrumentRow() override { return KivDbRowPtr(); }
-  SynthDocumentUi* CreateDocumentUi() override {
-    if (fail_document_ui) return new FailingDocumentUi();
-    return new LyrantDocumentUi();
-  }
-  KivToolbar* CreateToolbar() override { return nullptr; }
-  VekParameterSetUI* CreateParameterSetUi(SynthDocument* document) override {
-    return new TestParameterSetUi(document->GetParameterSet());
-  }
-  bool IsStandalone() const override { return standalone_; }
-
- private:
-  bool standalone_;
-};
-
-// Counts the CPU readout's changes the window sends its observers.
-class CpuObserver : public KivObserver {
- public:
-  void OnMessage(const KivMsg& message) override {
-    if (dynamic_cast<const VekCpuUsageChangedMsg*>(&message)) ++changes;
-  }
-  int changes = 0;
-};
-
-class VekWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(vek_.StartInstrument()); }
-  void TearDown() override {
-    CloseWindow();
-    vek_.Shutdown();
-    LyrantSprites::ReleaseInstance();
-  }
-
-  TestWindow* OpenWindow(bool standalone, bool fail_document_ui = false) {
-    window_ = std::make_unique<TestWindow>(&vek_, standalone);
-    window_->fail_document_ui = fail_document_ui;
-    const KivSize size = VekWindow::DefaultEditorSize();
-    if (!window_->Create(nullptr, "Lyrant", size, nullptr, nullptr,
-                         KivBackground(KivBackground::kFace))) {
-      return nullptr;
-    }
-    window_->Show(true);
-    window_->Resize(size, false);
-    if (!window_->Initialize(vek_.GetDatabase(), standalone)) return nullptr;
-    desktop::Activate(window_->GetHandle());
-    desktop::Pump();
-    return window_.get();
-  }
-  void CloseWindow() {
-    if (!window_) return;
-    window_->Destroy();
-    window_.reset();
-    desktop::Pump();
-  }
-  // "x,y wxh" of a rect in its parent.
-  static std::string Place(const KivActiveRect* rect) {
-    return std::to_string(rect->GetPosition().x) + "," + std::to_string(rect->GetPosition().y) +
-           " " + std::to_string(rect->GetSize().width) + "x" +
-           std::to_string(rect->GetSize().height);
-  }
-
-  TestRegistry registry_;
-  LyrantHeadlessVek vek_;
-  ScriptedInteraction interaction_;
-  std::unique_ptr<TestWindow> window_;
-};
 
 TEST_F(VekWindowTest, PanesTakeTheirPlacesInThePlugInForm) {
   VekWindow* window = OpenWindow(false);

@@ -2,10 +2,7 @@
 
 #include "ui/document/lyrant_page_view.h"
 #include "ui/sprites/lyrant_sprite_table.h"
-
-namespace {
-constexpr int kToolbarHeight = 29;
-}  // namespace
+#include "ui/toolbar/prepatched_toolbar_layout.h"
 
 KivSize LyrantDocumentUi::GetPanelSize() {
   return KivSize(kLyrantPanelWidth, kLyrantPanelHeight);

@@ -12,6 +12,7 @@
 #include "ui/browser/vek_browser.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "ui/document/synth_document_ui.h"
+#include "ui/toolbar/prepatched_toolbar_layout.h"
 #include "ui/window/vek_synth_panel.h"
 #include "vek/synth_document.h"
 #include "vek/vek.h"
@@ -72,6 +73,8 @@ bool VekWindow::Initialize(VekDb* database, bool use_splitter) {
     toolbar_->KivSubject::Attach(vek_);
   }
   if (!CreateWindowPanel(use_splitter)) return false;
+  // The toolbar stretches to the window's width like at every later size change.
+  if (toolbar_) toolbar_->OnSize(0);
   RestoreScrollState();
 
   vek_->GetDocumentSubject().Attach(this);
@@ -86,7 +89,7 @@ bool VekWindow::Initialize(VekDb* database, bool use_splitter) {
 
 bool VekWindow::CreateAndBuildToolbar(KivToolbar* toolbar) {
   return toolbar->Create(vek_, this, KivPoint(0, 0),
-                         KivSize(GetSize().width, LyrantDocumentUi::GetToolbarHeight())) &&
+                         KivSize(GetSize().width, kToolbarHeight)) &&
          toolbar->Build();
 }
 
