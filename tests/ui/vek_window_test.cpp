@@ -257,6 +257,80 @@ TEST_F(VekWindowTest, SaveAsAsksANameAndStoresBesideTheCurrentRow) {
   EXPECT_FALSE(document->IsPresetDirty());
 }
 
+TEST_F(VekWindowTest, MidiLinksSaveAsStoresANewMapAndSaveWritesOverIt) {
+  VekWindow* window = OpenWindow(false);
+  ASSERT_NE(window, nullptr);
+  auto* ui = static_cast<LyrantDocumentUi*>(window->GetCurrentDocumentUi());
+  PrepatchedDocument* document = ui->GetPrepatchedDocument();
+  document->SetMidiLinksDirty(true);
+  interaction_.on_dialog = [](const KivModalDialogRequest& request) -> intptr_t {
+    static_cast<VekTextEntryModel*>(request.model)->text = "Stage Pedals";
+    return IDOK;
+  };
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_MIDI_LINKS_AS));
+  EXPECT_EQ(document->GetMidiLinksName(), "Stage Pedals");
+  EXPECT_FALSE(document->IsMidiLinksDirty());
+  ASSERT_TRUE(document->GetMidiLinksRow());
+  const int row_id = document->GetMidiLinksRow()->GetId();
+  // Cancelled: nothing stored, the edits stay.
+  document->SetMidiLinksDirty(true);
+  interaction_.on_dialog = nullptr;
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_MIDI_LINKS_AS));
+  EXPECT_TRUE(document->IsMidiLinksDirty());
+  EXPECT_EQ(document->GetMidiLinksRow()->GetId(), row_id);
+  EXPECT_TRUE(window->DoCommand(ID_FILE_SAVE_MIDI_LINKS));
+  EXPECT_FALSE(document->IsMidiLinksDirty());
+  EXPECT_EQ(document->GetMidiLinksRow()->GetId(), row_id);
+}
+
+TEST_F(VekWindowTest, SwitchToProgramTakesOneNumberFrom1To128) {
+  VekWindow* window = OpenWindow(false);
+  ASSERT_NE(window, nullptr);
+  const VekMidiBank* bank = vek_.GetMidiBank();
+  ASSERT_NE(bank, nullptr);
+  std::string answer;
+  std::string prefilled;
+  interaction_.on_dialog = [&](const KivModalDialogRequest& request) -> intptr_t {
+    auto* model = static_cast<VekTextEntryModel*>(request.model);
+    prefilled = model->text;
+    model->text = answer;
+    return IDOK;
+  };
+  struct Case {
+    const char* text;
+    int expected_index;  // -1: a warning and no change
+  };
+  for (const Case& c : {Case{"12", 11}, Case{"3", 2}, Case{"12x", 11}, Case{"12 13", -1},
+                        Case{"0", -1}, Case{"129", -1}, Case{"abc", -1}}) {
+    const int before = bank->GetCurrentIndex();
+    const size_t boxes = interaction_.boxes.size();
+    answer = c.text;
+    EXPECT_TRUE(window->DoCommand(ID_PROGRAMS_SWITCH_TO));
+    EXPECT_EQ(prefilled, std::to_string(before + 1));
+    if (c.expected_index < 0) {
+      EXPECT_EQ(bank->GetCurrentIndex(), before) << c.text;
+      ASSERT_EQ(interaction_.boxes.size(), boxes + 1) << c.text;
+      EXPECT_EQ(interaction_.boxes.back().text, "The program number you entered does not exist.");
+    } else {
+      EXPECT_EQ(bank->GetCurrentIndex(), c.expected_index) << c.text;
+      EXPECT_EQ(interaction_.boxes.size(), boxes) << c.text;
+    }
+  }
+  // The unchanged number does nothing.
+  answer = std::to_string(bank->GetCurrentIndex() + 1);
+  const size_t boxes = interaction_.boxes.size();
+  EXPECT_TRUE(window->DoCommand(ID_PROGRAMS_SWITCH_TO));
+  EXPECT_EQ(interaction_.boxes.size(), boxes);
+
+  // Rename: an empty or unchanged name does nothing; a new one names the program.
+  for (const char* name : {"", "Bright Strings"}) {
+    answer = name;
+    EXPECT_TRUE(window->DoCommand(ID_PROGRAMS_RENAME_CURRENT));
+  }
+  EXPECT_EQ(bank->GetProgramName(bank->GetCurrentIndex() + 1), "Bright Strings");
+  EXPECT_EQ(vek_.GetCurrentDocument()->GetPresetName(), "Bright Strings");
+}
+
 TEST_F(VekWindowTest, SwitchingPresetsWithEditsAsksAndCancelKeepsThem) {
   VekWindow* window = OpenWindow(false);
   ASSERT_NE(window, nullptr);
