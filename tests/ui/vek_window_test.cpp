@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kiv/controls/kiv_splitter.h"
+#include "kiv/gui/kiv_menu.h"
 #include "kiv/services/kiv_registry.h"
 #include "library/vek_db.h"
 #include "library/vek_db_preset.h"
@@ -211,6 +212,69 @@ TEST_F(VekWindowTest, CommandsReachTheirHandlersFromAnywhereInTheWindow) {
   // Exit posts the close: the window is still there when the command returns.
   EXPECT_TRUE(window->DoCommand(ID_FILE_EXIT));
   EXPECT_TRUE(IsWindow(window->GetHandle()));
+}
+
+// Pumps the thread's messages through the accelerator table, as a host's loop does.
+void PumpWithAccelerators(HWND window, HACCEL table, int milliseconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  MSG message;
+  while (GetTickCount64() < end) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (TranslateAcceleratorA(window, table, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(5);
+  }
+}
+
+TEST_F(VekWindowTest, AcceleratorsReachTheirHandlersWhereverTheFocusIs) {
+  VekWindow* window = OpenWindow(true);
+  ASSERT_NE(window, nullptr);
+  auto* menu_bar = new KivMenuBar();
+  ASSERT_TRUE(menu_bar->Load("IDR_MENU", "IDR_ACCELERATOR"));
+  window->SetMenuBar(menu_bar);
+  HWND handle = window->GetHandle();
+  desktop::Activate(handle);
+  desktop::LeftClick(handle, 500, 300);
+  ASSERT_TRUE(desktop::PumpUntil([&] {
+    return window->GetFocusPathState() == KivCommandHandler::FocusPath::kActive;
+  }));
+  auto* ui = static_cast<LyrantDocumentUi*>(window->GetCurrentDocumentUi());
+  PrepatchedDocument* document = ui->GetPrepatchedDocument();
+  int dialogs = 0;
+  interaction_.on_dialog = [&](const KivModalDialogRequest&) -> intptr_t {
+    ++dialogs;
+    return IDCANCEL;
+  };
+  // Real Ctrl+key strokes, left in the queue for the loop below (the desktop helpers pump
+  // without the accelerator table).
+  auto press = [&](WORD key) {
+    INPUT strokes[4] = {};
+    const WORD keys[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+      strokes[i].type = INPUT_KEYBOARD;
+      strokes[i].ki.wVk = keys[i];
+      strokes[i].ki.wScan = static_cast<WORD>(MapVirtualKeyA(keys[i], 0));
+      strokes[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    SendInput(4, strokes, sizeof strokes[0]);
+    PumpWithAccelerators(handle, menu_bar->GetAcceleratorTable(), 300);
+  };
+  for (KivCommandHandler* focus : {static_cast<KivCommandHandler*>(window->GetBrowser()),
+                                   static_cast<KivCommandHandler*>(ui->GetPlayer())}) {
+    ASSERT_TRUE(focus->RequestFocus());
+    ASSERT_EQ(window->GetFocusHandler(), focus);
+    // Ctrl+S saves the modified preset (over its row, or as a new one: the name is asked).
+    document->SetPresetDirty(true);
+    const int asked = dialogs;
+    press('S');
+    EXPECT_TRUE(!document->IsPresetDirty() || dialogs == asked + 1);
+    // Ctrl+P asks the program number.
+    const int before = dialogs;
+    press('P');
+    EXPECT_EQ(dialogs, before + 1);
+  }
 }
 
 TEST_F(VekWindowTest, SaveAsAsksANameAndStoresBesideTheCurrentRow) {
