@@ -15,6 +15,7 @@
 #include "modular/synth.h"
 #include "ui/browser/vek_browser.h"
 #include "ui/commands/vek_command_id.h"
+#include "ui/commands/vek_reentry_guard.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/document/document_player.h"
 #include "ui/window/vek_deferred_commands.h"
@@ -30,19 +31,6 @@ namespace {
 
 // The library tree row whose in-memory lock the document UI sets.
 constexpr int kLockedTreeRow = 8;
-
-class ReentryGuard {
- public:
-  explicit ReentryGuard(bool& flag) : flag_(flag), nested_(flag) { flag_ = true; }
-  ~ReentryGuard() {
-    if (!nested_) flag_ = false;
-  }
-  bool Nested() const { return nested_; }
-
- private:
-  bool& flag_;
-  bool nested_;
-};
 
 std::tm Now() {
   const std::time_t now = std::time(nullptr);
@@ -176,7 +164,7 @@ bool PrepatchedDocumentUi::StorePlayer() {
 
 bool PrepatchedDocumentUi::QueryCommand(int command_id, std::string& label, bool& checkable,
                                         bool& checked) {
-  ReentryGuard guard(query_guard_);
+  VekReentryGuard guard(query_guard_);
   if (guard.Nested()) return false;
   const bool comparing = prepatched_->IsComparing();
   switch (command_id) {
@@ -202,7 +190,7 @@ bool PrepatchedDocumentUi::QueryCommand(int command_id, std::string& label, bool
 }
 
 bool PrepatchedDocumentUi::DoCommand(int command_id) {
-  ReentryGuard guard(command_guard_);
+  VekReentryGuard guard(command_guard_);
   if (guard.Nested()) return false;
   switch (command_id) {
     case ID_EDIT_UNDO:

@@ -15,6 +15,7 @@
 #include "modular/synth.h"
 #include "ui/browser/vek_browser.h"
 #include "ui/commands/vek_command_id.h"
+#include "ui/commands/vek_reentry_guard.h"
 #include "ui/document/synth_document_ui.h"
 #include "ui/window/vek_deferred_commands.h"
 #include "ui/window/vek_window.h"
@@ -26,20 +27,6 @@
 #include "vek/vek_registry.h"
 
 namespace {
-
-// Raises a flag for its lifetime; a call that finds it raised is a nested one.
-class ReentryGuard {
- public:
-  explicit ReentryGuard(bool& flag) : flag_(flag), nested_(flag) { flag_ = true; }
-  ~ReentryGuard() {
-    if (!nested_) flag_ = false;
-  }
-  bool Nested() const { return nested_; }
-
- private:
-  bool& flag_;
-  bool nested_;
-};
 
 bool IsDocumentCommand(int command_id) {
   switch (command_id) {
@@ -75,7 +62,7 @@ const char* const kRestoreQuestion[] = {
 
 bool VekWindow::QueryCommand(int command_id, std::string& label, bool& checkable,
                              bool& checked) {
-  ReentryGuard guard(query_guard_);
+  VekReentryGuard guard(query_guard_);
   if (guard.Nested()) return false;
   if (VekBrowser::IsBrowserCommand(command_id)) {
     return browser_->QueryCommand(command_id, label, checkable, checked);
@@ -89,7 +76,7 @@ bool VekWindow::QueryCommand(int command_id, std::string& label, bool& checkable
 }
 
 bool VekWindow::DoCommand(int command_id) {
-  ReentryGuard guard(command_guard_);
+  VekReentryGuard guard(command_guard_);
   if (guard.Nested()) return false;
   if (VekBrowser::IsBrowserCommand(command_id)) {
     browser_->DoCommand(command_id);
