@@ -42,6 +42,15 @@ class VekXmlStateParser;
 class XmlDocument;
 struct KivStopwatch;
 
+// What the editor window keeps of its library browser between two openings: the tree's scroll
+// position and the browser's width.
+struct VekBrowserViewState {
+  bool kept = false;
+  int scroll_x = 0;
+  int scroll_y = 0;
+  int width = 0;
+};
+
 class Vek : public KivObserver {
  public:
   // The current mode (the window offers some commands only in player mode).
@@ -108,6 +117,13 @@ class Vek : public KivObserver {
   // The document at the current position; null when there is none.
   SynthDocument* GetCurrentDocument() const;
   bool HasNoCurrentDocument() const { return current_document_ == documents_.end(); }
+  // The open documents in list order.
+  std::vector<SynthDocument*> GetDocuments() const {
+    std::vector<SynthDocument*> documents;
+    for (const auto& document : documents_) documents.push_back(document.get());
+    return documents;
+  }
+  VekBrowserViewState& GetBrowserViewState() { return browser_view_state_; }
 
   // --- Documents and programs (GUI thread) ------------------------------------------------------
 
@@ -226,6 +242,7 @@ class Vek : public KivObserver {
 
   const bool plug_in_;
   int current_mode_ = kPlayerMode;
+  VekBrowserViewState browser_view_state_;
   int midi_channel_ = 1;
   bool omni_ = true;
   // The standalone form read its MIDI ports and channel at start, so it stores them at the end.

@@ -32,6 +32,10 @@ bool KivInteraction::ShowSaveFileDialog(KivSaveFileRequest& request) {
   return kiv_platform_save_file_dialog(request);
 }
 
+intptr_t KivInteraction::RunModalDialog(const KivModalDialogRequest& request) {
+  return kiv_platform_modal_dialog(request);
+}
+
 namespace {
 KivInteraction g_platform_interaction;
 std::atomic<KivInteraction*> g_interaction{nullptr};

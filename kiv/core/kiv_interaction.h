@@ -2,6 +2,7 @@
 // The one hook through which the toolkit interacts modally with the user. Production uses the
 // platform's real calls; tests install their own object and answer from a script.
 
+#include <cstdint>
 #include <string>
 
 // A native window handle (HWND in the Windows build), null for none.
@@ -38,6 +39,16 @@ struct KivSaveFileRequest {
   std::string file;
 };
 
+// A modal dialog built from a template of the toolkit's module: its procedure (a DLGPROC) and
+// the model record handed to it as the creation parameter. Tests fill the model themselves.
+struct KivModalDialogRequest {
+  KivWindowHandle owner = nullptr;
+  void* module = nullptr;               // the module holding the template (an HINSTANCE)
+  const char* template_name = nullptr;  // a name, or a number made with MAKEINTRESOURCE
+  void* procedure = nullptr;
+  void* model = nullptr;
+};
+
 class KivInteraction {
  public:
   virtual ~KivInteraction();
@@ -61,6 +72,10 @@ class KivInteraction {
 
   // A modal save-file dialog; false when cancelled or failed.
   virtual bool ShowSaveFileDialog(KivSaveFileRequest& request);
+
+  // Runs a modal dialog; the value its procedure ended it with (IDOK, IDCANCEL), -1 when it
+  // could not be made.
+  virtual intptr_t RunModalDialog(const KivModalDialogRequest& request);
 };
 
 // The hook in use (the platform's own until one is installed).

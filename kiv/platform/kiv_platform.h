@@ -16,6 +16,10 @@ KivAnswer kiv_platform_message_box(KivWindowHandle owner, const char* text, cons
 // build has none and answers 0.
 int kiv_platform_popup_menu(KivWindowHandle owner, void* menu, int screen_x, int screen_y);
 
+// The real modal dialog (DialogBoxParamA); the native build has none and
+// answers -1.
+intptr_t kiv_platform_modal_dialog(const KivModalDialogRequest& request);
+
 // The real drag loop (DoDragDrop); the native build has none and fails.
 KivDragLoopResult kiv_platform_drag_loop(void* data_object, void* drop_source,
                                          unsigned long allowed_effects, unsigned long* effect);

@@ -66,6 +66,8 @@ void kiv_critical_section_leave(KivCriticalSection* section) { section->mutex.un
 
 int kiv_platform_popup_menu(KivWindowHandle, void*, int, int) { return 0; }
 
+intptr_t kiv_platform_modal_dialog(const KivModalDialogRequest&) { return -1; }
+
 KivDragLoopResult kiv_platform_drag_loop(void*, void*, unsigned long, unsigned long* effect) {
   if (effect) *effect = 0;
   return KivDragLoopResult::Failed;

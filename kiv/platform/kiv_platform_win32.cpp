@@ -33,6 +33,13 @@ int kiv_platform_popup_menu(KivWindowHandle owner, void* menu, int screen_x, int
                         screen_y, 0, static_cast<HWND>(owner), nullptr);
 }
 
+intptr_t kiv_platform_modal_dialog(const KivModalDialogRequest& request) {
+  return DialogBoxParamA(static_cast<HINSTANCE>(request.module), request.template_name,
+                         static_cast<HWND>(request.owner),
+                         reinterpret_cast<DLGPROC>(request.procedure),
+                         reinterpret_cast<LPARAM>(request.model));
+}
+
 KivDragLoopResult kiv_platform_drag_loop(void* data_object, void* drop_source,
                                          unsigned long allowed_effects, unsigned long* effect) {
   DWORD chosen = DROPEFFECT_NONE;

@@ -57,6 +57,14 @@ class ScriptedInteraction : public KivInteraction {
     return KivDragLoopResult::Cancelled;
   }
 
+  // Answers a modal dialog: the script fills the request's model and returns the dialog's end
+  // value; without a script the dialog is cancelled (IDCANCEL, 2).
+  intptr_t RunModalDialog(const KivModalDialogRequest& request) override {
+    ++dialogs;
+    if (on_dialog) return on_dialog(request);
+    return 2;
+  }
+
   struct Menu {
     KivWindowHandle owner;
     int x;
@@ -75,6 +83,8 @@ class ScriptedInteraction : public KivInteraction {
   std::function<void(void* menu)> on_menu;
   std::function<KivDragLoopResult(void*, void*, unsigned long, unsigned long*)> drag_loop;
   int drag_loops = 0;
+  std::function<intptr_t(const KivModalDialogRequest&)> on_dialog;
+  int dialogs = 0;
 
  private:
   KivInteraction* previous_;

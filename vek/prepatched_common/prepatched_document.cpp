@@ -301,6 +301,26 @@ bool PrepatchedDocument::LoadPreset(const KivDbRowPtr& preset_node) {
   return true;
 }
 
+void PrepatchedDocument::AdoptSavedPreset(const KivDbRowPtr& row, const KivDbRowPtr& node,
+                                          const std::string& text) {
+  preset_row_ = row;
+  preset_node_ = node;
+  if (node) preset_name_ = node.As<VekDbTree>()->GetName();
+  loaded_preset_text_ = text;
+  SetPresetDirty(false);
+  PostPresetModify(false);
+}
+
+void PrepatchedDocument::AdoptSavedMidiLinks(const KivDbRowPtr& row, const KivDbRowPtr& node,
+                                             const std::string& text) {
+  midi_links_row_ = row;
+  midi_links_node_ = node;
+  if (node) midi_links_name_ = node.As<VekDbTree>()->GetName();
+  loaded_midi_links_text_ = text;
+  SetMidiLinksDirty(false);
+  PostMidiLinksModify();
+}
+
 bool PrepatchedDocument::LoadMidiLinks(const KivDbRowPtr& midi_links_node) {
   if (!midi_links_node) return false;
   VekProcessingGuard guard(application_, false);

@@ -96,6 +96,11 @@ class PrepatchedDocument : public SynthDocument {
   bool ReadMidiLinksText(const std::string& text);
   // The synth's MIDI links as text; with clear_dirty they count as saved.
   void WriteMidiLinksText(std::string& text, bool clear_dirty);
+  // The preset (or link map) text was just stored as this row and tree node of the library: the
+  // document now names it, holds it as the loaded text and counts it as saved.
+  void AdoptSavedPreset(const KivDbRowPtr& row, const KivDbRowPtr& node, const std::string& text);
+  void AdoptSavedMidiLinks(const KivDbRowPtr& row, const KivDbRowPtr& node,
+                           const std::string& text);
   // The preset or link map row exists and is not deleted: it can be overwritten.
   bool CanOverwritePreset() const;
   bool CanOverwriteMidiLinks() const;

@@ -1,0 +1,388 @@
+#include "ui/document/prepatched_document_ui.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "kiv/controls/kiv_toolbar.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "library/vek_db.h"
+#include "library/vek_db_midi_link.h"
+#include "library/vek_db_patch.h"
+#include "library/vek_db_preset.h"
+#include "library/vek_db_tree.h"
+#include "modular/synth.h"
+#include "ui/browser/vek_browser.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/commands/vek_reentry_guard.h"
+#include "ui/dialogs/vek_text_entry_dialog.h"
+#include "ui/document/document_player.h"
+#include "ui/window/vek_deferred_commands.h"
+#include "ui/window/vek_synth_panel.h"
+#include "ui/window/vek_window.h"
+#include "vek/vek.h"
+#include "modules/analog/graph/prepatched_preset_modify_msg.h"
+#include "vek/vek_messages.h"
+#include "vek/vek_midi_bank.h"
+#include "vek/vek_registry.h"
+
+namespace {
+
+// The library tree row whose in-memory lock the document UI sets.
+constexpr int kLockedTreeRow = 8;
+
+std::tm Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local;
+}
+
+}  // namespace
+
+PrepatchedDocumentUi::~PrepatchedDocumentUi() {
+  DestroyPlayer();
+  DetachTables();
+}
+
+bool PrepatchedDocumentUi::Init(Vek* vek, VekDb* database, VekWindow* window,
+                                SynthDocument* document, VekParameterSetUI* parameter_set_ui) {
+  SynthDocumentUi::Init(vek, database, window, document, parameter_set_ui);
+  SetParent(window);
+  prepatched_ = dynamic_cast<PrepatchedDocument*>(document);
+  if (!prepatched_) return false;
+  if (database) {
+    database->Patches().KivSubject::Attach(this);
+    database->Presets().KivSubject::Attach(this);
+    database->MidiLinks().KivSubject::Attach(this);
+    database->Tree().KivSubject::Attach(this);
+    observing_tables_ = true;
+  }
+  player_ = CreatePlayer();
+  if (!player_) return false;
+  DocumentPlayerContext context;
+  context.synth = document->GetSynth();
+  context.vek = vek;
+  context.parent = window->GetSynthPanel();
+  context.command_parent = this;
+  context.parameter_set = document->GetParameterSet();
+  context.toolbar = window->GetToolbar();
+  context.document = prepatched_;
+  context.parameter_set_ui = parameter_set_ui;
+  if (!player_->Create(context)) return false;
+  player_->Show(false);
+  document->Attach(this);
+  prepatched_->SetUiLink(this);
+  prepatched_->PostPresetModify(false);
+  prepatched_->PostMidiLinksModify();
+  if (database) {
+    if (KivDbRowPtr locked = database->Tree().GetById(kLockedTreeRow)) {
+      locked.As<VekDbTree>()->SetLocked(true);
+    }
+  }
+  return true;
+}
+
+void PrepatchedDocumentUi::DestroyPlayer() {
+  if (!player_) return;
+  player_->Destroy();
+  delete player_;
+  player_ = nullptr;
+}
+
+void PrepatchedDocumentUi::DetachTables() {
+  if (!observing_tables_) return;
+  observing_tables_ = false;
+  VekDb* database = GetDatabase();
+  database->Patches().KivSubject::Detach(this);
+  database->Presets().KivSubject::Detach(this);
+  database->MidiLinks().KivSubject::Detach(this);
+  database->Tree().KivSubject::Detach(this);
+}
+
+void PrepatchedDocumentUi::ReleaseParameterSetUi() {
+  if (prepatched_ && prepatched_->GetUiLink() == this) prepatched_->SetUiLink(nullptr);
+  DestroyPlayer();
+  SynthDocumentUi::ReleaseParameterSetUi();
+}
+
+void PrepatchedDocumentUi::Show(bool show) {
+  if (!player_) return;
+  player_->Show(show);
+  if (show) player_->RequestFocus();
+  player_->Invalidate(nullptr, false);
+}
+
+void PrepatchedDocumentUi::SetPlayerSynth(Synth* synth) {
+  if (player_) player_->SetSynth(synth);
+}
+
+bool PrepatchedDocumentUi::ConfirmDiscardEdits(bool may_cancel) {
+  bool ask = true;
+  VekRegistry::GetLoadDirty(ask);
+  if (!ask || !prepatched_ || !prepatched_->IsPresetDirty() || prepatched_->IsComparing()) {
+    return true;
+  }
+  const std::string text = "The preset \"" + prepatched_->GetPresetName() +
+                           "\" has been modified.\n\nDo you want to save it first?";
+  if (!may_cancel) {
+    if (kiv_question_text(GetWindow()->GetHandle(), text.c_str())) SavePreset();
+    return true;
+  }
+  switch (kiv_question_cancel_text(GetWindow()->GetHandle(), text.c_str())) {
+    case 1:
+      return SavePreset();
+    case 0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PrepatchedDocumentUi::ConfirmDiscardMidiLinkEdits() { return true; }
+
+bool PrepatchedDocumentUi::RestorePlayer() {
+  if (player_ && GetDocument()->GetSynth()) {
+    GetDocument()->GetSynth()->NotifyAllParameters();
+    player_->RestoreState(prepatched_->GetSavedPlayerState());
+  }
+  return true;
+}
+
+bool PrepatchedDocumentUi::StorePlayer() {
+  if (player_) {
+    player_->StoreState(prepatched_->GetSavedPlayerState());
+    DestroyPlayer();
+  }
+  return true;
+}
+
+bool PrepatchedDocumentUi::QueryCommand(int command_id, std::string& label, bool& checkable,
+                                        bool& checked) {
+  VekReentryGuard guard(query_guard_);
+  if (guard.Nested()) return false;
+  const bool comparing = prepatched_->IsComparing();
+  switch (command_id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+      return player_ && player_->QueryCommand(command_id, label, checkable, checked);
+    case ID_FILE_SAVE_PRESET:
+      return !comparing && prepatched_->IsPresetDirty();
+    case ID_FILE_SAVE_MIDI_LINKS:
+      return !comparing && prepatched_->IsMidiLinksDirty();
+    case ID_FILE_SAVE_PRESET_AS:
+    case ID_FILE_SAVE_MIDI_LINKS_AS:
+      return !comparing;
+    case ID_PROGRAMS_LOCATE_IN_BROWSER:
+      return static_cast<bool>(prepatched_->GetPresetTreeRow()) &&
+             GetWindow()->IsBrowserVisible();
+    case ID_PROGRAMS_RENAME_CURRENT:
+    case ID_PROGRAMS_SWITCH_TO:
+      return GetVek()->GetMidiBank() != nullptr;
+    default:
+      return SynthDocumentUi::QueryCommand(command_id, label, checkable, checked);
+  }
+}
+
+bool PrepatchedDocumentUi::DoCommand(int command_id) {
+  VekReentryGuard guard(command_guard_);
+  if (guard.Nested()) return false;
+  switch (command_id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+      return player_ && player_->DoCommand(command_id);
+    case ID_FILE_SAVE_PRESET:
+      SavePreset();
+      return true;
+    case ID_FILE_SAVE_PRESET_AS:
+      SavePresetAs();
+      return true;
+    case ID_FILE_SAVE_MIDI_LINKS:
+      SaveMidiLinks();
+      return true;
+    case ID_FILE_SAVE_MIDI_LINKS_AS:
+      SaveMidiLinksAs();
+      return true;
+    case ID_PROGRAMS_LOCATE_IN_BROWSER:
+      if (KivDbRowPtr node = prepatched_->GetPresetTreeRow()) {
+        GetWindow()->Invalidate(nullptr, false);
+        VekRevealTreeRow reveal(node->GetId());
+        ExecuteCommand(&reveal);
+      }
+      return true;
+    case ID_PROGRAMS_RENAME_CURRENT:
+      if (GetVek()->GetMidiBank()) RenameCurrentProgram();
+      return true;
+    case ID_PROGRAMS_SWITCH_TO:
+      if (GetVek()->GetMidiBank()) SwitchToProgram();
+      return true;
+    default:
+      // Exit closes the window by posting: this UI outlives the call.
+      return SynthDocumentUi::DoCommand(command_id);
+  }
+}
+
+void PrepatchedDocumentUi::RenameCurrentProgram() {
+  VekTextEntryModel model;
+  model.title = "Rename Current Program";
+  model.prompt = "Enter new program name:";
+  model.text = GetVek()->GetMidiBank()->GetProgramName(GetVek()->GetMidiBank()->GetCurrentIndex() + 1);
+  const std::string before = model.text;
+  if (!VekTextEntryDialog::Run(GetWindow()->GetHandle(), model)) return;
+  if (model.text.empty() || model.text == before) return;
+  prepatched_->RenamePreset(model.text, true);
+  VekRefreshHostDisplay refresh;
+  ExecuteCommand(&refresh);
+}
+
+void PrepatchedDocumentUi::SwitchToProgram() {
+  VekTextEntryModel model;
+  model.title = "Switch To Program";
+  model.prompt = "Enter a program number (1 to 128):";
+  model.text = std::to_string(GetVek()->GetMidiBank()->GetCurrentIndex() + 1);
+  const std::string before = model.text;
+  if (!VekTextEntryDialog::Run(GetWindow()->GetHandle(), model)) return;
+  if (model.text.empty() || model.text == before) return;
+  std::istringstream tokens(model.text);
+  std::string token;
+  int count = 0;
+  while (tokens >> token) ++count;
+  const long number = std::strtol(model.text.c_str(), nullptr, 10);
+  if (count != 1 || number < 1 || number > 128) {
+    kiv_warning_text(GetWindow()->GetHandle(), __FILE__, __LINE__,
+                     "The program number you entered does not exist.");
+    return;
+  }
+  GetVek()->SelectProgram(static_cast<int>(number));
+}
+
+// --- Saving ------------------------------------------------------------------------------------
+
+int PrepatchedDocumentUi::ParentOf(const KivDbRowPtr& node) const {
+  if (node && !node->IsDeleted()) return node.As<VekDbTree>()->GetParentId();
+  // A document without a row of its own stores beside its instrument.
+  const KivDbRowPtr instrument = prepatched_->GetInstrumentTreeRow();
+  return instrument ? instrument->GetId() : 0;
+}
+
+std::string PrepatchedDocumentUi::AskNewName(const char* title, const std::string& proposal,
+                                             int parent_id) {
+  VekTextEntryModel model;
+  model.title = title;
+  model.prompt = "Enter a name:";
+  model.text = proposal;
+  if (!VekTextEntryDialog::Run(GetWindow()->GetHandle(), model)) return std::string();
+  if (model.text.find_first_not_of(" \t") == std::string::npos) {
+    kiv_warning_text(GetWindow()->GetHandle(), __FILE__, __LINE__, "Please enter a name.");
+    return std::string();
+  }
+  if (GetDatabase()->Tree().GetChildByName(parent_id, model.text)) {
+    kiv_warning(GetWindow()->GetHandle(), __FILE__, __LINE__,
+                "An item named \"%s\" already exists here. Please choose another name.",
+                model.text.c_str());
+    return std::string();
+  }
+  return model.text;
+}
+
+bool PrepatchedDocumentUi::SavePreset() {
+  if (prepatched_->IsComparing()) return false;
+  if (!prepatched_->CanOverwritePreset()) return SavePresetAs();
+  std::string text;
+  if (!prepatched_->SavePresetText(text, true)) return false;
+  KivDbRowPtr row = prepatched_->GetPresetRow();
+  row.As<VekDbPreset>()->SetSource(text);
+  row.As<VekDbPreset>()->Touch();
+  prepatched_->AdoptSavedPreset(row, prepatched_->GetPresetTreeRow(), text);
+  return true;
+}
+
+bool PrepatchedDocumentUi::SavePresetAs() {
+  if (prepatched_->IsComparing() || !GetDatabase()) return false;
+  const int parent = ParentOf(prepatched_->GetPresetTreeRow());
+  const std::string name = AskNewName("Save Preset As", prepatched_->GetPresetName(), parent);
+  if (name.empty()) return false;
+  std::string text;
+  if (!prepatched_->SavePresetText(text, false)) return false;
+  const std::tm now = Now();
+  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
+  KivDbRowPtr row = GetDatabase()->Presets().Create(parent, name, "", "", "", text, now, now,
+                                                    instrument ? instrument->GetId() : 1, false);
+  if (!row) return false;
+  KivDbRowPtr node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::ePreset, row->GetId());
+  prepatched_->SavePresetText(text, true);
+  prepatched_->AdoptSavedPreset(row, node, text);
+  return true;
+}
+
+bool PrepatchedDocumentUi::SaveMidiLinks() {
+  if (prepatched_->IsComparing()) return false;
+  if (!prepatched_->CanOverwriteMidiLinks()) return SaveMidiLinksAs();
+  std::string text;
+  prepatched_->WriteMidiLinksText(text, true);
+  KivDbRowPtr row = prepatched_->GetMidiLinksRow();
+  row.As<VekDbMidiLink>()->SetSource(text);
+  row.As<VekDbMidiLink>()->Touch();
+  prepatched_->AdoptSavedMidiLinks(row, prepatched_->GetMidiLinksTreeRow(), text);
+  return true;
+}
+
+bool PrepatchedDocumentUi::SaveMidiLinksAs() {
+  if (prepatched_->IsComparing() || !GetDatabase()) return false;
+  const int parent = ParentOf(prepatched_->GetMidiLinksTreeRow());
+  const std::string name =
+      AskNewName("Save MIDI Links As", prepatched_->GetMidiLinksName(), parent);
+  if (name.empty()) return false;
+  std::string text;
+  prepatched_->WriteMidiLinksText(text, false);
+  const std::tm now = Now();
+  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
+  KivDbRowPtr row = GetDatabase()->MidiLinks().Create(
+      parent, name, "", "", "", text, now, now, instrument ? instrument->GetId() : 1, false);
+  if (!row) return false;
+  KivDbRowPtr node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
+  prepatched_->AdoptSavedMidiLinks(row, node, text);
+  return true;
+}
+
+// --- Library and document messages --------------------------------------------------------------
+
+void PrepatchedDocumentUi::OnMessage(const KivMsg& message) {
+  if (auto* rename = dynamic_cast<const VekDbRenameMsg*>(&message)) {
+    const KivDbRowPtr preset = prepatched_->GetPresetTreeRow();
+    const KivDbRowPtr links = prepatched_->GetMidiLinksTreeRow();
+    if (preset && rename->node_id == preset->GetId() && prepatched_->CanOverwritePreset()) {
+      prepatched_->RenamePreset(rename->new_name, false);
+      VekRefreshHostDisplay refresh;
+      ExecuteCommand(&refresh);
+    } else if (links && rename->node_id == links->GetId() &&
+               prepatched_->CanOverwriteMidiLinks()) {
+      prepatched_->PostMidiLinksModify();
+    }
+  } else if (auto* compare = dynamic_cast<const VekEditCompareMsg*>(&message)) {
+    if (player_) player_->EnableControls(!compare->GetValue());
+  } else if (auto* preset = dynamic_cast<const TKivRowDeleteMsg<VekDbPreset>*>(&message)) {
+    const KivDbRowPtr own = prepatched_->GetPresetRow();
+    if (own && preset->GetRow() && preset->GetRow()->GetId() == own->GetId() &&
+        prepatched_->CanOverwritePreset()) {
+      prepatched_->AdoptSavedPreset(KivDbRowPtr(), KivDbRowPtr(),
+                                    prepatched_->GetLoadedPresetText());
+      prepatched_->SetPresetDirty(true);
+    }
+  } else if (auto* links = dynamic_cast<const TKivRowDeleteMsg<VekDbMidiLink>*>(&message)) {
+    const KivDbRowPtr own = prepatched_->GetMidiLinksRow();
+    if (own && links->GetRow() && links->GetRow()->GetId() == own->GetId() &&
+        prepatched_->CanOverwriteMidiLinks()) {
+      prepatched_->AdoptSavedMidiLinks(KivDbRowPtr(), KivDbRowPtr(),
+                                       prepatched_->GetLoadedMidiLinksText());
+      prepatched_->SetMidiLinksDirty(true);
+    }
+  } else if (auto* modify = dynamic_cast<const PrepatchedPresetModifyMsg*>(&message)) {
+    if (modify->IsNewPreset() && player_) player_->ClearCurrentUndo();
+  }
+}

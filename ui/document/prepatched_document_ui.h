@@ -1,0 +1,63 @@
+#pragma once
+// The document UI of a fixed instrument: it creates and owns the player, answers the document's
+// commands (undo and redo through the player, saving the preset and the MIDI links, locate in
+// browser, rename and switch program), and keeps the document's names and modified state in step
+// with the library: a rename or delete of the preset or link map the document uses reaches it.
+
+#include <string>
+
+#include "kiv/core/kiv_msg.h"
+#include "ui/document/synth_document_ui.h"
+#include "vek/prepatched_common/prepatched_document.h"
+
+class DocumentPlayer;
+
+class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver, public PrepatchedUiLink {
+ public:
+  ~PrepatchedDocumentUi() override;
+
+  bool Init(Vek* vek, VekDb* database, VekWindow* window, SynthDocument* document,
+            VekParameterSetUI* parameter_set_ui) override;
+  void ReleaseParameterSetUi() override;
+  void Show(bool show) override;
+  // With "Load_Dirty" set and the preset modified, asks whether to save it first: Yes saves
+  // (and goes on only when that worked), No discards, Cancel keeps the edits.
+  bool ConfirmDiscardEdits(bool may_cancel) override;
+  bool ConfirmDiscardMidiLinkEdits() override;
+  bool RestorePlayer() override;
+  bool StorePlayer() override;
+
+  bool QueryCommand(int command_id, std::string& label, bool& checkable, bool& checked) override;
+  bool DoCommand(int command_id) override;
+  void OnMessage(const KivMsg& message) override;
+  void SetPlayerSynth(Synth* synth) override;
+
+  DocumentPlayer* GetPlayer() const { return player_; }
+  PrepatchedDocument* GetPrepatchedDocument() const { return prepatched_; }
+
+  // Save writes over the document's own row; Save As asks a new name, beside the current row.
+  // False when nothing was stored (cancelled, refused name, or failed after its message).
+  bool SavePreset();
+  bool SavePresetAs();
+  bool SaveMidiLinks();
+  bool SaveMidiLinksAs();
+
+ protected:
+  virtual DocumentPlayer* CreatePlayer() = 0;
+
+ private:
+  void DestroyPlayer();
+  void DetachTables();
+  // Asks a new item name through the text entry, proposing the current one; empty when
+  // cancelled or refused (with a message) because it is empty or taken under the parent.
+  std::string AskNewName(const char* title, const std::string& proposal, int parent_id);
+  int ParentOf(const KivDbRowPtr& node) const;
+  void RenameCurrentProgram();
+  void SwitchToProgram();
+
+  DocumentPlayer* player_ = nullptr;
+  PrepatchedDocument* prepatched_ = nullptr;
+  bool observing_tables_ = false;
+  bool query_guard_ = false;
+  bool command_guard_ = false;
+};
