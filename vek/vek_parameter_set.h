@@ -6,6 +6,7 @@
 //
 // Values are control positions of the engine's parameters, not physical values.
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <map>
@@ -45,6 +46,12 @@ struct VekParameterDescriptor {
   std::vector<std::string> value_names;  // lists only, in index order
 };
 
+// A change queued for the synth: the parameter and the position it was set to.
+struct VekQueuedChange {
+  VekParameterKey key;
+  int position;
+};
+
 // A key without a descriptor.
 class ParamNotFoundException : public std::exception {
  public:
@@ -65,6 +72,14 @@ class VekParameterSet {
   virtual KivGuiQueueWriter* GetGuiQueueWriter() = 0;
   // Called for the parameters the host should see.
   virtual void RegisterParameter(const VekParameterKey& key) {}
+
+  // Changes a host queues for the synth are counted as they come (any thread): the count so
+  // far, and the latest change of each parameter queued after a count. The document's saved
+  // state carries those its synth had not taken when the state was read. A form that counts
+  // nothing answers 0 and none.
+  virtual uint64_t GetQueuedChangeCount() const { return 0; }
+  virtual void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const {
+  }
 
   // An existing descriptor for the key stays as it is.
   void AddParameter(int module_id, int parameter_id, int kind, bool published, bool automatable,
