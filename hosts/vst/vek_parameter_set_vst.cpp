@@ -121,6 +121,8 @@ void VekParameterSetVst::SetNormalized(int index, float value) {
   if (!GetSynthQueue().Push(message)) return;  // a full queue loses the change
   parameter->pending_value.store(normalized, std::memory_order_relaxed);
   parameter->pending_until.store(BlocksRendered() + kBlocksUntilTaken, std::memory_order_release);
+  parameter->queued_position.store(whole, std::memory_order_relaxed);
+  parameter->queued_at.store(queued_count_.fetch_add(1) + 1, std::memory_order_release);
   if (changed) host_changed_.store(true);
   if (!parameter->in_edit.load()) KivSplitGuiQueueWriter::Post(message);
 }
@@ -188,21 +190,36 @@ void VekParameterSetVst::EndEdit(const VekParameterKey& key) {
 }
 
 void VekParameterSetVst::Post(const t_message& message) {
-  ReportingScope reporting(this);
   if (message.kind == message_int || message.kind == message_float) {
     const int index = GetHostIndex(VekParameterKey{message.module_id, message.parameter_id});
-    if (index >= 0) {
-      HostParameter& parameter = host_parameters_[index];
-      // The synth's own value is newer than anything the host set before.
-      parameter.pending_until.store(0, std::memory_order_release);
-      const float position = message.kind == message_int ? static_cast<float>(message.value)
-                                                         : message_get_float(message);
-      if (automation_) {
-        automation_->AutomateParameter(index, Normalize(*parameter.descriptor, position));
-      }
+    // The synth's own value is newer than anything the host set before.
+    if (index >= 0) host_parameters_[index].pending_until.store(0, std::memory_order_release);
+  }
+  KivSplitGuiQueueWriter::Post(message);
+}
+
+void VekParameterSetVst::PostControllerChange(t_module* source, int parameter_id, int value) {
+  const t_message message = message_make(message_int, parameter_id, kiv_module_id(source), value);
+  const int index = GetHostIndex(VekParameterKey{message.module_id, parameter_id});
+  ReportingScope reporting(this);
+  if (index >= 0) {
+    HostParameter& parameter = host_parameters_[index];
+    parameter.pending_until.store(0, std::memory_order_release);
+    if (automation_) {
+      automation_->AutomateParameter(
+          index, Normalize(*parameter.descriptor, static_cast<float>(value)));
     }
   }
   KivSplitGuiQueueWriter::Post(message);
+}
+
+void VekParameterSetVst::GetChangesQueuedAfter(uint64_t count,
+                                               std::vector<VekQueuedChange>* changes) const {
+  for (const HostParameter& parameter : host_parameters_) {
+    if (parameter.queued_at.load(std::memory_order_acquire) <= count) continue;
+    changes->push_back(
+        VekQueuedChange{parameter.key, parameter.queued_position.load(std::memory_order_relaxed)});
+  }
 }
 
 VekParameterSetUIVst::VekParameterSetUIVst(VekParameterSetVst* parameter_set)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #ifdef _WIN32
 #include "tools/vst_host/vst_plugin_library.h"
 #else
@@ -73,4 +76,21 @@ std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int blo
   effect->SetBlockSize(block_size);
   effect->Resume();
   return effect;
+}
+
+void lyrant_render(VstHostedEffect& effect, int blocks, int block_size, Stereo* out) {
+  std::vector<float> left(static_cast<size_t>(block_size)), right(static_cast<size_t>(block_size));
+  for (int block = 0; block < blocks; ++block) {
+    effect.RenderBlock(block_size, left.data(), right.data());
+    out->left.insert(out->left.end(), left.begin(), left.end());
+    out->right.insert(out->right.end(), right.begin(), right.end());
+  }
+}
+
+float lyrant_peak(const Stereo& sound, size_t from) {
+  float peak = 0.0f;
+  for (size_t i = from; i < sound.left.size(); ++i) {
+    peak = std::max({peak, std::fabs(sound.left[i]), std::fabs(sound.right[i])});
+  }
+  return peak;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/vst_host/vst_hosted_effect.h"
 
@@ -15,3 +16,14 @@ VstPluginEntryProc lyrant_plugin_entry(std::string* error);
 std::unique_ptr<VstHostedEffect> lyrant_plugin_create();
 // A new effect opened, at the rate and block size, and resumed; null after a test failure.
 std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int block_size);
+
+// Two channels of rendered sound.
+struct Stereo {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+// Renders blocks of the block size and appends them.
+void lyrant_render(VstHostedEffect& effect, int blocks, int block_size, Stereo* out);
+// The largest magnitude of either channel from the frame on.
+float lyrant_peak(const Stereo& sound, size_t from = 0);
