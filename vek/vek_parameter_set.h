@@ -73,10 +73,10 @@ class VekParameterSet {
   // Called for the parameters the host should see.
   virtual void RegisterParameter(const VekParameterKey& key) {}
 
-  // Changes a host queues for the synth are counted as they come (any thread): the count so
-  // far, and the latest change of each parameter queued after a count. The document's saved
-  // state carries those its synth had not taken when the state was read. A form that counts
-  // nothing answers 0 and none.
+  // Changes a host queues for the synth, and those a controller makes through a MIDI link, are
+  // counted as they come (any thread): the count so far, and the latest change of each
+  // parameter counted after a count. The document's saved state carries those made since it
+  // last read the synth. A form that counts nothing answers 0 and none.
   virtual uint64_t GetQueuedChangeCount() const { return 0; }
   virtual void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const {
   }
@@ -101,8 +101,10 @@ class VekParameterSet {
 
   // The synth's current position of the parameter (0 without a synth).
   float GetValue(const VekParameterKey& key) const;
-  // Sets the position through the synth's integer setter at once, on the calling thread. A
-  // module id with its top bit set reaches the synth as it is (a marked edit).
+  // Sets the position through the synth's integer setter at once, on the calling thread: only
+  // with processing suspended (the audio thread renders the synth otherwise), which is also
+  // when the document's saved state reads the synth again. A module id with its top bit set
+  // reaches the synth as it is (a marked edit).
   void SetValue(const VekParameterKey& key, int position);
   // The first name variant of at most max_length characters, else the last one cut to that; the
   // buffer receives it and a terminating zero (max_length + 1 bytes). Throws for an unknown key.

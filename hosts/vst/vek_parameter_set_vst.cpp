@@ -121,8 +121,7 @@ void VekParameterSetVst::SetNormalized(int index, float value) {
   if (!GetSynthQueue().Push(message)) return;  // a full queue loses the change
   parameter->pending_value.store(normalized, std::memory_order_relaxed);
   parameter->pending_until.store(BlocksRendered() + kBlocksUntilTaken, std::memory_order_release);
-  parameter->queued_position.store(whole, std::memory_order_relaxed);
-  parameter->queued_at.store(queued_count_.fetch_add(1) + 1, std::memory_order_release);
+  NoteQueued(*parameter, whole);
   if (changed) host_changed_.store(true);
   if (!parameter->in_edit.load()) KivSplitGuiQueueWriter::Post(message);
 }
@@ -205,12 +204,20 @@ void VekParameterSetVst::PostControllerChange(t_module* source, int parameter_id
   if (index >= 0) {
     HostParameter& parameter = host_parameters_[index];
     parameter.pending_until.store(0, std::memory_order_release);
+    // Counted with the host's changes: the saved state carries it until a suspension has let
+    // the document read the synth again.
+    NoteQueued(parameter, value);
     if (automation_) {
       automation_->AutomateParameter(
           index, Normalize(*parameter.descriptor, static_cast<float>(value)));
     }
   }
   KivSplitGuiQueueWriter::Post(message);
+}
+
+void VekParameterSetVst::NoteQueued(HostParameter& parameter, int position) {
+  parameter.queued_position.store(position, std::memory_order_relaxed);
+  parameter.queued_at.store(queued_count_.fetch_add(1) + 1, std::memory_order_release);
 }
 
 void VekParameterSetVst::GetChangesQueuedAfter(uint64_t count,

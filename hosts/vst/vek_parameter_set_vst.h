@@ -93,12 +93,14 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
     // below pending_until.
     std::atomic<float> pending_value{0.0f};
     std::atomic<uint64_t> pending_until{0};
-    // The position the host queued last, and the count it was queued at.
+    // The position the host queued (or a controller moved it to) last, and the count then.
     std::atomic<int> queued_position{0};
     std::atomic<uint64_t> queued_at{0};
   };
 
   const HostParameter* Find(int index) const;
+  // Counts a change of the parameter to the position (any thread; never waits).
+  void NoteQueued(HostParameter& parameter, int position);
   uint64_t BlocksRendered() const;
 
   VekVstAutomation* automation_;

@@ -556,7 +556,10 @@ void PrepatchedDocument::ApplyHostChanges(const std::string& lines) {
     std::string rest;
     if (!(fields >> key.module_id >> key.parameter_id >> position) || (fields >> rest)) continue;
     if (position < INT_MIN || position > INT_MAX) continue;
-    if (!parameter_set_->GetDescriptors().count(key)) continue;
+    const auto descriptor = parameter_set_->GetDescriptors().find(key);
+    if (descriptor == parameter_set_->GetDescriptors().end() || !descriptor->second.automatable) {
+      continue;
+    }
     parameter_set_->SetValue(key, static_cast<int>(position));
     applied = true;
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "tools/vst_host/vst_plugin_library.h"
 #else
 #include <unistd.h>
@@ -19,7 +21,50 @@
 #endif
 
 #ifdef _WIN32
+namespace {
+// A byte of a file in the temporary folder, locked shared by every test process that uses the
+// plug-in and alone by one that changes the profile. A process that ends lets go of it.
+class ProfileLock {
+ public:
+  ProfileLock() {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    const std::string path = std::string(folder) + "lyrant-vst-profile.lock";
+    file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) ADD_FAILURE() << "cannot open " << path;
+  }
+  void Hold(bool alone) {
+    Release();
+    OVERLAPPED at = {};
+    held_ = file_ != INVALID_HANDLE_VALUE &&
+            LockFileEx(file_, alone ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &at);
+  }
+  bool IsHeld() const { return held_; }
+  void Release() {
+    OVERLAPPED at = {};
+    if (held_) UnlockFileEx(file_, 0, 1, 0, &at);
+    held_ = false;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool held_ = false;
+};
+
+ProfileLock& TheProfileLock() {
+  static ProfileLock* lock = new ProfileLock();
+  return *lock;
+}
+}  // namespace
+
+LyrantProfileAlone::LyrantProfileAlone() { TheProfileLock().Hold(true); }
+
+LyrantProfileAlone::~LyrantProfileAlone() { TheProfileLock().Hold(false); }
+
 VstPluginEntryProc lyrant_plugin_entry(std::string* error) {
+  if (!TheProfileLock().IsHeld()) TheProfileLock().Hold(false);
   static VstPluginLibrary* library = [] {
     VstPluginLibrary* loaded = new VstPluginLibrary();
     std::string why;

@@ -10,7 +10,22 @@
 #include "tools/vst_host/vst_hosted_effect.h"
 
 // The plug-in's entry point (the file is loaded once per test program); null when it failed.
+// Under Wine every test process shares one user profile (and the plug-in's library in it): each
+// holds it shared from here on, and a test that must change it takes it alone
+// (LyrantProfileAlone).
 VstPluginEntryProc lyrant_plugin_entry(std::string* error);
+
+#ifdef _WIN32
+// The user's profile for this process alone while it lives: it waits until no other test process
+// holds it (and holds it shared again afterwards).
+class LyrantProfileAlone {
+ public:
+  LyrantProfileAlone();
+  ~LyrantProfileAlone();
+  LyrantProfileAlone(const LyrantProfileAlone&) = delete;
+  LyrantProfileAlone& operator=(const LyrantProfileAlone&) = delete;
+};
+#endif
 
 // A new effect made through the entry point, not opened yet.
 std::unique_ptr<VstHostedEffect> lyrant_plugin_create();
