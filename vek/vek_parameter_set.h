@@ -78,6 +78,12 @@ class VekParameterSet {
   // parameter counted after a count. The document's saved state carries those made since it
   // last read the synth. A form that counts nothing answers 0 and none.
   virtual uint64_t GetQueuedChangeCount() const { return 0; }
+  // With processing suspended: reads from the synth whatever the set keeps of its values for
+  // callers on other threads.
+  virtual void TakeSynthValues() {}
+  // Audio thread, after a block of the synth: the changes counted up to the count (read before
+  // the block) are in the synth now.
+  virtual void OnSynthBlock(uint64_t counted) {}
   virtual void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const {
   }
 

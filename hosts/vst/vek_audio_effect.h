@@ -148,10 +148,15 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // may go on.
   class HostCall {
    public:
+    // A call held off counts itself out at once: host threads that keep calling must not keep
+    // the replacement waiting for a moment with no call inside.
     explicit HostCall(VekAudioEffect* effect) : gate_(&effect->host_calls_) {
       entered_ = gate_->Enter(KivRealtimeGate::kAudioSide);
+      if (!entered_) gate_->Leave(KivRealtimeGate::kAudioSide);
     }
-    ~HostCall() { gate_->Leave(KivRealtimeGate::kAudioSide); }
+    ~HostCall() {
+      if (entered_) gate_->Leave(KivRealtimeGate::kAudioSide);
+    }
     bool Entered() const { return entered_; }
 
    private:

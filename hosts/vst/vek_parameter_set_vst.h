@@ -10,7 +10,9 @@
 //
 // Threads. The host sets parameters from its audio thread (automation playback) or from another
 // thread; either way the change reaches the synth through the synth queue at its next block, and
-// until the synth has taken it the host reads back what it set. Controller changes are reported
+// until the synth has taken it the host reads back what it set. Afterwards it reads what the
+// synth last reported of the parameter, or what was read of it when processing was last
+// suspended: never the synth itself. Controller changes are reported
 // on the audio thread, the panel's on the GUI thread; the host's echo of such a report comes back
 // on the same thread and is recognised there, so a host change from another thread meanwhile is
 // never lost.
@@ -78,6 +80,9 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   void PostControllerChange(t_module* source, int parameter_id, int value) override;
 
   uint64_t GetQueuedChangeCount() const override { return queued_count_.load(); }
+  void TakeSynthValues() override;
+  // Reads back from the synth the parameters whose changes it took in the block.
+  void OnSynthBlock(uint64_t counted) override;
   void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const override;
 
   // Conversions between host values 0..1 and control positions.
@@ -93,6 +98,9 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
     // below pending_until.
     std::atomic<float> pending_value{0.0f};
     std::atomic<uint64_t> pending_until{0};
+    // The value the synth holds, as it last reported it or as read when processing was last
+    // suspended: what the host reads, so that no host thread reads the synth while it renders.
+    std::atomic<float> known{0.0f};
     // The position the host queued (or a controller moved it to) last, and the count then.
     std::atomic<int> queued_position{0};
     std::atomic<uint64_t> queued_at{0};
@@ -111,6 +119,8 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   std::map<VekParameterKey, int> host_indexes_;
   std::atomic<bool> host_changed_{false};
   std::atomic<uint64_t> queued_count_{0};
+  // The count up to which the audio thread read changed values back (its own).
+  uint64_t read_back_count_ = 0;
 };
 
 // The window's side: the panel's edit gestures go to the set, and each editor drains its own copy

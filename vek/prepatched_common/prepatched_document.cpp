@@ -114,11 +114,14 @@ void PrepatchedDocument::Close() {
 
 bool PrepatchedDocument::Process(intptr_t first_argument, int frame_count, float** outputs) {
   if (!synth_) return SynthDocument::Process(first_argument, frame_count, outputs);
+  // Counted before the synth takes its queue: those changes are in the synth after the block.
+  const uint64_t counted = parameter_set_ ? parameter_set_->GetQueuedChangeCount() : 0;
   try {
     synth_->Process(GetMidiContext(), outputs, frame_count, nullptr);
   } catch (...) {
     return false;
   }
+  if (parameter_set_) parameter_set_->OnSynthBlock(counted);
   return true;
 }
 
@@ -563,7 +566,12 @@ void PrepatchedDocument::ApplyHostChanges(const std::string& lines) {
     parameter_set_->SetValue(key, static_cast<int>(position));
     applied = true;
   }
-  if (applied) SetPresetDirty(true);
+  if (!applied) return;
+  // Taken in as a state's text is, not as a move a module glides to: the synth reads its own
+  // state back, so that the sound starts as it does where the state's text held these values.
+  std::string text;
+  if (SavePresetText(text, false)) LoadPresetText(text, false);
+  SetPresetDirty(true);
 }
 
 // --- Names, flags and messages -----------------------------------------------------------------
@@ -629,6 +637,7 @@ void PrepatchedDocument::TakeQueuedChanges() {
 }
 
 void PrepatchedDocument::KeepStateSnapshot() {
+  if (parameter_set_) parameter_set_->TakeSynthValues();
   StateSnapshot taken;
   taken.queued_count = queued_taken_;
   if (synth_) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -76,13 +77,17 @@ TEST(LyrantConcurrency, HostThreadsCallStateProgramsAndParametersWhileBlocksRend
   });
   bool finite = true;
   std::vector<float> left(kBlock), right(kBlock);
+  // Blocks come at most as fast as a host's audio thread asks for them (one per millisecond
+  // here, the block's own length is 3 ms): a silent block is quick to render, and a loop
+  // without a pace would send program changes faster than any host.
   for (int block = 0; block < 300 || saves.load() < 10 || restores.load() < 10; ++block) {
     if (block % 30 == 0) effect->AddMidiEvent(0, 0x90, 48 + block % 24, 100);
     if (block % 30 == 15) effect->AddMidiEvent(0, 0x80, 48 + (block - 15) % 24, 0);
-    if (block % 20 == 5) effect->AddMidiEvent(3, 0xC0, block % 7, 0);
+    if (block % 50 == 5) effect->AddMidiEvent(3, 0xC0, block % 7, 0);
     effect->AddMidiEvent(1, 0xB0, 7, block % 128);
     effect->RenderBlock(kBlock, left.data(), right.data());
     for (int i = 0; i < kBlock; ++i) finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   done.store(true);
   saving.join();

@@ -108,13 +108,19 @@ TEST_F(ParameterSetTest, HostChangesGoThroughTheSynthQueueAndReadBackUntilTaken)
   EXPECT_EQ(queued[0].module_id, 600);
   EXPECT_EQ(queued[0].parameter_id, 1);
   EXPECT_EQ(queued[0].value, 63);
-  // Without a synth the set reads 0; until two blocks have run it reads what the host set.
+  // Until two blocks have run it reads what the host set; then what the synth holds once a
+  // block has read it back (without a synth: 0).
+  const uint64_t counted = set_.GetQueuedChangeCount();
   EXPECT_FLOAT_EQ(set_.GetNormalized(0), 63.0f / 127.0f);
   ++blocks_;
+  set_.OnSynthBlock(counted);
   EXPECT_FLOAT_EQ(set_.GetNormalized(0), 63.0f / 127.0f);
   ++blocks_;
   EXPECT_EQ(set_.GetNormalized(0), 0.0f);
   EXPECT_EQ(set_.GetNormalized(99), 0.0f);
+  // A report of the synth is what it holds.
+  set_.Post(message_make(message_int, 1, 600, 127));
+  EXPECT_EQ(set_.GetNormalized(0), 1.0f);
 }
 
 t_module ModuleWithId(int id) {
