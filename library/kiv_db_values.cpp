@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kiv/kiv_text_encoding.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_text_encoding.h"
+#include "kiv/services/kiv_utf8_converter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "library/vek_db_authored_row.h"
 
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/services/kiv_utf8_converter.h"
 
 namespace {
 

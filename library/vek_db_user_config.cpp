@@ -1,6 +1,6 @@
 #include "library/vek_db_user_config.h"
 
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_utf8_converter.h"
 
 namespace {
 

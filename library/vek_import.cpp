@@ -5,11 +5,11 @@
 #include <istream>
 #include <streambuf>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_file_utils.h"
-#include "kiv/kiv_path_variables.h"
-#include "kiv/kiv_registry.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_file_utils.h"
+#include "kiv/services/kiv_path_variables.h"
+#include "kiv/services/kiv_registry.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_busy_cursor.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"

@@ -1,7 +1,7 @@
 #include "library/vek_xml_parser.h"
 
-#include "kiv/kiv_attribute_map.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_attribute_map.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_exchange_format.h"
 
 namespace {

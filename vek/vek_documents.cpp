@@ -6,8 +6,8 @@
 #include <list>
 #include <vector>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_program.h"
 #include "library/vek_db_patch.h"

@@ -6,7 +6,7 @@
 #include "hosts/vst/vek_audio_effect.h"
 #include "hosts/vst/vek_parameter_set_vst.h"
 #include "hosts/vst/vst_ports.h"
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "vek/synth_document.h"
 
 namespace {

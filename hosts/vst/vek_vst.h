@@ -12,7 +12,7 @@
 
 #include "hosts/vst/layer/vst_abi.h"
 #include "hosts/vst/vek_vst_worker.h"
-#include "kiv/kiv_interrupt_safe_queue.h"
+#include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "vek/vek.h"
 
 class CVstAudioOutputPort;

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "kiv/kiv_clock.h"
+#include "kiv/services/kiv_clock.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_tree.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "kiv/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/platform/kiv_platform.h"
 #include "tests/library/library_test_support.h"
 #include "tests/support/scripted_interaction.h"
