@@ -49,11 +49,13 @@ KivDbRowPtr VekDbMidiLinkTable::Create(int parent_id, const std::string& name,
                                        const std::string& author, const std::string& copyright,
                                        const std::string& comment, const std::string& source,
                                        const std::tm& creation, const std::tm& modification,
-                                       int patch_id, bool texts_are_utf8) {
+                                       int patch_id, bool texts_are_utf8,
+                                       const VekDbReplacement& replacement) {
   return tree_->CreateItemRow(*this,
                               VekDbMidiLink(this, author, copyright, comment, source, creation,
                                             modification, patch_id, texts_are_utf8),
-                              name, VekDbTree::eMidiLink, parent_id, false, texts_are_utf8);
+                              name, VekDbTree::eMidiLink, parent_id, false, texts_are_utf8,
+                              replacement);
 }
 
 KivDbRowPtr VekDbMidiLinkTable::Copy(int parent_id, const KivDbRowPtr& source,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/kiv_db_typed_table.h"
+#include "library/vek_db_replacement.h"
 #include "library/vek_db_authored_row.h"
 
 class VekDbMidiLinkTable;
@@ -27,11 +28,13 @@ class VekDbMidiLinkTable : public TKivDbTable<VekDbMidiLink> {
  public:
   VekDbMidiLinkTable(KivDb* db, VekDbTreeTable* tree);
 
-  // Stores the map and its node as one unit of work; the flag also covers the name.
+  // Stores the map and its node as one unit of work; the flag also covers the name. With the
+  // user's confirmation for this store, a map of that name there is replaced.
   KivDbRowPtr Create(int parent_id, const std::string& name, const std::string& author,
                      const std::string& copyright, const std::string& comment,
                      const std::string& source, const std::tm& creation,
-                     const std::tm& modification, int patch_id, bool texts_are_utf8);
+                     const std::tm& modification, int patch_id, bool texts_are_utf8,
+                     const VekDbReplacement& replacement = VekDbReplacement());
   KivDbRowPtr Copy(int parent_id, const KivDbRowPtr& source, const std::string& name,
                    int patch_id);
 

@@ -159,7 +159,6 @@ KivDbRowPtr VekDbPatchTable::Create(int parent_id, const std::string& name,
 KivDbRowPtr VekDbPatchTable::Copy(int parent_id, const KivDbRowPtr& source,
                                   const std::string& name) {
   const VekDbPatch* from = source.As<VekDbPatch>();
-  const VekDbTreeTable::Replacement replacement = tree_->TakeReplacement();
   KivDbTransaction transaction(*GetDb());
   KivDbRowPtr patch = Insert(VekDbPatch(this, from->auteur, from->copyright, from->commentaire,
                                         from->source, from->date_creation,
@@ -169,7 +168,7 @@ KivDbRowPtr VekDbPatchTable::Copy(int parent_id, const KivDbRowPtr& source,
   std::list<std::string> missing;
   patch.As<VekDbPatch>()->RebuildSubPatchLinks(missing);
   tree_->CreateItem(name, from->subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument,
-                    patch->GetId(), parent_id, true, false, replacement);
+                    patch->GetId(), parent_id, true, false);
   transaction.Commit();
   return patch;
 }

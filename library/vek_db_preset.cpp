@@ -48,11 +48,12 @@ KivDbRowPtr VekDbPresetTable::Create(int parent_id, const std::string& name,
                                      const std::string& author, const std::string& copyright,
                                      const std::string& comment, const std::string& source,
                                      const std::tm& creation, const std::tm& modification,
-                                     int patch_id, bool texts_are_utf8) {
+                                     int patch_id, bool texts_are_utf8,
+                                     const VekDbReplacement& replacement) {
   return tree_->CreateItemRow(*this,
                               VekDbPreset(this, author, copyright, comment, source, creation,
                                           modification, patch_id, texts_are_utf8),
-                              name, VekDbTree::ePreset, parent_id, false, false);
+                              name, VekDbTree::ePreset, parent_id, false, false, replacement);
 }
 
 KivDbRowPtr VekDbPresetTable::Copy(int parent_id, const KivDbRowPtr& source,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/kiv_db_typed_table.h"
+#include "library/vek_db_replacement.h"
 #include "library/vek_db_authored_row.h"
 
 class VekDbPresetTable;
@@ -27,11 +28,13 @@ class VekDbPresetTable : public TKivDbTable<VekDbPreset> {
  public:
   VekDbPresetTable(KivDb* db, VekDbTreeTable* tree);
 
-  // Stores the preset and its tree node (type 9) under the parent as one unit of work.
+  // Stores the preset and its tree node (type 9) under the parent as one unit of work; with the
+  // user's confirmation for this store, a preset of that name there is replaced.
   KivDbRowPtr Create(int parent_id, const std::string& name, const std::string& author,
                      const std::string& copyright, const std::string& comment,
                      const std::string& source, const std::tm& creation,
-                     const std::tm& modification, int patch_id, bool texts_are_utf8);
+                     const std::tm& modification, int patch_id, bool texts_are_utf8,
+                     const VekDbReplacement& replacement = VekDbReplacement());
   // A preset with the source's texts and dates, owned by the patch, and its expanded node.
   KivDbRowPtr Copy(int parent_id, const KivDbRowPtr& source, const std::string& name,
                    int patch_id);

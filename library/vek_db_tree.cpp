@@ -211,8 +211,7 @@ void VekDbTree::SetExpanded(bool expanded) {
   tree_table->UpdateColumn(*this, "ouvert");
 }
 
-void VekDbTree::Rename(const std::string& new_name) {
-  const VekDbTreeTable::Replacement replacement = tree_table->TakeReplacement();
+void VekDbTree::Rename(const std::string& new_name, const VekDbReplacement& replacement) {
   const TreeName old_name = nom;
   const std::string old_folded = nom_minuscule;
   const std::string old_local = GetName();
@@ -276,8 +275,9 @@ void VekDbTree::RenameSubPatchReferences(const std::string& old_utf8,
   }
 }
 
-bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool silent) {
-  tree_table->CancelReplacement();
+bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool silent,
+                                  VekDbReplacement* replacement) {
+  if (replacement) *replacement = VekDbReplacement();
   const std::string container = GetName();
   std::string message;
   bool valid = true;
@@ -288,7 +288,8 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
     if (!valid || replaced) break;
     VekDbTree* node = as_tree(child);
     if (!node->HasName(name)) continue;
-    if (!silent && node->type == kind && (kind == ePreset || kind == eMidiLink)) {
+    // Only a caller with a store to carry out a replacement may offer one.
+    if (!silent && replacement && node->type == kind && (kind == ePreset || kind == eMidiLink)) {
       std::string question;
       if (type == eHiddenPresetsFolder) {
         question = "There is already an effect stage preset named \"" + name + "\".";
@@ -299,7 +300,7 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
       }
       question += "\nDo you want to replace it?";
       if (kiv_question_text(nullptr, question.c_str())) {
-        tree_table->ConfirmReplacement(*node);
+        *replacement = VekDbReplacement{node->GetId(), node->parent, node->nom_minuscule};
         replaced = true;
       } else {
         valid = false;
@@ -342,7 +343,7 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
     }
   }
 
-  if (!valid) tree_table->CancelReplacement();
+  if (!valid && replacement) *replacement = VekDbReplacement();
   if (!message.empty() && !silent) {
     kiv_warning_text(nullptr, "vek_db_tree", __LINE__, message.c_str());
   }
@@ -507,18 +508,6 @@ void VekDbTreeTable::MakeUniqueName(std::string& name, int parent_id, bool alway
   }
 }
 
-void VekDbTreeTable::ConfirmReplacement(const VekDbTree& sibling) {
-  replacement_.node_id = sibling.GetId();
-  replacement_.parent_id = sibling.parent;
-  replacement_.folded_name = sibling.nom_minuscule;
-}
-
-VekDbTreeTable::Replacement VekDbTreeTable::TakeReplacement() {
-  Replacement taken;
-  std::swap(taken, replacement_);
-  return taken;
-}
-
 void VekDbTreeTable::CarryOutReplacement(const Replacement& replacement, int parent_id,
                                          const std::string& folded_name, int stored_id) {
   if (replacement.node_id == 0 || replacement.node_id == stored_id ||
@@ -563,11 +552,6 @@ void VekDbTreeTable::FreeNameOfDeletedChild(int parent_id, const std::string& fo
                                             int stored_id) {
   KivDbRowPtr child = GetChildIncludingDeleted(parent_id, folded_name);
   if (child && child->IsDeleted() && child->GetId() != stored_id) DeleteStoredRow(*child.Get());
-}
-
-KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType kind, int item,
-                                       int parent_id, bool expanded, bool name_is_utf8) {
-  return CreateItem(name, kind, item, parent_id, expanded, name_is_utf8, TakeReplacement());
 }
 
 KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType kind, int item,

@@ -8,6 +8,7 @@
 
 #include "kiv/core/kiv_msg.h"
 #include "library/kiv_db_typed_table.h"
+#include "library/vek_db_replacement.h"
 
 class VekDb;
 class VekDbTreeTable;
@@ -79,14 +80,16 @@ class VekDbTree : public KivDbRow {
   void SetExpanded(bool expanded);
 
   // Renames the node (new name in the local code page); a sub-patch's users are rewritten to
-  // the new name. When the name is that of a sibling whose replacement was confirmed, the
-  // sibling and its item are deleted in the same unit of work.
-  void Rename(const std::string& new_name);
+  // the new name. With the confirmation the user gave for this rename (ValidateChildName), a
+  // sibling of that name is deleted with its item in the same unit of work.
+  void Rename(const std::string& new_name, const VekDbReplacement& replacement = {});
 
-  // Asked on a container before a child of the kind gets the name (local code page). A confirmed
-  // replacement of a same-named preset or MIDI link map is carried out only by the next store of
-  // an item name (see VekDbTreeTable::Replacement), so a failed or abandoned save loses nothing.
-  bool ValidateChildName(const std::string& name, EType kind, bool silent);
+  // Asked on a container before a child of the kind gets the name (local code page). When the
+  // user confirms replacing a same-named preset or MIDI link map, the confirmation goes to
+  // `replacement`, for the one store the caller makes of that name: the store carries it out,
+  // and a failed or abandoned save, or any other store, loses nothing.
+  bool ValidateChildName(const std::string& name, EType kind, bool silent,
+                         VekDbReplacement* replacement);
 
   // The names from below the root down to this node, each XML-escaped and followed by
   // "<separator/>"; nothing for the root.
@@ -194,33 +197,20 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   // Makes the name unique among the parent's children by appending " 2", " 3", ... to it.
   void MakeUniqueName(std::string& name, int parent_id, bool always, bool name_is_utf8);
 
-  // The replacement of a same-named preset or MIDI link map that the user confirmed. It is spent
-  // by the next store of an item name (CreateItem, CreateItemRow, a patch copy, Rename) whatever
-  // that store names and however it ends, and carried out only when that store puts the
-  // confirmed name under the confirmed container: the sibling and its item are then deleted in
-  // the store's unit of work. A caller that gives the store up cancels the confirmation.
-  struct Replacement {
-    int node_id = 0;
-    int parent_id = 0;
-    std::string folded_name;
-  };
-  void ConfirmReplacement(const VekDbTree& sibling);
-  void CancelReplacement() { replacement_ = Replacement(); }
-  Replacement TakeReplacement();
+  using Replacement = VekDbReplacement;
 
   // Stores a new node. When the name is taken by a sibling that is marked deleted, that sibling
-  // is brought back for the new item instead; a live sibling is never taken over.
+  // is brought back for the new item instead; a live sibling is never taken over, unless the
+  // user confirmed replacing it for this store.
   KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
-                         bool expanded, bool name_is_utf8);
-  // The same as part of a store that took the confirmed replacement already.
-  KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
-                         bool expanded, bool name_is_utf8, const Replacement& replacement);
+                         bool expanded, bool name_is_utf8,
+                         const Replacement& replacement = Replacement());
   KivDbRowPtr CreateCopy(const KivDbRowPtr& source, int parent_id, const std::string& name);
   // Stores a new item row of the table and its node as one unit of work; answers the stored row.
   template <class Row>
   KivDbRowPtr CreateItemRow(TKivDbTable<Row>& table, const Row& row, const std::string& name,
                             VekDbTree::EType kind, int parent_id, bool expanded,
-                            bool name_is_utf8);
+                            bool name_is_utf8, const Replacement& replacement = Replacement());
 
   // Carries out the replacement when the store puts its name under its container and the
   // confirmed sibling is not the node being stored. Part of the caller's unit of work.
@@ -248,14 +238,13 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   void Revive(VekDbTree& node, VekDbTree::EType kind, int item, bool expanded);
 
   VekDb* vek_db_;
-  Replacement replacement_;
 };
 
 template <class Row>
 KivDbRowPtr VekDbTreeTable::CreateItemRow(TKivDbTable<Row>& table, const Row& row,
                                           const std::string& name, VekDbTree::EType kind,
-                                          int parent_id, bool expanded, bool name_is_utf8) {
-  const Replacement replacement = TakeReplacement();
+                                          int parent_id, bool expanded, bool name_is_utf8,
+                                          const Replacement& replacement) {
   KivDbTransaction transaction(*GetDb());
   KivDbRowPtr stored = table.Insert(row);
   if (!stored) {

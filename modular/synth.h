@@ -60,6 +60,9 @@ class Synth {
   virtual void BeforeSubBlock(MidiContext* context, float** outputs, int frame_count) {}
   virtual void AfterSubBlock(MidiContext* context, float** outputs, int frame_count) {}
 
+  // Delivers what the parameter queue holds now, between blocks (the caller holds processing
+  // off), as the next block would first; answers how many messages it delivered.
+  virtual int TakeQueuedMessages() { return DrainParameterQueue(); }
   // Every public module reports every parameter to the notifier; no value changes.
   virtual void NotifyAllParameters();
   virtual t_module* GetModule(int id) const;

@@ -131,7 +131,7 @@ bool Synth::ApplyMidiLinks(int channel_list, int controller, int value) {
     const float position = midi_link_map_value(link, value);
     SetParameterFloat(link->module_id, link->parameter_id, position);
     if (link->module->is_public && notifier_) {
-      notifier_->PostInt(link->module, link->parameter_id, truncate_to_int(position));
+      notifier_->PostControllerChange(link->module, link->parameter_id, truncate_to_int(position));
     }
     applied = true;
   }
@@ -154,9 +154,15 @@ int Synth::ProcessMidiLinks(MidiContext* context) {
     CancelMidiForget();
   }
   int slot = 0, entry = 0, value = 0;
+  // In omni mode the omni state hears every channel's controllers: a move the channel's own
+  // state heard too is applied once, from the omni state.
+  const bool omni = midi_context_get_omni(context);
+  const bool omni_hears_all = omni && midi_context_get_channel(context, kMidiOmniSlot);
   while (midi_context_next_controller_change(context, &slot, &entry, &value)) {
-    if (midi_context_get_omni(context)) {
-      for (int list = 0; list < kMidiChannelSlots; ++list) ApplyMidiLinks(list, entry, value);
+    if (omni) {
+      if (!omni_hears_all || slot == kMidiOmniSlot) {
+        for (int list = 0; list < kMidiChannelSlots; ++list) ApplyMidiLinks(list, entry, value);
+      }
     } else {
       ApplyMidiLinks(slot, entry, value);
       // Links made for the omni channel follow the selected channel.

@@ -61,8 +61,15 @@ class SynthDocument : public KivSubject {
   virtual int GetPolyphony() const { return 0; }
   // The new rate; the synth is made again for it only with rebuild.
   virtual void SetSampleRate(int sample_rate, bool rebuild) { sample_rate_ = sample_rate; }
-  // The document element of the state that hosts keep (nothing without a synth).
+  // The document element of the state that hosts keep (nothing without a synth), written from
+  // the snapshot below: any thread may write it while the audio thread renders.
   virtual void WriteDocumentElement(std::ostream& out) {}
+  // The state a host may ask for at any moment. Processing suspended, the GUI side first hands
+  // the synth what was queued for it (so that whatever reads the synth meanwhile reads every
+  // change a host made) and, when it is done, keeps a copy of what the saved state reads of the
+  // synth. The caller holds the realtime gate; neither suspends processing itself.
+  virtual void TakeQueuedChanges() {}
+  virtual void KeepStateSnapshot() {}
   // Loads the rows (null ones are left empty), loading the default instrument first when none
   // is loaded.
   virtual void OpenPresetAndMidiLinks(const KivDbRowPtr& preset_node,
@@ -72,14 +79,18 @@ class SynthDocument : public KivSubject {
   // links win over the row's.
   virtual void RestoreState(const KivDbRowPtr& midi_links_node, const XmlDocument& state,
                             bool state_has_links) {}
+  // Applies the changes a state carried that a host had made and its synth had not taken when
+  // the state was written ("module parameter position" lines), processing suspended.
+  virtual void ApplyHostChanges(const std::string& lines) {}
   virtual int GetInstrumentId() const { return 0; }
   virtual bool LoadInstrument(const KivDbRowPtr& instrument_node) { return false; }
   virtual bool LoadMidiLinks(const KivDbRowPtr& midi_links_node) { return false; }
   virtual bool LoadPreset(const KivDbRowPtr& preset_node) { return false; }
   // The program bank's current program into the synth.
   virtual bool LoadCurrentProgram(bool post, bool ignore_locks = false) { return false; }
-  // The synth's state into the program bank's current program.
-  virtual void StoreCurrentProgram(bool flag) {}
+  // The synth's state into the program bank's current program: read from the synth (processing
+  // suspended), or with from_snapshot from the copy the last suspension kept.
+  virtual void StoreCurrentProgram(bool from_snapshot) {}
   // Switches between the edited and the stored preset.
   virtual void ToggleCompare() {}
   bool IsComparing() const { return comparing_; }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "kiv/core/kiv_msg.h"
 #include "kiv/core/kiv_realtime_gate.h"
 #include "modular/type_repository.h"
@@ -103,8 +104,9 @@ class Vek : public KivObserver {
 
   // May be nested; returns once no audio callback is inside the gate.
   void SuspendProcessing();
-  // Ends one level; with ramp, the output fades in from silence over 1/16 s when processing
-  // resumes. Nothing when processing is not suspended.
+  // Ends one level; with ramp, what was sounding when processing was suspended fades back in
+  // over 1/16 s (from silence nothing fades). Nothing when processing is not suspended. The
+  // last level keeps the current document's state snapshot.
   void ResumeProcessing(bool ramp);
   // All notes off at the start of the next block that renders.
   void RequestAllNotesOff();
@@ -152,6 +154,10 @@ class Vek : public KivObserver {
   // A program change from MIDI (on the GUI thread), the host or the commands: channel 0..15,
   // program 0-based. The new program fades in.
   virtual void OnProgramChange(int channel, int program);
+  // The program changes among the notifications the audio thread queued, in order (the others
+  // are dropped): those queued when the call began, so that MIDI that never pauses cannot hold
+  // the caller for ever. The caller is the queue's one reader. Answers how many it applied.
+  int ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications);
   void SelectNextPreset();
   void SelectPreviousPreset();
   // Puts the preset into the current program and loads it.
@@ -239,6 +245,8 @@ class Vek : public KivObserver {
   void RenderSilence(int frame_count, float** outputs);
   void ApplyRamp(int frame_count, float** outputs);
   void MeasureLoad(int frame_count);
+  // The end of a suspension: the current document keeps what its saved state reads.
+  void KeepStateSnapshot();
 
   const bool plug_in_;
   int current_mode_ = kPlayerMode;
@@ -271,6 +279,9 @@ class Vek : public KivObserver {
   VekGainRamp ramp_;
   // The next normal block fades the previous block's last samples out under the ramp.
   bool tail_pending_ = false;
+  // Whether the last block that rendered sound held any above silence (written by the callback,
+  // read by the GUI side while it holds the gate).
+  bool sounding_ = false;
   // Set by the callback when MIDI arrived; the GUI polls it (PollMidiActivity).
   std::atomic<bool> midi_received_{false};
   KivSubject midi_activity_;

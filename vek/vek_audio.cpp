@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "kiv/services/kiv_clock.h"
 #include "kiv/core/kiv_diagnostics.h"
@@ -21,6 +22,15 @@ constexpr int kRampDivisor = 16;
 // A block above this load (percent of its real-time duration) makes the standalone form skip
 // blocks.
 constexpr float kOverloadPercent = 95.0f;
+// Output below this (-100 dBFS) is silence: sound that starts from there needs no fade-in.
+constexpr float kSoundingLevel = 1e-5f;
+
+bool IsSounding(const float* channel, int frame_count) {
+  for (int i = 0; i < frame_count; ++i) {
+    if (std::fabs(channel[i]) > kSoundingLevel) return true;
+  }
+  return false;
+}
 
 void fade_to_zero(float* channel, int frame_count, float last) {
   std::fill(channel, channel + frame_count, 0.0f);
@@ -58,7 +68,17 @@ int Vek::GetOutputSampleRate() const {
 
 void Vek::SuspendProcessing() {
   std::lock_guard<std::mutex> lock(suspend_mutex_);
-  if (suspend_count_ == 0) gate_.Enter(KivRealtimeGate::kGuiSide);
+  if (suspend_count_ == 0) {
+    gate_.Enter(KivRealtimeGate::kGuiSide);
+    // Whatever reads the synth now reads the changes a host queued for it.
+    if (SynthDocument* document = GetCurrentDocument()) {
+      try {
+        document->TakeQueuedChanges();
+      } catch (const std::exception&) {
+        // Out of memory delivering a text: the rest stays queued for the next block.
+      }
+    }
+  }
   ++suspend_count_;
 }
 
@@ -66,14 +86,29 @@ void Vek::ResumeProcessing(bool ramp) {
   std::lock_guard<std::mutex> lock(suspend_mutex_);
   if (suspend_count_ <= 0) return;
   --suspend_count_;
-  if (ramp) {
+  // Only sound that was playing fades back in: a note that starts after the change plays at
+  // its full level from its first sample.
+  if (ramp && sounding_) {
     ramp_.length = std::max(GetOutputSampleRate() / kRampDivisor, 1);
     ramp_.gain = 0.0f;
     ramp_.SetTarget(1.0f);
     ramp_active_ = true;
     tail_pending_ = true;
   }
-  if (suspend_count_ == 0) gate_.Leave(KivRealtimeGate::kGuiSide);
+  if (suspend_count_ == 0) {
+    KeepStateSnapshot();
+    gate_.Leave(KivRealtimeGate::kGuiSide);
+  }
+}
+
+void Vek::KeepStateSnapshot() {
+  SynthDocument* document = GetCurrentDocument();
+  if (!document) return;
+  try {
+    document->KeepStateSnapshot();
+  } catch (const std::exception&) {
+    // Out of memory: the state keeps the previous copy.
+  }
 }
 
 void Vek::RequestAllNotesOff() { all_notes_off_requested_.store(true); }
@@ -116,8 +151,10 @@ bool Vek::RenderBlock(intptr_t first_argument, int frame_count, float** outputs)
   if (!document || !document->Process(first_argument, frame_count, outputs)) {
     // Whatever the buffers hold is not sound: they fade from the last block to silence.
     RenderSilence(frame_count, outputs);
+    sounding_ = false;
     return false;
   }
+  sounding_ = IsSounding(outputs[0], frame_count) || IsSounding(outputs[1], frame_count);
   if (ramp_active_) ApplyRamp(frame_count, outputs);
   if (tail_pending_) {
     // A change made between two blocks left no silent block to fade the old sound out: its

@@ -4,6 +4,7 @@
 // holds processing suspended.
 #include <exception>
 #include <list>
+#include <vector>
 
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/core/kiv_fpu_guard.h"
@@ -328,6 +329,20 @@ void Vek::OnProgramChange(int channel, int program) {
     if (preset) OpenPreset(preset, true, kPlayerMode);
   } catch (const std::exception&) {
   }
+}
+
+int Vek::ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications) {
+  // Taken out first, then applied: each change suspends processing for a while, and MIDI that
+  // keeps queueing changes meanwhile must not keep this pass going for ever.
+  std::vector<MidiPortNotify> changes;
+  MidiPortNotify notify{};
+  for (int taken = 0; taken < notifications.GetCapacity() && notifications.Pop(&notify); ++taken) {
+    if (notify.type == kMidiNotifyProgramChange) changes.push_back(notify);
+  }
+  for (const MidiPortNotify& change : changes) {
+    OnProgramChange(static_cast<int>(change.value1), change.value2);
+  }
+  return static_cast<int>(changes.size());
 }
 
 void Vek::SelectNextPreset() {

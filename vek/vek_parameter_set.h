@@ -6,6 +6,7 @@
 //
 // Values are control positions of the engine's parameters, not physical values.
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <map>
@@ -45,6 +46,12 @@ struct VekParameterDescriptor {
   std::vector<std::string> value_names;  // lists only, in index order
 };
 
+// A change queued for the synth: the parameter and the position it was set to.
+struct VekQueuedChange {
+  VekParameterKey key;
+  int position;
+};
+
 // A key without a descriptor.
 class ParamNotFoundException : public std::exception {
  public:
@@ -66,6 +73,20 @@ class VekParameterSet {
   // Called for the parameters the host should see.
   virtual void RegisterParameter(const VekParameterKey& key) {}
 
+  // Changes a host queues for the synth, and those a controller makes through a MIDI link, are
+  // counted as they come (any thread): the count so far, and the latest change of each
+  // parameter counted after a count. The document's saved state carries those made since it
+  // last read the synth. A form that counts nothing answers 0 and none.
+  virtual uint64_t GetQueuedChangeCount() const { return 0; }
+  // With processing suspended: reads from the synth whatever the set keeps of its values for
+  // callers on other threads.
+  virtual void TakeSynthValues() {}
+  // Audio thread, after a block of the synth: the changes counted up to the count (read before
+  // the block) are in the synth now.
+  virtual void OnSynthBlock(uint64_t counted) {}
+  virtual void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const {
+  }
+
   // An existing descriptor for the key stays as it is.
   void AddParameter(int module_id, int parameter_id, int kind, bool published, bool automatable,
                     float minimum, float maximum, float default_value, const std::string& name,
@@ -86,8 +107,10 @@ class VekParameterSet {
 
   // The synth's current position of the parameter (0 without a synth).
   float GetValue(const VekParameterKey& key) const;
-  // Sets the position through the synth's integer setter at once, on the calling thread. A
-  // module id with its top bit set reaches the synth as it is (a marked edit).
+  // Sets the position through the synth's integer setter at once, on the calling thread: only
+  // with processing suspended (the audio thread renders the synth otherwise), which is also
+  // when the document's saved state reads the synth again. A module id with its top bit set
+  // reaches the synth as it is (a marked edit).
   void SetValue(const VekParameterKey& key, int position);
   // The first name variant of at most max_length characters, else the last one cut to that; the
   // buffer receives it and a terminating zero (max_length + 1 bytes). Throws for an unknown key.

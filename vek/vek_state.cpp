@@ -49,8 +49,9 @@ void Vek::WriteState(std::ostream& out) {
   SynthDocument* document = GetCurrentDocument();
   std::ostringstream document_element;
   if (document) {
-    // The audio thread changes the synth while it renders: its state is read between blocks.
-    VekProcessingGuard guard(this, true);
+    // The audio thread changes the synth while it renders: what the state reads of it comes from
+    // the copy the document kept when processing was last suspended, so that saving never
+    // interrupts the sound.
     document->StoreCurrentProgram(true);
     document->WriteDocumentElement(document_element);
   }
@@ -126,12 +127,15 @@ void Vek::ApplyState(const VekXmlStateParser& state) {
     }
     // States written since they carry the program bank also carry their MIDI links.
     const bool carries_sound = state.bank != nullptr;
-    if (state.documents.size() == 1 && state.documents[0]->version == 2) {
-      const XmlDocument& parsed = *state.documents[0];
-      document->RestoreState(FindTreeRowByPath(NamesOf(parsed.midilink)), parsed, carries_sound);
+    const XmlDocument* parsed = state.documents.size() == 1 && state.documents[0]->version == 2
+                                    ? state.documents[0].get()
+                                    : nullptr;
+    if (parsed) {
+      document->RestoreState(FindTreeRowByPath(NamesOf(parsed->midilink)), *parsed, carries_sound);
     }
     if (carries_sound && bank_) bank_->ApplyState(*state.bank);
     document->LoadCurrentProgram(true);
+    if (parsed) document->ApplyHostChanges(parsed->host_changes);
     return;
   }
   if (!state.documents.empty()) {

@@ -4,6 +4,7 @@
 #include "kiv/services/kiv_utf8_converter.h"
 #include "library/kiv_db_row.h"
 #include "library/vek_db_tree.h"
+#include "vek/vek_parameter_set.h"
 
 void vek_write_state_header(std::ostream& out, int midi_channel, bool omni, int polyphony) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -40,5 +41,13 @@ void vek_write_document_element(std::ostream& out, const VekDocumentStateLines& 
   vek_write_text_element(out, "midilink_name", lines.midilink_name);
   if (lines.midilink_source) vek_write_text_element(out, "midilink_source", *lines.midilink_source);
   if (lines.locked_data) vek_write_text_element(out, "locked_data", *lines.locked_data);
+  if (lines.host_changes) {
+    out << "<host_changes>";
+    for (const VekQueuedChange& change : *lines.host_changes) {
+      out << std::to_string(change.key.module_id) << ' ' << std::to_string(change.key.parameter_id)
+          << ' ' << std::to_string(change.position) << '\n';
+    }
+    out << "</host_changes>\n";
+  }
   out << "</document>\n";
 }

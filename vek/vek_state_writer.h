@@ -5,8 +5,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 class KivDbRowPtr;
+struct VekQueuedChange;
 
 // The XML declaration, the document type and the opening vek-state tag with its version 3,
 // MIDI channel, omni mode and polyphony.
@@ -22,10 +24,13 @@ struct VekDocumentStateLines {
   const std::string* midilink_source = nullptr;
   // The synth's state text, written when the synth could write it.
   const std::string* locked_data = nullptr;
+  // Changes a host made that the synth's state text does not hold yet.
+  const std::vector<VekQueuedChange>* host_changes = nullptr;
 };
 
 // The document element: its opening tag (type "lyrant", version 2), the MIDI-link path, the
-// MIDI-links name, the MIDI-link text when given, the synth's state when given, the closing tag.
+// MIDI-links name, the MIDI-link text when given, the synth's state when given, the host's
+// changes when given (one "module parameter position" line each), the closing tag.
 void vek_write_document_element(std::ostream& out, const VekDocumentStateLines& lines);
 
 // A text of the local code page as XML character data or attribute value: converted to UTF-8,

@@ -35,6 +35,9 @@ class XmlDocument : public VekXmlState {
   std::string locked_data;
   std::string preset_name;
   std::string midilink_name;
+  // Changes a host had made that the synth's state text did not hold yet: one "module
+  // parameter position" line each.
+  std::string host_changes;
   // Whether the document carried the element at all (an empty text is still a text).
   bool has_midilink_source = false;
   bool has_locked_data = false;

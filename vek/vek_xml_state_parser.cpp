@@ -33,6 +33,7 @@ enum Code {
   kPerformancePresetName = 18,
   kPerformancePresetData = 19,
   kPerformanceMidiLinkData = 20,
+  kHostChanges = 21,
 };
 
 const char* const kElementNames[] = {
@@ -57,10 +58,11 @@ const char* const kElementNames[] = {
     "performance-preset-name",
     "performance-preset-data",
     "performance-midilink-data",
+    "host_changes",
 };
 
 int CodeOf(const char* name) {
-  for (int code = kState; code <= kPerformanceMidiLinkData; ++code) {
+  for (int code = kState; code <= kHostChanges; ++code) {
     if (std::strcmp(name, kElementNames[code]) == 0) return code;
   }
   return kSkipped;
@@ -137,6 +139,7 @@ int VekXmlStateParser::PlaceCode(int code) const {
     case kLockedData:
     case kPresetName:
     case kMidiLinkName:
+    case kHostChanges:
       return parent == kDocument ? code : kSkipped;
     case kSeparator:
       return IsPathCode(parent) ? code : kSkipped;
@@ -291,6 +294,8 @@ std::string* VekXmlStateParser::DocumentText(int code) const {
       return &pending_document_->preset_name;
     case kMidiLinkName:
       return &pending_document_->midilink_name;
+    case kHostChanges:
+      return &pending_document_->host_changes;
     default:
       return nullptr;
   }

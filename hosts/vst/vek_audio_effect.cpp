@@ -67,8 +67,30 @@ VekAudioEffect::~VekAudioEffect() { close(); }
 intptr_t VekAudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                     float opt) {
   KivFpuGuard engine_mode;
+  // A box would stop the host's thread until someone clicks: a host scanning plug-ins, saving
+  // or rendering has nobody to click.
+  KivReportKeeperScope keep(&reports_);
   return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
+
+void VekAudioEffect::KeptReports::Keep(const char* caption, const char* text) {
+  try {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (reports_.size() >= kMaxReports) reports_.erase(reports_.begin());
+    reports_.push_back(std::string(caption) + ": " + text);
+  } catch (const std::exception&) {
+    // Out of memory: the report was logged, which is all that can be done.
+  }
+}
+
+std::vector<std::string> VekAudioEffect::KeptReports::Take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> taken;
+  taken.swap(reports_);
+  return taken;
+}
+
+std::vector<std::string> VekAudioEffect::TakeReports() { return reports_.Take(); }
 
 // --- The application's life ---
 
@@ -80,7 +102,6 @@ bool VekAudioEffect::MayCreateHere() {
 }
 
 void VekAudioEffect::EnsureApplication() {
-  KivMutexLock lock(&mutex_);
   if (creation_tried_ || creating_.load()) return;
   creation_tried_ = true;
   creating_.store(true);
@@ -100,15 +121,43 @@ void VekAudioEffect::EnsureApplication() {
     AudioEffectX::setProgram(0);
     owned_application_ = std::move(application);
     application_.store(owned_application_.get(), std::memory_order_release);
+    // A state the host handed over before the start is the project's: it applies now.
+    if (!kept_chunk_.empty()) {
+      FlagScope changing(&in_set_chunk_);
+      HostCallsHeldOff held_off(this);
+      owned_application_->SetStateChunk(kept_chunk_.data(), static_cast<int>(kept_chunk_.size()));
+      kept_chunk_.clear();
+    }
+    NoteCurrentProgram();
   }
-  updateDisplay();
   creating_.store(false);
 }
 
-void VekAudioEffect::open() { EnsureApplication(); }
+void VekAudioEffect::UpdateHostDisplay() {
+  VekVst* application = GetApplication();
+  if (application && !application->TakeDisplayUpdate()) return;
+  if (WantsDisplayUpdate()) updateDisplay();
+}
+
+void VekAudioEffect::NoteCurrentProgram() {
+  const VekMidiBank* programs = Programs();
+  current_program_.store(programs ? programs->GetCurrentIndex() : 0);
+}
+
+void VekAudioEffect::open() {
+  {
+    KivMutexLock lock(&mutex_);
+    if (creation_tried_) return;
+    EnsureApplication();
+  }
+  // Whether or not the start succeeded, the host shows what there is now.
+  if (WantsDisplayUpdate()) updateDisplay();
+}
 
 void VekAudioEffect::close() {
   suspend();
+  // The worker's work takes the lock: it ends before the lock is taken here.
+  if (VekVst* application = GetApplication()) application->StopWorker();
   KivMutexLock lock(&mutex_);
   if (!owned_application_) return;
   KivFpuGuard engine_mode;
@@ -128,12 +177,16 @@ void VekAudioEffect::suspend() {
 }
 
 void VekAudioEffect::resume() {
-  if (MayCreateHere()) EnsureApplication();
+  if (MayCreateHere()) {
+    KivMutexLock lock(&mutex_);
+    EnsureApplication();
+  }
   wantEvents();
   resumed_ = true;
 }
 
 void VekAudioEffect::setSampleRate(float rate) {
+  KivMutexLock lock(&mutex_);
   if (rate == getSampleRate()) return;
   AudioEffectX::setSampleRate(rate);
   if (VekVst* application = GetApplication()) application->SetSampleRate(rate);
@@ -172,7 +225,9 @@ VekParameterSetVst* VekAudioEffect::CurrentParameterSet() const {
 }
 
 void VekAudioEffect::AutomateParameter(int index, float normalized) {
-  if (!IsChangingItself()) setParameterAutomated(index, normalized);
+  // Nothing while the effect opens, changes program or takes a state: a host may not be ready
+  // for it, and nobody made those changes.
+  if (!IsChangingItself() && !creating_.load()) setParameterAutomated(index, normalized);
 }
 
 void VekAudioEffect::setParameter(int32_t index, float value) {
@@ -196,7 +251,10 @@ float VekAudioEffect::getParameter(int32_t index) {
 }
 
 void VekAudioEffect::getParameterName(int32_t index, char* text) {
-  if (MayCreateHere()) EnsureApplication();
+  if (MayCreateHere()) {
+    KivMutexLock lock(&mutex_);
+    EnsureApplication();
+  }
   HostCall call(this);
   if (!call.Entered()) return;
   if (VekParameterSetVst* parameters = CurrentParameterSet()) parameters->GetName(index, text);
@@ -231,22 +289,37 @@ VekMidiBank* VekAudioEffect::Programs() const {
   return application ? application->GetMidiBank() : nullptr;
 }
 
-int32_t VekAudioEffect::getProgram() {
-  const VekMidiBank* programs = Programs();
-  return programs ? programs->GetCurrentIndex() : 0;
-}
+int32_t VekAudioEffect::getProgram() { return current_program_.load(); }
 
 void VekAudioEffect::setProgram(int32_t program) {
-  FlagScope changing(&in_set_program_);
-  KivMutexLock lock(&mutex_);
-  VekVst* application = GetApplication();
-  if (!application || creating_.load()) return;
-  KivFpuGuard engine_mode;
-  HostCallsHeldOff held_off(this);
-  application->SelectProgram(program + 1);
+  {
+    FlagScope changing(&in_set_program_);
+    KivMutexLock lock(&mutex_);
+    VekVst* application = GetApplication();
+    if (!application || creating_.load()) return;
+    KivFpuGuard engine_mode;
+    HostCallsHeldOff held_off(this);
+    application->SelectProgram(program + 1);
+    NoteCurrentProgram();
+  }
+  UpdateHostDisplay();
+}
+
+void VekAudioEffect::ApplyMidiProgramChanges() {
+  {
+    KivMutexLock lock(&mutex_);
+    KivReportKeeperScope keep(&reports_);
+    KivFpuGuard engine_mode;
+    VekVst* application = GetApplication();
+    if (!application || !application->HasProgramChangesQueued()) return;
+    application->ApplyProgramChanges();
+    NoteCurrentProgram();
+  }
+  UpdateHostDisplay();
 }
 
 void VekAudioEffect::setProgramName(const char* name) {
+  KivMutexLock lock(&mutex_);
   VekVst* application = GetApplication();
   if (SynthDocument* document = application ? application->GetCurrentDocument() : nullptr) {
     // The preset keeps its place in the library; the current program takes the name, so that
@@ -256,6 +329,7 @@ void VekAudioEffect::setProgramName(const char* name) {
 }
 
 void VekAudioEffect::getProgramName(char* name) {
+  KivMutexLock lock(&mutex_);
   const VekMidiBank* programs = Programs();
   const std::string text =
       programs ? programs->GetProgramName(programs->GetCurrentIndex() + 1) : "Default";
@@ -263,6 +337,7 @@ void VekAudioEffect::getProgramName(char* name) {
 }
 
 bool VekAudioEffect::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
+  KivMutexLock lock(&mutex_);
   const VekMidiBank* programs = Programs();
   if (!programs || index < 0 || index >= programs->GetProgramCount()) return false;
   vst_copy_text(text, programs->GetProgramName(index + 1).c_str(), kProgramNameChars);
@@ -270,6 +345,7 @@ bool VekAudioEffect::getProgramNameIndexed(int32_t category, int32_t index, char
 }
 
 int32_t VekAudioEffect::getMidiProgramName(int32_t channel, MidiProgramName* name) {
+  KivMutexLock lock(&mutex_);
   const VekMidiBank* programs = Programs();
   if (!programs) return 0;
   const int32_t program = name->thisProgramIndex;
@@ -285,6 +361,7 @@ int32_t VekAudioEffect::getMidiProgramName(int32_t channel, MidiProgramName* nam
 }
 
 bool VekAudioEffect::copyProgram(int32_t destination) {
+  KivMutexLock lock(&mutex_);
   VekMidiBank* programs = Programs();
   if (!programs || destination < 0 || destination >= programs->GetProgramCount()) return false;
   const VekMidiProgram current = programs->GetCurrentProgram();
@@ -295,24 +372,49 @@ bool VekAudioEffect::copyProgram(int32_t destination) {
 // --- State ---
 
 int32_t VekAudioEffect::getChunk(void** data, bool is_preset) {
+  KivMutexLock lock(&mutex_);
   VekVst* application = GetApplication();
-  if (!application) return 0;
+  if (!application) {
+    // Without an application the project's state is the one the host handed over, if any.
+    if (kept_chunk_.empty()) return 0;
+    *data = kept_chunk_.data();
+    return static_cast<int32_t>(kept_chunk_.size());
+  }
   KivFpuGuard engine_mode;
+  // Written from what the application keeps for its state: the sound plays on meanwhile.
   application->TakeHostChanges();
-  if (!application->GetStateChunk(chunk_buffer_, is_preset)) return 0;
-  *data = const_cast<uint8_t*>(chunk_buffer_.PackedData());
-  return chunk_buffer_.PackedSize();
+  KivCompressedBuffer& buffer = chunk_buffers_[next_chunk_buffer_];
+  if (!application->GetStateChunk(buffer, is_preset)) return 0;
+  next_chunk_buffer_ = 1 - next_chunk_buffer_;
+  *data = const_cast<uint8_t*>(buffer.PackedData());
+  return buffer.PackedSize();
 }
 
 int32_t VekAudioEffect::setChunk(void* data, int32_t byte_count, bool is_preset) {
-  FlagScope changing(&in_set_chunk_);
-  KivFpuGuard engine_mode;
-  if (MayCreateHere()) EnsureApplication();
-  VekVst* application = GetApplication();
-  if (!application) return 0;
-  HostCallsHeldOff held_off(this);
-  // Processing stays suspended for the whole call and fades back in afterwards.
-  application->SetStateChunk(data, byte_count);
+  {
+    FlagScope changing(&in_set_chunk_);
+    KivFpuGuard engine_mode;
+    KivMutexLock lock(&mutex_);
+    if (MayCreateHere()) EnsureApplication();
+    VekVst* application = GetApplication();
+    if (!application) {
+      // Kept whole, whatever it holds, until there is an application or the host asks for it.
+      if (data && byte_count > 0 && byte_count <= KivCompressedBuffer::kMaxPlainSize) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        try {
+          kept_chunk_.assign(bytes, bytes + byte_count);
+        } catch (const std::exception&) {
+          kept_chunk_.clear();
+        }
+      }
+      return 0;
+    }
+    HostCallsHeldOff held_off(this);
+    // Processing stays suspended while the state is applied; what was sounding fades back in.
+    application->SetStateChunk(data, byte_count);
+    NoteCurrentProgram();
+  }
+  UpdateHostDisplay();
   return 0;
 }
 

@@ -7,16 +7,24 @@
 // The application object is made once, by open (or by the first call from the host's GUI side
 // that needs it); a start-up that failed is reported once and not tried again, and nothing is
 // ever started from the audio thread. Until there is an application, and after close, calls
-// answer defaults: silence, 0, "Default".
+// answer defaults: silence, 0, "Default"; a state the host hands over meanwhile is kept and
+// handed back as it came (and applied when the application starts).
+//
+// No host call shows a box: what the application reports meanwhile is logged and kept for the
+// editor to show (TakeReports), and a question gets the answer that changes nothing.
 //
 // Threads. The host renders, sends events and automates from its audio thread and calls the rest
-// from others. Parameter calls may arrive from any thread while the GUI thread replaces what
-// they reach (a document, a synth): such replacements hold host calls off (HostCallsHeldOff), and
-// a parameter call that finds them held off changes nothing and reads the value it read last.
+// from others, any of them, in any order. Calls that read or change the application's state
+// (programs, chunks, the rate, open and close) and the program changes that MIDI brings hold the
+// effect's lock, one at a time; the audio thread never takes it (a host rendering offline has
+// no audio thread). Parameter calls may arrive from any thread while such a call replaces what
+// they reach (a document, a synth): replacements hold host calls off (HostCallsHeldOff), and a
+// parameter call that finds them held off changes nothing and reads the value it read last.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +32,7 @@
 #include "hosts/vst/layer/audio_effect_x.h"
 #include "hosts/vst/vek_parameter_set_vst.h"
 #include "kiv/services/kiv_compressed_buffer.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "kiv/core/kiv_mutex.h"
 #include "kiv/core/kiv_realtime_gate.h"
 
@@ -113,15 +122,41 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // Whether a start-up was tried (it is tried once).
   bool WasCreationTried() const { return creation_tried_; }
 
+  // The program changes MIDI brought, applied under the effect's lock (the application's worker
+  // thread, or the host's rendering thread when it renders offline); the host's display is
+  // updated afterwards.
+  void ApplyMidiProgramChanges();
+
+  // What the host's calls reported (the editor shows it when it opens): "caption: text" each,
+  // oldest first; they are handed out once.
+  std::vector<std::string> TakeReports();
+
  private:
+  // The reports of the host's calls, kept for the editor (at most kMaxReports, the newest).
+  class KeptReports : public KivReportKeeper {
+   public:
+    static constexpr size_t kMaxReports = 32;
+    void Keep(const char* caption, const char* text) override;
+    std::vector<std::string> Take();
+
+   private:
+    std::mutex mutex_;
+    std::vector<std::string> reports_;
+  };
+
   // Holds host parameter calls against replacements for a scope; Entered says whether the call
   // may go on.
   class HostCall {
    public:
+    // A call held off counts itself out at once: host threads that keep calling must not keep
+    // the replacement waiting for a moment with no call inside.
     explicit HostCall(VekAudioEffect* effect) : gate_(&effect->host_calls_) {
       entered_ = gate_->Enter(KivRealtimeGate::kAudioSide);
+      if (!entered_) gate_->Leave(KivRealtimeGate::kAudioSide);
     }
-    ~HostCall() { gate_->Leave(KivRealtimeGate::kAudioSide); }
+    ~HostCall() {
+      if (entered_) gate_->Leave(KivRealtimeGate::kAudioSide);
+    }
     bool Entered() const { return entered_; }
 
    private:
@@ -130,7 +165,13 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   };
 
   // Makes and starts the application unless that was tried. Not from the host's audio thread.
+  // The caller holds the lock.
   void EnsureApplication();
+  // Updates the host's display when a change asked for it; with no lock held, since a host may
+  // call back from another thread meanwhile.
+  void UpdateHostDisplay();
+  // The program the host reads: kept after every change, since the audio thread may ask.
+  void NoteCurrentProgram();
   // Whether this thread may start the application: not the thread that renders, nor one the
   // host calls its realtime thread.
   bool MayCreateHere();
@@ -144,7 +185,7 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   std::string effect_name_;
   int32_t vendor_version_;
 
-  KivMutex mutex_;  // held by setProgram and by start-up
+  KivMutex mutex_;  // held by the calls that read or change the application's state
   std::atomic<bool> creating_{false};
   bool creation_tried_ = false;
   std::unique_ptr<VekVst> owned_application_;
@@ -154,8 +195,14 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   KivRealtimeGate host_calls_;
   std::atomic<bool> in_set_program_{false};
   std::atomic<bool> in_set_chunk_{false};
-  // The last chunk handed to the host, kept until the next getChunk.
-  KivCompressedBuffer chunk_buffer_;
+  // The last two chunks handed to the host: each stays valid until the second getChunk after
+  // it, so that a host thread still copying one is not robbed by another thread's call.
+  KivCompressedBuffer chunk_buffers_[2];
+  int next_chunk_buffer_ = 0;
+  // A state handed over while there is no application: handed back as it came.
+  std::vector<uint8_t> kept_chunk_;
+  std::atomic<int32_t> current_program_{0};
+  KeptReports reports_;
   // What getParameter read last, per index: the answer while host calls are held off.
   std::unique_ptr<std::atomic<float>[]> last_values_;
 };

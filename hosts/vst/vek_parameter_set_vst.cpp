@@ -103,7 +103,17 @@ float VekParameterSetVst::GetNormalized(int index) const {
   if (BlocksRendered() < parameter->pending_until.load(std::memory_order_acquire)) {
     return parameter->pending_value.load(std::memory_order_relaxed);
   }
-  return Normalize(*parameter->descriptor, GetValue(parameter->key));
+  return parameter->known.load(std::memory_order_relaxed);
+}
+
+void VekParameterSetVst::TakeSynthValues() {
+  const uint64_t blocks = BlocksRendered();
+  for (HostParameter& parameter : host_parameters_) {
+    // A change the host queued since the synth last took its queue is newer than the synth.
+    if (blocks < parameter.pending_until.load(std::memory_order_acquire)) continue;
+    parameter.known.store(Normalize(*parameter.descriptor, GetValue(parameter.key)),
+                          std::memory_order_relaxed);
+  }
 }
 
 void VekParameterSetVst::SetNormalized(int index, float value) {
@@ -120,7 +130,9 @@ void VekParameterSetVst::SetNormalized(int index, float value) {
       message_make(message_int, parameter->key.parameter_id, parameter->key.module_id, whole);
   if (!GetSynthQueue().Push(message)) return;  // a full queue loses the change
   parameter->pending_value.store(normalized, std::memory_order_relaxed);
+  parameter->known.store(normalized, std::memory_order_relaxed);
   parameter->pending_until.store(BlocksRendered() + kBlocksUntilTaken, std::memory_order_release);
+  NoteQueued(*parameter, whole);
   if (changed) host_changed_.store(true);
   if (!parameter->in_edit.load()) KivSplitGuiQueueWriter::Post(message);
 }
@@ -187,22 +199,61 @@ void VekParameterSetVst::EndEdit(const VekParameterKey& key) {
   if (automation_) automation_->EndHostEdit(index);
 }
 
+void VekParameterSetVst::OnSynthBlock(uint64_t counted) {
+  if (counted == read_back_count_) return;
+  for (HostParameter& parameter : host_parameters_) {
+    const uint64_t at = parameter.queued_at.load(std::memory_order_acquire);
+    if (at <= read_back_count_ || at > counted) continue;
+    parameter.known.store(Normalize(*parameter.descriptor, GetValue(parameter.key)),
+                          std::memory_order_relaxed);
+  }
+  read_back_count_ = counted;
+}
+
 void VekParameterSetVst::Post(const t_message& message) {
-  ReportingScope reporting(this);
   if (message.kind == message_int || message.kind == message_float) {
     const int index = GetHostIndex(VekParameterKey{message.module_id, message.parameter_id});
     if (index >= 0) {
       HostParameter& parameter = host_parameters_[index];
-      // The synth's own value is newer than anything the host set before.
-      parameter.pending_until.store(0, std::memory_order_release);
       const float position = message.kind == message_int ? static_cast<float>(message.value)
                                                          : message_get_float(message);
-      if (automation_) {
-        automation_->AutomateParameter(index, Normalize(*parameter.descriptor, position));
-      }
+      parameter.known.store(Normalize(*parameter.descriptor, position), std::memory_order_relaxed);
+      // The synth's own value is newer than anything the host set before.
+      parameter.pending_until.store(0, std::memory_order_release);
     }
   }
   KivSplitGuiQueueWriter::Post(message);
+}
+
+void VekParameterSetVst::PostControllerChange(t_module* source, int parameter_id, int value) {
+  const t_message message = message_make(message_int, parameter_id, kiv_module_id(source), value);
+  const int index = GetHostIndex(VekParameterKey{message.module_id, parameter_id});
+  ReportingScope reporting(this);
+  if (index >= 0) {
+    HostParameter& parameter = host_parameters_[index];
+    const float normalized = Normalize(*parameter.descriptor, static_cast<float>(value));
+    parameter.known.store(normalized, std::memory_order_relaxed);
+    parameter.pending_until.store(0, std::memory_order_release);
+    // Counted with the host's changes: the saved state carries it until a suspension has let
+    // the document read the synth again.
+    NoteQueued(parameter, value);
+    if (automation_) automation_->AutomateParameter(index, normalized);
+  }
+  KivSplitGuiQueueWriter::Post(message);
+}
+
+void VekParameterSetVst::NoteQueued(HostParameter& parameter, int position) {
+  parameter.queued_position.store(position, std::memory_order_relaxed);
+  parameter.queued_at.store(queued_count_.fetch_add(1) + 1, std::memory_order_release);
+}
+
+void VekParameterSetVst::GetChangesQueuedAfter(uint64_t count,
+                                               std::vector<VekQueuedChange>* changes) const {
+  for (const HostParameter& parameter : host_parameters_) {
+    if (parameter.queued_at.load(std::memory_order_acquire) <= count) continue;
+    changes->push_back(
+        VekQueuedChange{parameter.key, parameter.queued_position.load(std::memory_order_relaxed)});
+  }
 }
 
 VekParameterSetUIVst::VekParameterSetUIVst(VekParameterSetVst* parameter_set)

@@ -4,12 +4,18 @@
 // host values 0..1 convert to and from the engine's control positions; every change the synth or
 // the panel makes goes to the host's automation and to every open editor.
 //
+// Only what a player changes reaches the host's automation: the panel's edits and the
+// controllers moved through MIDI links. What the synth reports of loads, rate changes, rebuilds,
+// programs, states and of the host's own changes goes to the editors alone.
+//
 // Threads. The host sets parameters from its audio thread (automation playback) or from another
 // thread; either way the change reaches the synth through the synth queue at its next block, and
-// until the synth has taken it the host reads back what it set. Changes the synth makes are
-// reported on the thread that makes them (the audio thread for MIDI-linked controllers, the GUI
-// thread for the panel); the host's echo of such a report comes back on the same thread and is
-// recognised there, so a host change from another thread meanwhile is never lost.
+// until the synth has taken it the host reads back what it set. Afterwards it reads what the
+// synth last reported of the parameter, or what was read of it when processing was last
+// suspended: never the synth itself. Controller changes are reported
+// on the audio thread, the panel's on the GUI thread; the host's echo of such a report comes back
+// on the same thread and is recognised there, so a host change from another thread meanwhile is
+// never lost.
 
 #include <atomic>
 #include <cstdint>
@@ -67,8 +73,17 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   void PerformEdit(const VekParameterKey& key, int position);
   void EndEdit(const VekParameterKey& key);
 
-  // A change the synth or the panel made: to the host's automation, then to every editor.
+  // A change the synth reports (a load, a rate change, an echo of a change): to every editor.
   void Post(const t_message& message) override;
+  // A change a MIDI controller made through a link: to the host's automation, then to every
+  // editor.
+  void PostControllerChange(t_module* source, int parameter_id, int value) override;
+
+  uint64_t GetQueuedChangeCount() const override { return queued_count_.load(); }
+  void TakeSynthValues() override;
+  // Reads back from the synth the parameters whose changes it took in the block.
+  void OnSynthBlock(uint64_t counted) override;
+  void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const override;
 
   // Conversions between host values 0..1 and control positions.
   static float Normalize(const VekParameterDescriptor& descriptor, float position);
@@ -83,9 +98,17 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
     // below pending_until.
     std::atomic<float> pending_value{0.0f};
     std::atomic<uint64_t> pending_until{0};
+    // The value the synth holds, as it last reported it or as read when processing was last
+    // suspended: what the host reads, so that no host thread reads the synth while it renders.
+    std::atomic<float> known{0.0f};
+    // The position the host queued (or a controller moved it to) last, and the count then.
+    std::atomic<int> queued_position{0};
+    std::atomic<uint64_t> queued_at{0};
   };
 
   const HostParameter* Find(int index) const;
+  // Counts a change of the parameter to the position (any thread; never waits).
+  void NoteQueued(HostParameter& parameter, int position);
   uint64_t BlocksRendered() const;
 
   VekVstAutomation* automation_;
@@ -95,6 +118,9 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   std::deque<HostParameter> host_parameters_;
   std::map<VekParameterKey, int> host_indexes_;
   std::atomic<bool> host_changed_{false};
+  std::atomic<uint64_t> queued_count_{0};
+  // The count up to which the audio thread read changed values back (its own).
+  uint64_t read_back_count_ = 0;
 };
 
 // The window's side: the panel's edit gestures go to the set, and each editor drains its own copy

@@ -6,6 +6,7 @@
 #include "hosts/vst/vek_audio_effect.h"
 #include "hosts/vst/vek_parameter_set_vst.h"
 #include "hosts/vst/vst_ports.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "vek/synth_document.h"
 
 namespace {
@@ -22,11 +23,9 @@ uint32_t NextInstanceSeed() {
 
 }  // namespace
 
-VekVst::VekVst(VekAudioEffect* effect) : Vek(true), effect_(effect), seed_(NextInstanceSeed()) {
-  SetPeriod(kTimerMilliseconds);
-}
+VekVst::VekVst(VekAudioEffect* effect) : Vek(true), effect_(effect), seed_(NextInstanceSeed()) {}
 
-VekVst::~VekVst() { Stop(); }
+VekVst::~VekVst() { StopWorker(); }
 
 bool VekVst::Start() {
   const bool started = Vek::Start();
@@ -43,12 +42,27 @@ bool VekVst::Start() {
       break;
     }
   }
-  AddClient(this);
+  // The worker's work takes the effect's lock; it applies what MIDI queued.
+  worker_ = std::make_unique<VekVstWorker>([this] { effect_->ApplyMidiProgramChanges(); },
+                                           kWorkerPeriodMilliseconds);
+  if (!worker_->Start()) {
+    kiv_error(nullptr, "vek_vst.cpp", __LINE__, "%s", kiv_text::kObjectCreation);
+    return false;
+  }
   return true;
 }
 
+void VekVst::StopWorker() {
+  if (worker_) worker_->Stop();
+}
+
 bool VekVst::PostMidiPortNotify(const MidiPortNotify& notify) {
-  return notifications_.Push(notify);
+  if (!notifications_.Push(notify)) return false;
+  if (notify.type == kMidiNotifyProgramChange) {
+    program_changes_queued_.store(true);
+    if (worker_) worker_->Wake();
+  }
+  return true;
 }
 
 void VekVst::OnProgramChange(int channel, int program) {
@@ -56,7 +70,7 @@ void VekVst::OnProgramChange(int channel, int program) {
     VekAudioEffect::HostCallsHeldOff held_off(effect_);
     Vek::OnProgramChange(channel, program);
   }
-  if (effect_->WantsDisplayUpdate()) effect_->updateDisplay();
+  display_update_wanted_.store(true);
 }
 
 void VekVst::LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool unused) {
@@ -64,7 +78,18 @@ void VekVst::LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool unus
     VekAudioEffect::HostCallsHeldOff held_off(effect_);
     Vek::LoadRowIntoCurrentProgram(preset_node, unused);
   }
-  if (effect_->WantsDisplayUpdate()) effect_->updateDisplay();
+  display_update_wanted_.store(true);
+}
+
+void VekVst::ApplyProgramChanges() {
+  struct Applying {
+    explicit Applying(std::atomic<bool>* flag) : flag(flag) { flag->store(true); }
+    ~Applying() { flag->store(false); }
+    std::atomic<bool>* flag;
+  } applying(&applying_program_changes_);
+  // Cleared before the queue is read: a change queued from here on is seen by the next pass.
+  program_changes_queued_.store(false);
+  Vek::ApplyProgramChanges(notifications_);
 }
 
 CPortFactory* VekVst::CreatePortFactory() { return new CVstPortFactory(); }
@@ -80,7 +105,7 @@ VekParameterSet* VekVst::CreateParameterSet() {
 }
 
 void VekVst::Shutdown() {
-  Stop();
+  StopWorker();
   output_port_.store(nullptr, std::memory_order_release);
   midi_port_.store(nullptr, std::memory_order_release);
   Vek::Shutdown();
@@ -105,6 +130,11 @@ void VekVst::Process(float** inputs, float** outputs, int frames) {
       if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(float) * frames);
     }
     return;
+  }
+  // Offline nothing runs against the clock: what MIDI changed applies before this block.
+  if (HasProgramChangesQueued() &&
+      effect_->getCurrentProcessLevel() == kVstProcessLevelOffline) {
+    effect_->ApplyMidiProgramChanges();
   }
   // An instrument has no inputs: the host's input list is not read.
   port->Render(inputs, 0, outputs, frames);
@@ -131,17 +161,3 @@ void VekVst::TakeHostChanges() {
   if (parameters && parameters->TakeHostChanges()) document->SetPresetDirty(true);
 }
 
-void VekVst::OnTimer() {
-  MidiPortNotify notify;
-  while (notifications_.Pop(&notify)) {
-    if (notify.type == kMidiNotifyProgramChange) {
-      OnProgramChange(static_cast<int>(notify.value1), notify.value2);
-    }
-  }
-  TakeHostChanges();
-  CAudioPort* port = GetAudioPortManager().GetOutputPort();
-  if (port && port->GetPendingRequestCount() > 0) {
-    VekAudioEffect::HostCallsHeldOff held_off(effect_);
-    DeliverAudioPortNotifications();
-  }
-}

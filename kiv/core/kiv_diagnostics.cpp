@@ -35,6 +35,7 @@ namespace {
 
 std::atomic<bool> g_error_ends_message_loop{false};
 thread_local bool t_realtime_thread = false;
+thread_local KivReportKeeper* t_report_keeper = nullptr;
 
 // A report's text, formatted into a fixed buffer so that a report from the audio thread does
 // not allocate. Longer texts are cut.
@@ -59,6 +60,10 @@ KivAnswer Report(KivWindowHandle owner, const char* source_file, int line, const
                  const char* caption, KivBoxIcon icon, const char* message) {
   WriteDebugLine(source_file, line, tag, message);
   if (t_realtime_thread) return KivAnswer::Ok;
+  if (t_report_keeper) {
+    t_report_keeper->Keep(caption, message);
+    return KivAnswer::Ok;
+  }
   return kiv_interaction().ShowMessageBox(owner, message, caption, icon, KivBoxButtons::Ok);
 }
 
@@ -73,8 +78,9 @@ KivAnswer ReportError(KivWindowHandle owner, const char* file, int line, const c
 }
 
 KivAnswer Ask(KivWindowHandle owner, const char* text, KivBoxButtons buttons) {
-  if (t_realtime_thread) {
+  if (t_realtime_thread || t_report_keeper) {
     WriteDebugLine("", 0, "question", text);
+    if (!t_realtime_thread) t_report_keeper->Keep("Question", text);
     return buttons == KivBoxButtons::YesNo ? KivAnswer::No : KivAnswer::Cancel;
   }
   return kiv_interaction().ShowMessageBox(owner, text, "Question", KivBoxIcon::Question, buttons);
@@ -162,3 +168,9 @@ KivRealtimeThreadScope::KivRealtimeThreadScope() : was_realtime_(t_realtime_thre
 KivRealtimeThreadScope::~KivRealtimeThreadScope() { t_realtime_thread = was_realtime_; }
 
 bool kiv_on_realtime_thread() { return t_realtime_thread; }
+
+KivReportKeeperScope::KivReportKeeperScope(KivReportKeeper* keeper) : outer_(t_report_keeper) {
+  t_report_keeper = keeper;
+}
+
+KivReportKeeperScope::~KivReportKeeperScope() { t_report_keeper = outer_; }

@@ -87,3 +87,26 @@ class KivRealtimeThreadScope {
   bool was_realtime_;
 };
 bool kiv_on_realtime_thread();
+
+// Where reports go that must not be shown at once: a plug-in keeps what its host's calls report
+// and shows it when its editor opens.
+class KivReportKeeper {
+ public:
+  virtual ~KivReportKeeper() = default;
+  // The report's caption ("Warning", "Error", "Question") and text.
+  virtual void Keep(const char* caption, const char* text) = 0;
+};
+
+// Gives the calling thread's reports to the keeper for the scope's life (a host's call into a
+// plug-in): they are logged and kept, never shown; a question is answered No (or Cancel). On a
+// realtime thread reports are only logged, as ever.
+class KivReportKeeperScope {
+ public:
+  explicit KivReportKeeperScope(KivReportKeeper* keeper);
+  ~KivReportKeeperScope();
+  KivReportKeeperScope(const KivReportKeeperScope&) = delete;
+  KivReportKeeperScope& operator=(const KivReportKeeperScope&) = delete;
+
+ private:
+  KivReportKeeper* outer_;
+};

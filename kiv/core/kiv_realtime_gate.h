@@ -13,8 +13,8 @@ class KivRealtimeGate {
   enum Side { kAudioSide, kGuiSide };
 
   // Audio side: counts the block in and answers whether the GUI side is out (never waits).
-  // GUI side: counts itself in, then sleeps 100 ms at a time until no audio block is inside;
-  // answers true.
+  // GUI side: counts itself in, then waits until no audio block is inside, a millisecond at a
+  // time at most (every block meanwhile is silence, so the wait is kept short); answers true.
   bool Enter(Side side);
   void Leave(Side side);
 

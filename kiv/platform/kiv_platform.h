@@ -44,3 +44,13 @@ KivCriticalSection* kiv_critical_section_new();
 void kiv_critical_section_delete(KivCriticalSection* section);
 void kiv_critical_section_enter(KivCriticalSection* section);
 void kiv_critical_section_leave(KivCriticalSection* section);
+
+// A wake-up call between threads: one thread waits for it, any thread signals it. Signalling
+// never blocks and never allocates, so the audio thread may wake a worker; signals made while
+// nobody waits wake the next wait (several count as one).
+struct KivWakeEvent;
+KivWakeEvent* kiv_wake_event_new();
+void kiv_wake_event_delete(KivWakeEvent* event);
+void kiv_wake_event_signal(KivWakeEvent* event);
+// Waits until signalled or until the milliseconds passed; true when signalled.
+bool kiv_wake_event_wait(KivWakeEvent* event, unsigned milliseconds);

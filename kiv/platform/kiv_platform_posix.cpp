@@ -1,3 +1,6 @@
+#include <errno.h>
+#include <semaphore.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -75,3 +78,49 @@ KivDragLoopResult kiv_platform_drag_loop(void*, void*, unsigned long, unsigned l
 
 // The native build has no graphics system: surfaces stay empty.
 KivSurfaceImp* kiv_new_surface_imp() { return nullptr; }
+
+struct KivWakeEvent {
+  sem_t semaphore;
+};
+
+KivWakeEvent* kiv_wake_event_new() {
+  KivWakeEvent* event = new (std::nothrow) KivWakeEvent;
+  if (event && sem_init(&event->semaphore, 0, 0) != 0) {
+    delete event;
+    return nullptr;
+  }
+  return event;
+}
+
+void kiv_wake_event_delete(KivWakeEvent* event) {
+  if (!event) return;
+  sem_destroy(&event->semaphore);
+  delete event;
+}
+
+void kiv_wake_event_signal(KivWakeEvent* event) {
+  if (!event) return;
+  // Several signals before a wait count as one: the count stays at most 1.
+  int count = 0;
+  if (sem_getvalue(&event->semaphore, &count) == 0 && count > 0) return;
+  sem_post(&event->semaphore);
+}
+
+bool kiv_wake_event_wait(KivWakeEvent* event, unsigned milliseconds) {
+  if (!event) return false;
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += milliseconds / 1000;
+  until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  while (sem_timedwait(&event->semaphore, &until) != 0) {
+    if (errno != EINTR) return false;
+  }
+  // Signals that arrived meanwhile are answered by this wake.
+  while (sem_trywait(&event->semaphore) == 0) {
+  }
+  return true;
+}

@@ -92,3 +92,30 @@ void kiv_critical_section_enter(KivCriticalSection* section) {
 void kiv_critical_section_leave(KivCriticalSection* section) {
   LeaveCriticalSection(&section->section);
 }
+
+struct KivWakeEvent {
+  HANDLE handle;
+};
+
+KivWakeEvent* kiv_wake_event_new() {
+  // Auto-reset: a wait takes the signal.
+  HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!handle) return nullptr;
+  KivWakeEvent* event = new (std::nothrow) KivWakeEvent{handle};
+  if (!event) CloseHandle(handle);
+  return event;
+}
+
+void kiv_wake_event_delete(KivWakeEvent* event) {
+  if (!event) return;
+  CloseHandle(event->handle);
+  delete event;
+}
+
+void kiv_wake_event_signal(KivWakeEvent* event) {
+  if (event) SetEvent(event->handle);
+}
+
+bool kiv_wake_event_wait(KivWakeEvent* event, unsigned milliseconds) {
+  return event && WaitForSingleObject(event->handle, milliseconds) == WAIT_OBJECT_0;
+}

@@ -31,6 +31,12 @@ class KivGuiQueueWriter {
   void PostFloat(t_module* source, int parameter_id, float value);
   // Posts a heap copy of the text (null when the text is null or cannot be copied).
   void PostString(t_module* source, int parameter_id, const char* text);
+  // A change a MIDI controller made through a link: the player's own change, which a host
+  // records as automation. Every other report echoes what was loaded, set or computed. By
+  // default it travels as they do.
+  virtual void PostControllerChange(t_module* source, int parameter_id, int value) {
+    PostInt(source, parameter_id, value);
+  }
 };
 
 class KivGuiQueueReader {

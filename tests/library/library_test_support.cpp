@@ -5,7 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "kiv/services/kiv_clock.h"
 #include "library/vek_db.h"
+#include "library/vek_db_patch.h"
+#include "library/vek_db_tree.h"
 
 namespace {
 
@@ -75,6 +78,16 @@ void make_shipped_library(const std::string& path) {
   db.Exec(kVekDbShippedTablesScript);
   db.Exec("INSERT INTO Arbre (parent, item, type, ouvert, nom, nom_minuscule) "
           "VALUES (0, 0, 1, 'T', 'Root', 'root');");
+}
+
+void make_instrument_user_library(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path());
+  make_shipped_library(path);
+  VekDb db(path);
+  db.Upgrade();
+  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
+  const std::tm now = kiv_local_time();
+  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
 }
 
 TestLibrary::TestLibrary() : path_(folder_.File("library.qdb")) {

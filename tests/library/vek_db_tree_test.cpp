@@ -168,7 +168,8 @@ TEST_F(TreeTest, ValidationGivesTheExactTexts) {
   };
   for (const Case& c : cases) {
     ScriptedInteraction boxes;
-    EXPECT_EQ(c.container->ValidateChildName(c.name, c.kind, false), c.message == nullptr)
+    VekDbReplacement replacement;
+    EXPECT_EQ(c.container->ValidateChildName(c.name, c.kind, false, &replacement), c.message == nullptr)
         << c.name;
     if (c.message) {
       ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
@@ -178,53 +179,53 @@ TEST_F(TreeTest, ValidationGivesTheExactTexts) {
       EXPECT_TRUE(boxes.boxes.empty()) << c.name;
     }
     ScriptedInteraction quiet;
-    c.container->ValidateChildName(c.name, c.kind, true);
+    c.container->ValidateChildName(c.name, c.kind, true, &replacement);
     EXPECT_TRUE(quiet.boxes.empty());
   }
 }
 
-// A confirmed replacement deletes the old preset only once the new one is stored under its name.
+// A confirmed replacement deletes the old preset only once the new one is stored under its name,
+// by the store the confirmation was given for.
 TEST_F(TreeTest, AReplacedPresetGoesOnlyWhenTheNewOneIsStored) {
   KivDbRowPtr cello = Patch("Cello", false, 1);
   KivDbRowPtr node = NodeOf(cello, VekDbTree::eInstrument);
   VekDbTree* instrument = node.As<VekDbTree>();
   const int old_id = db().Presets().Create(node->GetId(), "Warm", "", "", "", "old", kiv_no_date(),
                                            kiv_no_date(), cello->GetId(), false)->GetId();
+  VekDbReplacement replacement;
   {
     ScriptedInteraction boxes;
     boxes.Answer(KivAnswer::No);
-    EXPECT_FALSE(instrument->ValidateChildName("warm", VekDbTree::ePreset, false));
+    EXPECT_FALSE(instrument->ValidateChildName("warm", VekDbTree::ePreset, false, &replacement));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text,
               "There is already a preset named \"warm\" in \"Cello\".\nDo you want to replace it?");
+    EXPECT_EQ(replacement.node_id, 0);
   }
   ScriptedInteraction boxes;
   for (int i = 0; i < 3; ++i) boxes.Answer(KivAnswer::Yes);
-  ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false));
+  ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false, &replacement));
   EXPECT_TRUE(db().Presets().GetById(old_id));  // still there
 
-  // A save that fails keeps the old preset, and the confirmation goes with that save: a later
-  // store of the name does not replace without asking again.
-  const auto store = [&](const char* name) {
+  // A save that fails keeps the old preset.
+  const auto store = [&](const char* name, const VekDbReplacement& confirmed) {
     return db().Presets().Create(node->GetId(), name, "", "", "", "new", kiv_no_date(),
-                                 kiv_no_date(), cello->GetId(), false);
+                                 kiv_no_date(), cello->GetId(), false, confirmed);
   };
   db().Exec("CREATE TRIGGER refuse BEFORE INSERT ON Preset BEGIN SELECT RAISE(ABORT, 'x'); END;");
-  EXPECT_THROW(store("Warm"), KivDbException);
+  EXPECT_THROW(store("Warm", replacement), KivDbException);
   db().Exec("DROP TRIGGER refuse;");
-  EXPECT_THROW(store("Warm"), KivDbException);
   EXPECT_TRUE(db().Presets().GetById(old_id));
 
-  // An abandoned save: the next store is another one, and a later store of the name asks again.
-  ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false));
-  store("Cool");
-  EXPECT_THROW(store("Warm"), KivDbException);
+  // An abandoned save: the confirmation was given for it, not for the next store of the name,
+  // which replaces nothing without one of its own; nor for a store of another name.
+  EXPECT_THROW(store("Warm", VekDbReplacement()), KivDbException);
+  store("Cool", replacement);
   EXPECT_TRUE(db().Presets().GetById(old_id));
 
-  ASSERT_TRUE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false));
   TreeMessages messages;
   db().Presets().Attach(&messages);
-  KivDbRowPtr fresh = store("Warm");
+  KivDbRowPtr fresh = store("Warm", replacement);
   EXPECT_EQ(messages.log, std::vector<std::string>{"delete preset"});
   EXPECT_FALSE(db().Presets().GetById(old_id));
   std::list<KivDbRowPtr> children;
@@ -232,6 +233,12 @@ TEST_F(TreeTest, AReplacedPresetGoesOnlyWhenTheNewOneIsStored) {
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children.back().As<VekDbTree>()->GetItem(), fresh->GetId());
   EXPECT_EQ(query_column(db(), "SELECT source FROM Preset ORDER BY id_preset;"), "new|new");
+  // A caller with no store to carry a replacement out is told the name is taken.
+  boxes.boxes.clear();
+  EXPECT_FALSE(instrument->ValidateChildName("Warm", VekDbTree::ePreset, false, nullptr));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "There is already an item named \"Warm\" in \"Cello\".\nPlease choose another name.");
 }
 
 TEST_F(TreeTest, RenamingOntoAReplacedPresetTakesItsPlace) {
@@ -247,10 +254,11 @@ TEST_F(TreeTest, RenamingOntoAReplacedPresetTakesItsPlace) {
   boxes.Answer(KivAnswer::Yes);
   boxes.Answer(KivAnswer::Yes);
   // Renaming a preset to another case of its own name replaces nothing.
-  ASSERT_TRUE(node.As<VekDbTree>()->ValidateChildName("b", VekDbTree::ePreset, false));
-  b_node.As<VekDbTree>()->Rename("b");
-  ASSERT_TRUE(node.As<VekDbTree>()->ValidateChildName("a", VekDbTree::ePreset, false));
-  b_node.As<VekDbTree>()->Rename("a");
+  VekDbReplacement replacement;
+  ASSERT_TRUE(node.As<VekDbTree>()->ValidateChildName("b", VekDbTree::ePreset, false, &replacement));
+  b_node.As<VekDbTree>()->Rename("b", replacement);
+  ASSERT_TRUE(node.As<VekDbTree>()->ValidateChildName("a", VekDbTree::ePreset, false, &replacement));
+  b_node.As<VekDbTree>()->Rename("a", replacement);
   EXPECT_FALSE(db().Presets().GetById(a));
   EXPECT_EQ(query_column(db(), "SELECT source FROM Preset;"), "B");
   EXPECT_EQ(query_column(db(), "SELECT nom FROM Arbre WHERE type = 9;"), "a");
@@ -262,7 +270,8 @@ TEST_F(TreeTest, AHiddenPresetsReplacementAsksAboutAnEffectStagePreset) {
                         false);
   ScriptedInteraction boxes;
   boxes.Answer(KivAnswer::No);
-  hidden.As<VekDbTree>()->ValidateChildName("Hall", VekDbTree::ePreset, false);
+  VekDbReplacement replacement;
+  hidden.As<VekDbTree>()->ValidateChildName("Hall", VekDbTree::ePreset, false, &replacement);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text,
             "There is already an effect stage preset named \"Hall\".\nDo you want to replace it?");
@@ -393,9 +402,10 @@ TEST_F(TreeTest, ANameHeldByADeletedNodeIsFreeForRenamesAndMoves) {
   KivDbRowPtr root = tree().GetRoot();
   KivDbRowPtr renamed = Folder("New");
   ScriptedInteraction boxes;
-  ASSERT_TRUE(root.As<VekDbTree>()->ValidateChildName("old", VekDbTree::eFolder, false));
-  renamed.As<VekDbTree>()->Rename("old");
-  ASSERT_TRUE(folder.As<VekDbTree>()->ValidateChildName("old", VekDbTree::eFolder, false));
+  VekDbReplacement none;
+  ASSERT_TRUE(root.As<VekDbTree>()->ValidateChildName("old", VekDbTree::eFolder, false, &none));
+  renamed.As<VekDbTree>()->Rename("old", none);
+  ASSERT_TRUE(folder.As<VekDbTree>()->ValidateChildName("old", VekDbTree::eFolder, false, &none));
   renamed.As<VekDbTree>()->SetParent(folder->GetId());
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(gone_here->IsDeleted());

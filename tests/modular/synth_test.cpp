@@ -259,6 +259,24 @@ TEST_F(SynthTest, LinkedControllerActsAfterTheBlocksLastSubBlock) {
   EXPECT_FLOAT_EQ(synth_.GetParameter(kCounterId, 1), 0);
 }
 
+// In omni mode the omni state hears every channel besides the channel's own state: the one move
+// of the controller still moves the link once, and is reported once.
+TEST_F(SynthTest, InOmniModeAControllerMoveMovesItsLinkOnce) {
+  ASSERT_NE(synth_.AddMidiLink(context_, kCounterPath, 1, 7, 3, 0.0f, 1.0f), nullptr);
+  ASSERT_NE(midi_context_acquire_channel(context_, kMidiOmniSlot), nullptr);
+  midi_context_set_omni(context_, 1);
+  notifier_.posted.clear();
+  Controller(2, 7, 127);
+  Block(16);
+  EXPECT_FLOAT_EQ(synth_.GetParameter(kCounterId, 1), 127);
+  int reports = 0;
+  for (const t_message& posted : notifier_.posted) {
+    if (posted.module_id == kCounterId && posted.parameter_id == 1) ++reports;
+  }
+  EXPECT_EQ(reports, 1);
+  midi_context_release_channel(context_, kMidiOmniSlot);
+}
+
 TEST_F(SynthTest, LearnLinksTheChangedControllerAndDisarms) {
   synth_.SetCurrentParameter(kCounterId, 1);
   synth_.StartMidiLearn(context_);

@@ -40,14 +40,7 @@ void LyrantHeadlessVek::RenderFrames(int frames, std::vector<float>& left,
   }
 }
 
-void LyrantHeadlessVek::DrainProgramChanges() {
-  MidiPortNotify notify{};
-  while (notifications.Pop(&notify)) {
-    if (notify.type == kMidiNotifyProgramChange) {
-      OnProgramChange(static_cast<int>(notify.value1), notify.value2);
-    }
-  }
-}
+void LyrantHeadlessVek::DrainProgramChanges() { ApplyProgramChanges(notifications); }
 
 std::string LyrantHeadlessVek::StateText() {
   std::ostringstream out;

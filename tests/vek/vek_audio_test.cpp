@@ -41,7 +41,9 @@ class VekAudioTest : public ::testing::Test {
 };
 
 TEST_F(VekAudioTest, ResumingWithTheRampFadesInOverASixteenthOfASecond) {
+  Render(64);  // sounding when processing is suspended
   vek.SuspendProcessing();
+  Render(64);  // faded out
   vek.ResumeProcessing(true);
   Render(4096);
   for (int k = 0; k < 3000; ++k) {
@@ -83,16 +85,39 @@ TEST_F(VekAudioTest, AOneFrameSuspendedBlockKeepsTheLastSample) {
 }
 
 TEST_F(VekAudioTest, NestedSuspensionsNeedAsManyResumes) {
+  Render(256);
   vek.SuspendProcessing();
   vek.SuspendProcessing();
   vek.ResumeProcessing(true);  // the ramp is set now, the output stays silent
+  Render(256);
+  EXPECT_EQ(left[255], 0.0f);
   Render(256);
   for (float sample : left) ASSERT_EQ(sample, 0.0f);
   vek.ResumeProcessing(false);
   Render(256);
   EXPECT_EQ(left[0], 0.0f);
   EXPECT_NEAR(left[255], 255 / 3000.0f, 1e-4f);
-  EXPECT_EQ(document->process_calls, 1);
+  EXPECT_EQ(document->process_calls, 2);
+}
+
+// Sound that starts after a change (the first note after opening, after a program or a state
+// came in) plays at its full level: only what was sounding fades back in.
+TEST_F(VekAudioTest, SoundThatStartsAfterAChangeIsNotFadedIn) {
+  document->level = 0.0f;
+  Render(256);
+  vek.SuspendProcessing();
+  vek.ResumeProcessing(true);
+  document->level = 1.0f;
+  Render(256);
+  for (float sample : left) ASSERT_EQ(sample, 1.0f);
+  // Below -100 dBFS counts as silence.
+  document->level = 5e-6f;
+  Render(256);
+  vek.SuspendProcessing();
+  vek.ResumeProcessing(true);
+  document->level = 1.0f;
+  Render(256);
+  EXPECT_EQ(left[0], 1.0f);
 }
 
 TEST_F(VekAudioTest, ResumingWhatIsNotSuspendedChangesNothing) {

@@ -147,6 +147,30 @@ TEST_F(VekDocumentsTest, ProgramChangesFollowTheMidiChannel) {
   EXPECT_EQ(bank.GetCurrentIndex(), 1);
 }
 
+// MIDI that keeps changing programs while each change is applied (each holds processing off for
+// a while, longer on a loaded machine): a pass applies, in order, what was queued when it began,
+// and returns.
+TEST(VekProgramChanges, APassEndsThoughMidiKeepsQueueingChanges) {
+  struct Busy : LyrantHeadlessVek {
+    void OnProgramChange(int channel, int program) override {
+      applied.push_back(program);
+      // The audio thread's next change arrives meanwhile (at most a bound, so that a pass that
+      // never ends shows as a failure here).
+      if (applied.size() < 1000) {
+        notifications.Push(midi_port_notify(kMidiNotifyProgramChange, 0, program + 10));
+      }
+    }
+    std::vector<int> applied;
+  } vek;
+  for (int program : {1, 2, 3}) {
+    vek.notifications.Push(midi_port_notify(kMidiNotifyProgramChange, 0, program));
+  }
+  vek.DrainProgramChanges();
+  EXPECT_EQ(vek.applied, (std::vector<int>{1, 2, 3}));
+  vek.DrainProgramChanges();
+  EXPECT_EQ(vek.applied, (std::vector<int>{1, 2, 3, 11, 12, 13}));
+}
+
 // A program change on another MIDI channel is not for this instrument: its sound goes on exactly
 // as in a twin instance that never saw it.
 TEST(VekProgramChanges, ThoseOfOtherChannelsLeaveTheSoundAlone) {

@@ -8,16 +8,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
-#include "kiv/services/kiv_clock.h"
 #include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/platform/kiv_platform.h"
-#include "library/vek_db.h"
-#include "library/vek_db_patch.h"
-#include "library/vek_db_tree.h"
 #include "tests/library/library_test_support.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
@@ -25,70 +20,80 @@
 
 namespace {
 
-// The user's library made here (the concurrency tree generates no shipped library): the tree's
-// root, a module folder and the instrument with its patch.
-void MakeUserLibrary(const std::string& path) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  make_shipped_library(path);
-  VekDb db(path);
-  db.Upgrade();
-  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
-  const std::tm now = kiv_local_time();
-  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
-}
+// Notes the last program change the audio thread's blocks queued for the GUI thread.
+class WatchedVek : public LyrantHeadlessVek {
+ public:
+  bool PostMidiPortNotify(const MidiPortNotify& notify) override {
+    const bool queued = LyrantHeadlessVek::PostMidiPortNotify(notify);
+    if (queued && notify.type == kMidiNotifyProgramChange) last_queued.store(notify.value2);
+    return queued;
+  }
+  std::atomic<int> last_queued{-1};
+};
 
 class VekProgramChangeConcurrency : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeUserLibrary(registry.UserLibraryPath());
+    make_instrument_user_library(registry.UserLibraryPath());
     ASSERT_TRUE(vek.StartInstrument());
   }
 
   TestRegistry registry;
   ScriptedInteraction boxes;
-  LyrantHeadlessVek vek;
+  WatchedVek vek;
 };
 
+// Ends on events, not on time: the GUI thread drains until the audio thread's last change was
+// queued, and that one is sent only after both states came in, so the program it selects is the
+// one that stays. (A pass that kept applying changes queued meanwhile never ended
+// here: APassEndsThoughMidiKeepsQueueingChanges shows that on its own.)
 TEST_F(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
+  // Programs 1, 2, 3, 1, ... by index, each unlike the one before and the state's; the last
+  // selects one of its own.
   constexpr int kProgramChanges = 12;
+  constexpr int kLastProgram = 5;
+  const auto program = [&](int change) {
+    return change == kProgramChanges - 1 ? kLastProgram : 1 + change % 3;
+  };
   KivCompressedBuffer state;
   ASSERT_TRUE(vek.GetStateChunk(state, false));
   const std::vector<uint8_t> chunk(state.PackedData(), state.PackedData() + state.PackedSize());
 
   std::atomic<bool> done{false};
-  std::atomic<int> blocks{0};
+  std::atomic<bool> states_in{false};
   std::atomic<bool> finite{true};
   std::thread audio([&] {
     std::vector<float> left(256), right(256);
+    int sent = 0;
     for (int i = 0; !done.load(); ++i) {
-      // The MIDI of this block arrives on the audio thread, as a host delivers it.
+      // The MIDI of this block arrives on the audio thread, as a host delivers it. A bounded
+      // number of changes: while the GUI thread applies one with processing suspended, this
+      // loop runs on, and unbounded changes would pile up faster than they are applied.
       if (i % 40 == 0) vek.PostMidi(0, 0x90, 48 + i % 24, 100);
       if (i % 40 == 20) vek.PostMidi(0, 0x80, 48 + (i - 20) % 24, 0);
-      // A bounded number of changes: while the GUI thread applies one with processing
-      // suspended, this loop runs on, and on a slow machine unbounded changes would pile up
-      // faster than they are applied.
-      if (i % 25 == 0 && i / 25 < kProgramChanges) vek.PostMidi(10, 0xC0, (i / 25) % 4, 0);
+      const bool last = sent == kProgramChanges - 1;
+      if (i % 25 == 0 && sent < kProgramChanges && (!last || states_in.load())) {
+        vek.PostMidi(10, 0xC0, static_cast<uint8_t>(program(sent++)), 0);
+      }
       vek.Render(256, left.data(), right.data());
       for (int k = 0; k < 256; ++k) {
         if (!std::isfinite(left[k]) || !std::isfinite(right[k])) finite.store(false);
       }
-      blocks.fetch_add(1);
       kiv_sleep(1);
     }
   });
-  // The GUI thread's timer drains the queued changes.
-  int applied = 0;
-  for (int cycle = 0; cycle < 60 && (applied < 6 || cycle < 6); ++cycle) {
-    const int before = vek.GetMidiBank()->GetCurrentIndex();
+  // The GUI thread's timer drains the queued changes; the host hands over a state twice.
+  for (int cycle = 0;; ++cycle) {
+    const bool all_queued = vek.last_queued.load() == kLastProgram;
     vek.DrainProgramChanges();
-    if (vek.GetMidiBank()->GetCurrentIndex() != before) ++applied;
+    if (all_queued) break;
     if (cycle == 1 || cycle == 5) vek.SetStateChunk(chunk.data(), static_cast<int>(chunk.size()));
+    if (cycle == 5) states_in.store(true);
     kiv_sleep(10);
   }
   done.store(true);
   audio.join();
-  EXPECT_GE(applied, 1);
-  EXPECT_GT(blocks.load(), 0);
+  EXPECT_EQ(vek.GetMidiBank()->GetCurrentIndex(), kLastProgram);
   EXPECT_TRUE(finite.load());
 }
 

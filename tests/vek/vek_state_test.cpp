@@ -252,6 +252,29 @@ TEST_F(VekStateTest, NumbersOutsideTheirRangesAreIgnored) {
   EXPECT_EQ(vek.Document()->GetPolyphony(), 32);
 }
 
+// A state carries the host's changes its synth had not taken when it was written; they are
+// outside input like the rest: only whole lines for the instrument's host parameters apply.
+TEST_F(VekStateTest, TheHostsChangesAStateCarriesApplyToHostParametersOnly) {
+  const std::vector<VekParameterKey>& keys = vek.Parameters()->registered;
+  const VekParameterKey taken = keys[7];
+  const VekParameterKey other = keys[16];
+  const float other_before = vek.Parameters()->GetValue(other);
+  const auto line = [](const VekParameterKey& key, const std::string& rest) {
+    return std::to_string(key.module_id) + " " + std::to_string(key.parameter_id) + " " + rest +
+           "\n";
+  };
+  std::string text = vek.StateText();
+  const std::string changes = "<host_changes>" + line(taken, "77") + "99999 1 5\n-1 -1 3\n" +
+                              line(other, "") + "a b c\n" + line(other, "99999999999999") +
+                              line(other, "5 more") + "</host_changes>\n";
+  text.insert(text.find("</document>"), changes);
+  ApplyText(text);
+  EXPECT_EQ(vek.Parameters()->GetValue(taken), 77.0f);
+  EXPECT_EQ(vek.Parameters()->GetValue(other), other_before);
+  EXPECT_TRUE(vek.Document()->IsPresetDirty());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 // A legacy bank record of a program: its name and its state text.
 std::string LegacyProgram(const std::string& name, const std::string& state) {
   const std::string payload =

@@ -102,6 +102,9 @@ bool Prepare(VstHostedEffect& effect, const Arguments& args, std::string* error)
       return false;
     }
   }
+  // A file renders offline: what the plug-in does between blocks (a program change from the
+  // file's MIDI) is done before the next block, so every run renders the same samples.
+  effect.SetOffline(true);
   effect.Resume();
   return true;
 }

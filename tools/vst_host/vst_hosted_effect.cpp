@@ -100,8 +100,20 @@ intptr_t VstHostedEffect::HostCallback(AEffect* effect, int32_t opcode, int32_t 
   return host->Answer(opcode, index, value, ptr, opt);
 }
 
+VstHostLog VstHostedEffect::GetLog() const {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  return log_;
+}
+
+void VstHostedEffect::ClearLog() {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  log_ = VstHostLog();
+}
+
 intptr_t VstHostedEffect::Answer(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                  float opt) {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  if (opening_.load() && opcode != audioMasterVersion) log_.requests_during_open.push_back(opcode);
   switch (opcode) {
     case audioMasterVersion:
       return kVstVersion;
@@ -120,7 +132,8 @@ intptr_t VstHostedEffect::Answer(int32_t opcode, int32_t index, intptr_t value, 
     case audioMasterGetBlockSize:
       return block_size_;
     case audioMasterGetCurrentProcessLevel:
-      return processing_ ? kVstProcessLevelRealtime : kVstProcessLevelUser;
+      if (rendering_thread_.load() != std::this_thread::get_id()) return kVstProcessLevelUser;
+      return offline_.load() ? kVstProcessLevelOffline : kVstProcessLevelRealtime;
     case audioMasterGetVendorString:
       if (ptr) vst_copy_text(static_cast<char*>(ptr), "Lyrant", kVstMaxVendorStrLen);
       return ptr ? 1 : 0;
@@ -155,7 +168,11 @@ intptr_t VstHostedEffect::Answer(int32_t opcode, int32_t index, intptr_t value, 
   }
 }
 
-void VstHostedEffect::Open() { Dispatch(effOpen); }
+void VstHostedEffect::Open() {
+  opening_.store(true);
+  Dispatch(effOpen);
+  opening_.store(false);
+}
 
 void VstHostedEffect::SetSampleRate(double rate) {
   sample_rate_ = rate;
@@ -237,10 +254,10 @@ void VstHostedEffect::RenderBlock(int frames, float* left, float* right) {
   PrepareChannels();
   if (left) outputs_[0] = left;
   if (right && outputs_.size() > 1) outputs_[1] = right;
-  processing_ = true;
+  rendering_thread_.store(std::this_thread::get_id());
   effect_->processReplacing(effect_, inputs_.empty() ? nullptr : inputs_.data(), outputs_.data(),
                             frames);
-  processing_ = false;
+  rendering_thread_.store(std::thread::id());
   queued_.clear();
   time_.flags &= ~kVstTransportChanged;
   time_.samplePos += frames;

@@ -6,12 +6,15 @@
 //
 // The host answers what a 2.4 host answers and writes down what the plug-in asked of it, so
 // tests can check both sides. Several effects may live side by side in one process; each has
-// its own host state.
+// its own host state. The plug-in may call back from any thread: the log is kept under a lock.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/vst/layer/vst_abi.h"
@@ -30,6 +33,9 @@ struct VstHostLog {
   int32_t last_time_mask = 0;
   int want_midi_requests = 0;
   int unknown_requests = 0;
+  // Every request the plug-in made while the host's effOpen was running, by opcode: a host's
+  // own state may not be ready for them yet.
+  std::vector<int32_t> requests_during_open;
 };
 
 class VstHostedEffect {
@@ -62,6 +68,10 @@ class VstHostedEffect {
   // effClose: the plug-in frees itself; the record must not be used afterwards.
   void Close();
   bool IsClosed() const { return closed_; }
+
+  // Rendering offline (a host's export): the process level the host reports while rendering is
+  // offline instead of realtime.
+  void SetOffline(bool offline) { offline_.store(offline); }
 
   // --- Transport: the time information the plug-in reads ---
   void SetTransportPlaying(bool playing);
@@ -106,8 +116,9 @@ class VstHostedEffect {
   std::string GetEffectName();
   int32_t CanDo(const char* text);
 
-  const VstHostLog& GetLog() const { return log_; }
-  void ClearLog() { log_ = VstHostLog(); }
+  // A copy of what the plug-in asked so far.
+  VstHostLog GetLog() const;
+  void ClearLog();
 
  private:
   VstHostedEffect();
@@ -118,7 +129,11 @@ class VstHostedEffect {
 
   AEffect* effect_ = nullptr;
   bool closed_ = false;
-  bool processing_ = false;
+  // The thread inside processReplacing now (the level a host reports is that of the thread
+  // that asks).
+  std::atomic<std::thread::id> rendering_thread_{};
+  std::atomic<bool> offline_{false};
+  std::atomic<bool> opening_{false};
   double sample_rate_ = 44100.0;
   int block_size_ = 256;
   VstTimeInfo time_{};
@@ -132,6 +147,7 @@ class VstHostedEffect {
   std::vector<float> spare_;
   std::vector<float*> inputs_;
   std::vector<float*> outputs_;
+  mutable std::mutex log_mutex_;
   VstHostLog log_;
   std::chrono::steady_clock::time_point last_pump_{};
 };

@@ -1,5 +1,7 @@
 #include "vek/prepatched_common/prepatched_document.h"
 
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <sstream>
 
@@ -112,11 +114,14 @@ void PrepatchedDocument::Close() {
 
 bool PrepatchedDocument::Process(intptr_t first_argument, int frame_count, float** outputs) {
   if (!synth_) return SynthDocument::Process(first_argument, frame_count, outputs);
+  // Counted before the synth takes its queue: those changes are in the synth after the block.
+  const uint64_t counted = parameter_set_ ? parameter_set_->GetQueuedChangeCount() : 0;
   try {
     synth_->Process(GetMidiContext(), outputs, frame_count, nullptr);
   } catch (...) {
     return false;
   }
+  if (parameter_set_) parameter_set_->OnSynthBlock(counted);
   return true;
 }
 
@@ -467,9 +472,18 @@ bool PrepatchedDocument::CanOverwriteMidiLinks() const {
 
 // --- Programs ----------------------------------------------------------------------------------
 
-void PrepatchedDocument::StoreCurrentProgram(bool) {
+bool PrepatchedDocument::KeepsEmptyProgram() const {
+  const VekMidiBank* bank = GetBank();
+  if (!bank || !plays_empty_program_ || preset_dirty_ || comparing_) return false;
+  const VekMidiProgram& program = bank->GetCurrentProgram();
+  return program.IsEmptyDefault() && program.GetKey() == 0;
+}
+
+void PrepatchedDocument::StoreCurrentProgram(bool from_snapshot) {
   VekMidiBank* bank = GetBank();
   if (!bank) return;
+  // A program without a preset stays one while it plays unchanged what such programs play.
+  if (KeepsEmptyProgram()) return;
   std::string text;
   bool dirty = false;
   if (comparing_) {
@@ -478,7 +492,11 @@ void PrepatchedDocument::StoreCurrentProgram(bool) {
   } else {
     dirty = preset_dirty_;
     if (dirty || saved_preset_text_.empty()) {
-      SavePresetText(text, false);
+      if (from_snapshot) {
+        text = CopyStateSnapshot().synth_text;
+      } else {
+        SavePresetText(text, false);
+      }
     } else {
       text = saved_preset_text_;
     }
@@ -498,33 +516,46 @@ void PrepatchedDocument::StoreCurrentProgram(bool) {
   }
 }
 
+std::string PrepatchedDocument::EmptyProgramText(const VekMidiProgram& program) const {
+  if (instrument_row_) {
+    try {
+      const KivDbRowPtr preset = instrument_row_.As<VekDbPatch>()->GetDefaultPreset();
+      std::string source;
+      if (preset) preset.As<VekDbPreset>()->GetSource(source);
+      if (!source.empty()) return source;
+    } catch (const std::exception&) {
+      // The library could not be read: the program plays its own text.
+    }
+  }
+  return program.GetData();
+}
+
 bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
   VekMidiBank* bank = GetBank();
   if (!bank) return false;
   const VekMidiProgram program = bank->GetCurrentProgram();
-  if (!program.GetData().empty()) {
-    if (ignore_locks && synth_) synth_->IgnoreLocks();
-    const bool loaded = LoadPresetText(program.GetData(), true);
-    if (ignore_locks && synth_) synth_->EnforceLocks();
-    if (!loaded) return false;
-    preset_name_ = program.GetName();
-    preset_row_ = database_ && program.GetKey() > 0
-                      ? vek_find_row(database_->Presets(), program.GetKey())
-                      : KivDbRowPtr();
-    if (preset_row_) {
-      std::string name;
-      preset_row_.As<VekDbPreset>()->GetName(name);
-      if (name != program.GetName()) preset_row_.Reset();
-    }
-    if (preset_row_) {
-      preset_node_ = vek_find_node(database_, VekDbTree::ePreset, preset_row_->GetId());
-      saved_preset_text_.clear();
-    } else {
-      saved_preset_text_ = program.GetData();
-      preset_node_.Reset();
-    }
+  // A program nobody gave a preset plays the instrument's default preset.
+  const bool empty = program.IsEmptyDefault() && program.GetKey() == 0;
+  const std::string text = empty ? EmptyProgramText(program) : program.GetData();
+  if (ignore_locks && synth_) synth_->IgnoreLocks();
+  const bool loaded = LoadPresetText(text, true);
+  if (ignore_locks && synth_) synth_->EnforceLocks();
+  if (!loaded) return false;
+  plays_empty_program_ = empty;
+  preset_name_ = program.GetName();
+  preset_row_ = database_ && program.GetKey() > 0
+                    ? vek_find_row(database_->Presets(), program.GetKey())
+                    : KivDbRowPtr();
+  if (preset_row_) {
+    std::string name;
+    preset_row_.As<VekDbPreset>()->GetName(name);
+    if (name != program.GetName()) preset_row_.Reset();
+  }
+  if (preset_row_) {
+    preset_node_ = vek_find_node(database_, VekDbTree::ePreset, preset_row_->GetId());
+    saved_preset_text_.clear();
   } else {
-    preset_row_.Reset();
+    saved_preset_text_ = text;
     preset_node_.Reset();
   }
   SetPresetDirty(program.IsDirty());
@@ -532,6 +563,35 @@ bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
   comparing_ = false;
   Notify(VekEditCompareMsg(false));
   return true;
+}
+
+void PrepatchedDocument::ApplyHostChanges(const std::string& lines) {
+  if (!synth_ || !parameter_set_) return;
+  // At most one line per parameter the set knows of, and a few to spare.
+  const size_t limit = parameter_set_->GetDescriptors().size() + 16;
+  std::istringstream in(lines);
+  std::string line;
+  bool applied = false;
+  for (size_t count = 0; count < limit && std::getline(in, line); ++count) {
+    std::istringstream fields(line);
+    VekParameterKey key{};
+    long long position = 0;
+    std::string rest;
+    if (!(fields >> key.module_id >> key.parameter_id >> position) || (fields >> rest)) continue;
+    if (position < INT_MIN || position > INT_MAX) continue;
+    const auto descriptor = parameter_set_->GetDescriptors().find(key);
+    if (descriptor == parameter_set_->GetDescriptors().end() || !descriptor->second.automatable) {
+      continue;
+    }
+    parameter_set_->SetValue(key, static_cast<int>(position));
+    applied = true;
+  }
+  if (!applied) return;
+  // Taken in as a state's text is, not as a move a module glides to: the synth reads its own
+  // state back, so that the sound starts as it does where the state's text held these values.
+  std::string text;
+  if (SavePresetText(text, false)) LoadPresetText(text, false);
+  SetPresetDirty(true);
 }
 
 // --- Names, flags and messages -----------------------------------------------------------------
@@ -591,21 +651,48 @@ void PrepatchedDocument::PostMidiLinksModify() {
 
 // --- The state hosts keep ----------------------------------------------------------------------
 
+void PrepatchedDocument::TakeQueuedChanges() {
+  queued_taken_ = parameter_set_ ? parameter_set_->GetQueuedChangeCount() : 0;
+  if (synth_) synth_->TakeQueuedMessages();
+}
+
+void PrepatchedDocument::KeepStateSnapshot() {
+  if (parameter_set_) parameter_set_->TakeSynthValues();
+  StateSnapshot taken;
+  taken.queued_count = queued_taken_;
+  if (synth_) {
+    taken.has_synth = true;
+    std::ostringstream state;
+    if (synth_->WriteModuleState(kRootModuleId, state) != -1) {
+      taken.has_synth_text = true;
+      taken.synth_text = state.str();
+    }
+    std::vector<t_midi_link_export> links;
+    synth_->ExportMidiLinks(&links);
+    taken.links_text = vek_write_midi_link_text(links);
+  }
+  std::lock_guard<std::mutex> lock(snapshot_mutex_);
+  snapshot_ = std::move(taken);
+}
+
+PrepatchedDocument::StateSnapshot PrepatchedDocument::CopyStateSnapshot() const {
+  std::lock_guard<std::mutex> lock(snapshot_mutex_);
+  return snapshot_;
+}
+
 void PrepatchedDocument::WriteDocumentElement(std::ostream& out) {
-  if (!synth_) return;
-  VekProcessingGuard guard(application_, true);
+  // Never the synth itself: the audio thread renders it meanwhile.
+  const StateSnapshot snapshot = CopyStateSnapshot();
+  if (!snapshot.has_synth) return;
   VekDocumentStateLines lines;
   lines.midilink_node = &midi_links_node_;
   lines.midilink_name = midi_links_name_;
   // The links travel with the state, so that it plays the same where the library lacks them.
-  std::string links;
-  WriteMidiLinksText(links, false);
-  if (!links.empty()) lines.midilink_source = &links;
-  std::ostringstream state;
-  std::string locked;
-  if (synth_->WriteModuleState(kRootModuleId, state) != -1) {
-    locked = state.str();
-    lines.locked_data = &locked;
-  }
+  if (!snapshot.links_text.empty()) lines.midilink_source = &snapshot.links_text;
+  if (snapshot.has_synth_text) lines.locked_data = &snapshot.synth_text;
+  // What the host set since and the synth has not shown the snapshot yet.
+  std::vector<VekQueuedChange> changes;
+  if (parameter_set_) parameter_set_->GetChangesQueuedAfter(snapshot.queued_count, &changes);
+  if (!changes.empty()) lines.host_changes = &changes;
   vek_write_document_element(out, lines);
 }

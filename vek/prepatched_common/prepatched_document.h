@@ -7,7 +7,9 @@
 // losing the user's edits. The instrument's document supplies the synth and its automation
 // table (CreateSynth, BuildAutomationParameters).
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "vek/synth_document.h"
 
 class VekMidiBank;
+class VekMidiProgram;
 
 // What the document needs of its window-side companion: after a rebuild the companion's player
 // works on the new synth.
@@ -58,17 +61,22 @@ class PrepatchedDocument : public SynthDocument {
   int GetPolyphony() const override { return polyphony_; }
   void SetSampleRate(int sample_rate, bool rebuild) override;
   void WriteDocumentElement(std::ostream& out) override;
+  void TakeQueuedChanges() override;
+  void KeepStateSnapshot() override;
   void OpenPresetAndMidiLinks(const KivDbRowPtr& preset_node,
                               const KivDbRowPtr& midi_links_node) override;
   void RestoreState(const KivDbRowPtr& midi_links_node, const XmlDocument& state,
                     bool state_has_links) override;
+  // Lines for parameters of the parameter set only; the preset counts as modified when any
+  // applied.
+  void ApplyHostChanges(const std::string& lines) override;
   int GetInstrumentId() const override;
   // Always patch 1 with the given node (or the library's instrument node of patch 1).
   bool LoadInstrument(const KivDbRowPtr& instrument_node) override;
   bool LoadMidiLinks(const KivDbRowPtr& midi_links_node) override;
   bool LoadPreset(const KivDbRowPtr& preset_node) override;
   bool LoadCurrentProgram(bool post, bool ignore_locks = false) override;
-  void StoreCurrentProgram(bool flag) override;
+  void StoreCurrentProgram(bool from_snapshot) override;
   void ToggleCompare() override;
   bool IsPresetDirty() const override { return preset_dirty_; }
   bool IsMidiLinksDirty() const override { return midi_links_dirty_; }
@@ -151,6 +159,21 @@ class PrepatchedDocument : public SynthDocument {
   // The MIDI links of a state: the row's; a state that carries its links has them win.
   void RestoreMidiLinks(const KivDbRowPtr& midi_links_node, const XmlDocument& state,
                         bool state_has_links);
+  // What a program without a preset plays: the instrument's default preset in the library, else
+  // the program's own text.
+  std::string EmptyProgramText(const VekMidiProgram& program) const;
+  // Whether the bank's current program is one without a preset, played unchanged.
+  bool KeepsEmptyProgram() const;
+
+  // What the saved state reads of the synth, kept at the end of each suspension.
+  struct StateSnapshot {
+    bool has_synth = false;
+    bool has_synth_text = false;
+    std::string synth_text;     // also the current program's text while the preset is modified
+    std::string links_text;
+    uint64_t queued_count = 0;  // the host's changes queued up to this count are in it
+  };
+  StateSnapshot CopyStateSnapshot() const;
 
   std::string loaded_preset_text_;
   std::string loaded_midi_links_text_;
@@ -167,4 +190,10 @@ class PrepatchedDocument : public SynthDocument {
   std::unique_ptr<PrepatchedPlayerState> player_state_;
   int polyphony_ = 4;
   PrepatchedUiLink* ui_ = nullptr;
+  // The current program has no preset and plays the instrument's default preset.
+  bool plays_empty_program_ = false;
+  // The host's queued changes up to this count were in the queue the synth last took.
+  uint64_t queued_taken_ = 0;
+  mutable std::mutex snapshot_mutex_;
+  StateSnapshot snapshot_;
 };

@@ -475,12 +475,18 @@ bool LyrantSynth::IsTerminationOn() const { return GetSwitch(kTerminationOnParam
 
 // --- Blocks -------------------------------------------------------------------------------------
 
+int LyrantSynth::TakeQueuedMessages() {
+  const int delivered = DrainParameterQueue();
+  if (delivered > 0) HoldVoices(kParameterHold);
+  return delivered;
+}
+
 int LyrantSynth::Process(MidiContext* context, float** outputs, int frame_count, float** inputs) {
   // Whatever goes wrong inside a block is logged, never shown in a box.
   KivRealtimeThreadScope realtime;
   if (!GetRootModule()) return 1;
   // Panel changes arrive through the queue, not the setters: they hold the voices here.
-  if (DrainParameterQueue() > 0) HoldVoices(kParameterHold);
+  TakeQueuedMessages();
   TakeHoldRequest();
   AttachPorts(context, outputs, inputs);
   for (int remaining = frame_count; remaining > 0;) {

@@ -91,6 +91,7 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   void SetParameterInt(int module_id, int parameter_id, int position) override;
   // Any thread: every voice keeps running for at least that many frames from the next block on.
   void HoldVoices(int frame_count) override;
+  int TakeQueuedMessages() override;
   // The document's preset was modified: hold the voices.
   void OnMessage(const KivMsg& message) override;
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -111,10 +112,14 @@ TEST(LyrantEffectTest, OnlyOpenStartsTheInstrumentOnTheThreadThatRenders) {
   // This thread renders: calls that start the instrument elsewhere do not start it here.
   EXPECT_EQ(effect->GetParameterName(0), "");
   effect->Resume();
-  effect->SetChunk({'<', 'x', '/', '>'});
-  EXPECT_TRUE(effect->GetChunk().empty());
+  // Not started: the state the host hands over comes back as it came.
+  const std::vector<uint8_t> state = {'<', 'x', '/', '>'};
+  effect->SetChunk(state);
+  EXPECT_EQ(effect->GetChunk(), state);
   effect->Open();
-  EXPECT_FALSE(effect->GetChunk().empty());
+  const std::vector<uint8_t> started = effect->GetChunk();
+  EXPECT_GT(started.size(), 16u);
+  EXPECT_EQ(std::string(started.begin(), started.begin() + 5), "KIVZ ");
   EXPECT_NE(effect->GetParameterName(0), "");
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #ifdef _WIN32
+#include <windows.h>
+
 #include "tools/vst_host/vst_plugin_library.h"
 #else
 #include <unistd.h>
@@ -16,7 +21,50 @@
 #endif
 
 #ifdef _WIN32
+namespace {
+// A byte of a file in the temporary folder, locked shared by every test process that uses the
+// plug-in and alone by one that changes the profile. A process that ends lets go of it.
+class ProfileLock {
+ public:
+  ProfileLock() {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    const std::string path = std::string(folder) + "lyrant-vst-profile.lock";
+    file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) ADD_FAILURE() << "cannot open " << path;
+  }
+  void Hold(bool alone) {
+    Release();
+    OVERLAPPED at = {};
+    held_ = file_ != INVALID_HANDLE_VALUE &&
+            LockFileEx(file_, alone ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &at);
+  }
+  bool IsHeld() const { return held_; }
+  void Release() {
+    OVERLAPPED at = {};
+    if (held_) UnlockFileEx(file_, 0, 1, 0, &at);
+    held_ = false;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool held_ = false;
+};
+
+ProfileLock& TheProfileLock() {
+  static ProfileLock* lock = new ProfileLock();
+  return *lock;
+}
+}  // namespace
+
+LyrantProfileAlone::LyrantProfileAlone() { TheProfileLock().Hold(true); }
+
+LyrantProfileAlone::~LyrantProfileAlone() { TheProfileLock().Hold(false); }
+
 VstPluginEntryProc lyrant_plugin_entry(std::string* error) {
+  if (!TheProfileLock().IsHeld()) TheProfileLock().Hold(false);
   static VstPluginLibrary* library = [] {
     VstPluginLibrary* loaded = new VstPluginLibrary();
     std::string why;
@@ -73,4 +121,21 @@ std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int blo
   effect->SetBlockSize(block_size);
   effect->Resume();
   return effect;
+}
+
+void lyrant_render(VstHostedEffect& effect, int blocks, int block_size, Stereo* out) {
+  std::vector<float> left(static_cast<size_t>(block_size)), right(static_cast<size_t>(block_size));
+  for (int block = 0; block < blocks; ++block) {
+    effect.RenderBlock(block_size, left.data(), right.data());
+    out->left.insert(out->left.end(), left.begin(), left.end());
+    out->right.insert(out->right.end(), right.begin(), right.end());
+  }
+}
+
+float lyrant_peak(const Stereo& sound, size_t from) {
+  float peak = 0.0f;
+  for (size_t i = from; i < sound.left.size(); ++i) {
+    peak = std::max({peak, std::fabs(sound.left[i]), std::fabs(sound.right[i])});
+  }
+  return peak;
 }

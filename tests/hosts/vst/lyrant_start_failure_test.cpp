@@ -1,7 +1,8 @@
 // An effect whose application cannot start (here: the user's profile folder cannot be made)
-// reports it once, never tries again, and answers every later call with defaults: silence, no
-// state, "Default". Native build only: the test answers the report box through the toolkit's
-// interaction hook, which only a linked-in effect shares.
+// reports it once, never tries again, and answers every later call with defaults: silence,
+// "Default", and the state the host handed over. The report is kept for the editor, never shown
+// from inside the host's call. Native build only: the test watches for boxes through the
+// toolkit's interaction hook, which only a linked-in effect shares.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/vst/layer/vst_effect_record.h"
+#include "hosts/vst/vek_audio_effect.h"
 #include "hosts/vst/vst_plugin_main.h"
 #include "tests/support/scripted_interaction.h"
 #include "tools/vst_host/vst_hosted_effect.h"
@@ -28,8 +31,12 @@ TEST(LyrantStartFailureTest, AFailedStartIsReportedOnceAndNotTriedAgain) {
   std::unique_ptr<VstHostedEffect> effect = VstHostedEffect::Create(VSTPluginMain, &error);
   ASSERT_TRUE(effect) << error;
   effect->Open();
-  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(effect->GetLog().display_updates, 1);
+  auto* lyrant = static_cast<VekAudioEffect*>(vst_record_object(effect->GetEffect()));
+  const std::vector<std::string> reports = lyrant->TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("Error: ", 0), 0u) << reports[0];
 
   // Calls that would start the application find that it was tried.
   effect->SetSampleRate(48000);
@@ -38,10 +45,11 @@ TEST(LyrantStartFailureTest, AFailedStartIsReportedOnceAndNotTriedAgain) {
   effect->SetChunk({'<', 'x', '/', '>'});
   effect->GetParameterName(3);
   effect->Open();
-  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(lyrant->TakeReports().empty());
   EXPECT_EQ(effect->GetLog().display_updates, 1);
 
-  EXPECT_TRUE(effect->GetChunk().empty());
+  EXPECT_EQ(effect->GetChunk(), (std::vector<uint8_t>{'<', 'x', '/', '>'}));
   EXPECT_EQ(effect->GetProgramName(), "Default");
   EXPECT_EQ(effect->GetParameter(3), 0.0f);
   std::vector<float> left(128, 9.0f), right(128, 9.0f);

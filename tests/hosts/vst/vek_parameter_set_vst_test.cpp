@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kiv/services/kiv_queue_sink.h"
+#include "modular/modular.h"
 
 namespace {
 
@@ -107,25 +108,35 @@ TEST_F(ParameterSetTest, HostChangesGoThroughTheSynthQueueAndReadBackUntilTaken)
   EXPECT_EQ(queued[0].module_id, 600);
   EXPECT_EQ(queued[0].parameter_id, 1);
   EXPECT_EQ(queued[0].value, 63);
-  // Without a synth the set reads 0; until two blocks have run it reads what the host set.
+  // Until two blocks have run it reads what the host set; then what the synth holds once a
+  // block has read it back (without a synth: 0).
+  const uint64_t counted = set_.GetQueuedChangeCount();
   EXPECT_FLOAT_EQ(set_.GetNormalized(0), 63.0f / 127.0f);
   ++blocks_;
+  set_.OnSynthBlock(counted);
   EXPECT_FLOAT_EQ(set_.GetNormalized(0), 63.0f / 127.0f);
   ++blocks_;
   EXPECT_EQ(set_.GetNormalized(0), 0.0f);
   EXPECT_EQ(set_.GetNormalized(99), 0.0f);
+  // A report of the synth is what it holds.
+  set_.Post(message_make(message_int, 1, 600, 127));
+  EXPECT_EQ(set_.GetNormalized(0), 1.0f);
 }
 
-TEST_F(ParameterSetTest, ReportsGoToTheHostAndTheirEchoIsIgnored) {
+t_module ModuleWithId(int id) {
+  t_module module{};
+  module.id = id;
+  return module;
+}
+
+TEST_F(ParameterSetTest, ControllerMovesGoToTheHostAndTheirEchoIsIgnored) {
   automation_.echo_to = &set_;
   KivSplitGuiQueueReader editor(&set_);
-  t_message report = message_make(message_int, 1, 600, 127);
-  set_.Post(report);
-  t_message unregistered = message_make(message_int, 2, 600, 5);
-  set_.Post(unregistered);
-  t_message floating = message_make(message_float, 1, 601, 0);
-  message_set_float(&floating, 1.0f);
-  set_.Post(floating);
+  t_module body = ModuleWithId(600);
+  t_module exciter = ModuleWithId(601);
+  set_.PostControllerChange(&body, 1, 127);
+  set_.PostControllerChange(&body, 2, 5);  // no host index
+  set_.PostControllerChange(&exciter, 1, 1);
   ASSERT_EQ(automation_.calls.size(), 2u);
   EXPECT_EQ(automation_.calls[0].index, 0);
   EXPECT_EQ(automation_.calls[0].value, 1.0f);
@@ -136,6 +147,43 @@ TEST_F(ParameterSetTest, ReportsGoToTheHostAndTheirEchoIsIgnored) {
   t_message message;
   while (editor.Pop(&message)) ++seen;
   EXPECT_EQ(seen, 3);  // every report reaches the editors
+}
+
+// What the synth reports of a load, a rebuild, a rate change or the host's own change is nobody's
+// move: the editors show it, the host records nothing.
+TEST_F(ParameterSetTest, OtherReportsReachTheEditorsOnly) {
+  KivSplitGuiQueueReader editor(&set_);
+  set_.Post(message_make(message_int, 1, 600, 127));
+  t_message floating = message_make(message_float, 1, 601, 0);
+  message_set_float(&floating, 1.0f);
+  set_.Post(floating);
+  EXPECT_TRUE(automation_.calls.empty());
+  int seen = 0;
+  t_message message;
+  while (editor.Pop(&message)) ++seen;
+  EXPECT_EQ(seen, 2);
+}
+
+// The host's changes are counted as they are queued, so that a saved state can carry those the
+// synth has not taken yet.
+TEST_F(ParameterSetTest, QueuedHostChangesAreListedAfterACount) {
+  EXPECT_EQ(set_.GetQueuedChangeCount(), 0u);
+  set_.SetNormalized(0, 0.5f);
+  const uint64_t after_first = set_.GetQueuedChangeCount();
+  set_.SetNormalized(4, 1.0f);
+  set_.SetNormalized(0, 1.0f);
+  set_.SetNormalized(99, 1.0f);  // no such index: nothing queued
+  std::vector<VekQueuedChange> changes;
+  set_.GetChangesQueuedAfter(0, &changes);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].key, (VekParameterKey{600, 1}));
+  EXPECT_EQ(changes[0].position, 127);  // the latest of the two
+  EXPECT_EQ(changes[1].key, (VekParameterKey{602, 1}));
+  EXPECT_EQ(changes[1].position, 10);
+  changes.clear();
+  set_.GetChangesQueuedAfter(set_.GetQueuedChangeCount(), &changes);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_GT(set_.GetQueuedChangeCount(), after_first);
 }
 
 TEST_F(ParameterSetTest, AHostChangeFromAnotherThreadDuringAReportIsKept) {
@@ -157,7 +205,8 @@ TEST_F(ParameterSetTest, AHostChangeFromAnotherThreadDuringAReportIsKept) {
   VekParameterSetVst set(&automation, &blocks_, nullptr);
   set.AddListParameter(601, 2, true, true, 0, "Exciter", {"Bow", "Hammer", "Plectrum"});
   automation.set = &set;
-  set.Post(message_make(message_int, 2, 601, 0));
+  t_module exciter = ModuleWithId(601);
+  set.PostControllerChange(&exciter, 2, 0);
   ASSERT_TRUE(set_from_other_thread);
   t_message queued;
   ASSERT_TRUE(set.GetSynthQueue().Pop(&queued));

@@ -12,6 +12,7 @@
 #include "hosts/vst/layer/audio_effect_x.h"
 #include "hosts/vst/vek_parameter_set_vst.h"
 #include "hosts/vst/vst_ports.h"
+#include "modular/modular.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ TEST(VstConcurrency, HostThreadsSetAndReadParametersWhileTheAudioThreadReports) 
   CVstSyncInputPort sync;
   sync.Bind(&effect);
 
+  t_module controlled{};
+  controlled.id = 600;
   std::atomic<bool> done{false};
   std::atomic<int> drained{0};
   std::atomic<int> host_rounds{0};
@@ -60,7 +63,7 @@ TEST(VstConcurrency, HostThreadsSetAndReadParametersWhileTheAudioThreadReports) 
     // Runs until both host threads have been busy for a while.
     for (int block = 0; block < 2000 || host_rounds.load() < 2000; ++block) {
       while (set.GetSynthQueue().Pop(&message)) drained.fetch_add(1);
-      set.Post(message_make(message_int, block % 16, 600, block % 128));  // a linked controller
+      set.PostControllerChange(&controlled, block % 16, block % 128);  // a linked controller
       reports.fetch_add(1);
       sync.Advance(256, 44100.0f);
       blocks.fetch_add(1);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kiv/platform/kiv_platform.h"
 #include "tests/support/scripted_interaction.h"
@@ -93,6 +94,31 @@ TEST_F(DiagnosticsTest, RealtimeThreadOnlyLogs) {
   EXPECT_FALSE(kiv_on_realtime_thread());
   int code;
   EXPECT_FALSE(kiv_platform_take_quit_request(&code));
+}
+
+TEST_F(DiagnosticsTest, AKeeperTakesTheReportsOfItsThreadInsteadOfBoxes) {
+  struct Kept : KivReportKeeper {
+    void Keep(const char* caption, const char* text) override {
+      reports.push_back(std::string(caption) + ": " + text);
+    }
+    std::vector<std::string> reports;
+  } kept;
+  {
+    KivReportKeeperScope scope(&kept);
+    kiv_error(nullptr, "file.cpp", 1, "Can't open database:  %s", "broken");
+    kiv_warning_text(nullptr, "file.cpp", 2, "Preset not loaded.");
+    EXPECT_FALSE(kiv_question_text(nullptr, "Replace?"));
+    EXPECT_EQ(kiv_question_cancel_text(nullptr, "Save?"), 2);
+    // Another thread's reports are its own.
+    std::thread([] { kiv_warning_text(nullptr, "file.cpp", 3, "elsewhere"); }).join();
+  }
+  kiv_warning_text(nullptr, "file.cpp", 4, "after");
+  EXPECT_EQ(kept.reports, (std::vector<std::string>{"Error: Can't open database:  broken",
+                                                    "Warning: Preset not loaded.",
+                                                    "Question: Replace?", "Question: Save?"}));
+  ASSERT_EQ(script.boxes.size(), 2u);
+  EXPECT_EQ(script.boxes[0].text, "elsewhere");
+  EXPECT_EQ(script.boxes[1].text, "after");
 }
 
 // Each standard failure text reaches the user whole and unchanged, as an error and as a
