@@ -35,6 +35,7 @@ KivApplication* KivApplication::Instance() { return g_application.load(); }
 bool KivApplication::Run(const char* command_line) {
   command_line_ = command_line ? command_line : "";
   tooltip_.Create();
+  PrepareGraphics();
   if (!Start()) return false;
   // From here on the audio threads always win over the user interface.
   kiv_set_normal_priority_class();

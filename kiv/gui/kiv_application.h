@@ -78,6 +78,8 @@ class KivApplication : public KivTimerClient, private KivTooltipHost {
   void ShowTooltipPopup(const std::string& text) override;
   void HideTooltipPopup() override;
 
+  // The toolkit's fonts, where the platform draws.
+  static void PrepareGraphics();
   // The control ControlAtPoint finds, and the point in its coordinates.
   KivActiveRect* FindControl(const KivPoint& screen_point, KivPoint* local);
 

@@ -3,6 +3,8 @@
 
 #include "kiv/gui/kiv_application.h"
 
+void KivApplication::PrepareGraphics() {}
+
 int KivApplication::RunMessageLoop() { return 0; }
 
 void KivApplication::TrackTooltip(const void*) {}

@@ -6,6 +6,7 @@
 
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_application.h"
+#include "kiv/gui/kiv_graphics.h"
 #include "kiv/gui/kiv_menu.h"
 #include "kiv/gui/kiv_window.h"
 #include "kiv/services/kiv_registry.h"
@@ -40,6 +41,8 @@ class LoopAccelerators {
 };
 
 }  // namespace
+
+void KivApplication::PrepareGraphics() { kiv_create_fonts(); }
 
 int KivApplication::RunMessageLoop() {
   LoopAccelerators accelerators(GetMainWindow());

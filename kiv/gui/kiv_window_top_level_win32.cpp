@@ -53,7 +53,8 @@ bool KivWindow::CreateTopLevel(KivWindow* owner, const char* title, const KivPoi
   }
   if (icon_) DestroyIcon(icon_);
   icon_ = LoadWindowIcon(icon_name);
-  if (!BeginCreate(title, size, 0)) return false;
+  // Until its content covers it, the client area shows the system's face colour.
+  if (!BeginCreate(title, size, KivBackground(KivBackground::kFace))) return false;
   if (owner) {
     owner_ = owner;
     owner->AddChildWindow(this);

@@ -26,8 +26,8 @@ InstrumentRenderer::~InstrumentRenderer() {
 
 bool InstrumentRenderer::Start(const RenderOptions& options, std::string* error) {
   options_ = options;
-  if (options.block_size < 1 || options.block_size > kMaxBlockSize) {
-    *error = "the block size must lie in 1.." + std::to_string(kMaxBlockSize);
+  if (options.block_size < 1 || options.block_size > kMaxHostBlockSize) {
+    *error = "the block size must lie in 1.." + std::to_string(kMaxHostBlockSize);
     return false;
   }
   context_ = midi_context_create();
@@ -84,7 +84,9 @@ void InstrumentRenderer::RenderBlock(int frame_count) {
   }
   midi_context_clear(context_);
   stats_.AddHost(left_.data(), right_.data(), frame_count);
-  stats_.AddInner(synth_->GetVolumeOutput(0), synth_->GetVolumeOutput(1), frame_count);
+  if (frame_count <= kMaxBlockSize) {
+    stats_.AddInner(synth_->GetVolumeOutput(0), synth_->GetVolumeOutput(1), frame_count);
+  }
   if (options_.keep_samples) {
     all_left_.insert(all_left_.end(), left_.begin(), left_.begin() + frame_count);
     all_right_.insert(all_right_.end(), right_.begin(), right_.begin() + frame_count);

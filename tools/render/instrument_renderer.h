@@ -34,8 +34,10 @@ struct RenderOptions {
 
 class InstrumentRenderer {
  public:
-  // A block is at most one sub-block of the synth, so the signal before the limiter is whole.
+  // A block of at most one sub-block of the synth shows the renderer the whole signal before
+  // the limiter; a longer one (a host's large block) is measured at the host's buffers alone.
   static constexpr int kMaxBlockSize = Synth::kSubBlockSize;
+  static constexpr int kMaxHostBlockSize = 8192;
 
   InstrumentRenderer();
   ~InstrumentRenderer();
@@ -46,7 +48,7 @@ class InstrumentRenderer {
   bool Start(const RenderOptions& options, std::string* error);
   // A channel message for the next block, at a frame offset inside it.
   void AddEvent(int offset, const uint8_t* bytes, int size);
-  // One host block of up to kMaxBlockSize frames; the events added go with it.
+  // One host block of up to the options' block size; the events added go with it.
   void RenderBlock(int frame_count);
   // Stops the recording and completes the file. False with one line.
   bool Finish(std::string* error);
