@@ -6,6 +6,7 @@
 #include "hosts/standalone/vek_standalone.h"
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/services/kiv_registry.h"
+#include "ui/commands/vek_command_id.h"
 #include "vek/audio_port_manager/audio_port.h"
 #include "vek/synth_document.h"
 #include "vek/vek_processing_guard.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr char kSource[] = "vek_window_standalone";
-// The menu command that ends the program (the editor's command table number).
-constexpr int kExitCommand = 50020;
 constexpr int kMargin = 16;
 
 }  // namespace
@@ -94,7 +93,7 @@ void VekWindowStandalone::OnTimer() {
 }
 
 LRESULT VekWindowStandalone::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND && LOWORD(wparam) == kExitCommand) {
+  if (message == WM_COMMAND && LOWORD(wparam) == ID_FILE_EXIT) {
     Close();
     return 0;
   }
