@@ -97,6 +97,28 @@ BOOL CALLBACK FindBoxText(HWND child, LPARAM data) {
   return TRUE;
 }
 
+BOOL CALLBACK NeedsPaint(HWND child, LPARAM data) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(data) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Until the program has started its message loop and the window and its children have
+// painted everything (their update regions are empty).
+void WaitForPaint(HANDLE process, HWND window, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  WaitForInputIdle(process, timeout_ms);
+  do {
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms, nullptr);
+    bool pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!pending) EnumChildWindows(window, &NeedsPaint, reinterpret_cast<LPARAM>(&pending));
+    if (!pending) return;
+    Sleep(10);
+  } while (GetTickCount() - start < timeout_ms);
+}
+
 int Finish(HANDLE process, DWORD timeout_ms) {
   if (WaitForSingleObject(process, timeout_ms) != WAIT_OBJECT_0) {
     std::printf("exit timeout\n");
@@ -152,7 +174,7 @@ int main(int argc, char** argv) {
       GetWindowRect(window, &outer);
       std::printf("window %ld %ld\n", outer.left, outer.top);
       if (move) SetWindowPos(window, nullptr, move_x, move_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      Sleep(500);  // the window paints
+      WaitForPaint(process.hProcess, window, timeout_ms);
       if (!screenshot.empty()) {
         std::printf(SaveWindowPicture(window, screenshot) ? "screenshot %s\n" : "no screenshot %s\n",
                     screenshot.c_str());
