@@ -38,7 +38,7 @@ bool InstrumentRenderer::Start(const RenderOptions& options, std::string* error)
   }
   // A single instrument: it plays the notes of every channel.
   midi_context_set_omni(context_, 1);
-  if (!synth_->Init(0, 0, nullptr, &queue_, options.sample_rate, context_, nullptr,
+  if (!synth_->Init(0, 0, nullptr, &queue_, options.sample_rate, context_, options.sync,
                     options.voices, 2, options.seed)) {
     *error = "the instrument could not be built";
     return false;

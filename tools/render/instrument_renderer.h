@@ -14,6 +14,7 @@
 #include "tools/render/midi_file.h"
 #include "tools/render/render_stats.h"
 
+class CSyncInputPort;
 struct MidiContext;
 class WavFileWriter;
 
@@ -30,6 +31,8 @@ struct RenderOptions {
   std::string wav_path;
   // Keep every rendered sample (tests).
   bool keep_samples = false;
+  // The host's transport, which its owner advances before each block; none for a fixed tempo.
+  CSyncInputPort* sync = nullptr;
 };
 
 class InstrumentRenderer {

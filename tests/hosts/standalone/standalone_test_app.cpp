@@ -1,10 +1,12 @@
 #include "tests/hosts/standalone/standalone_test_app.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
 #include "kiv/platform/kiv_platform_services.h"
 #include "kiv/services/kiv_names.h"
+#include "kiv/services/kiv_synth_queue.h"
 #include "tests/support/registry_cleanup.h"
 #include "vek/lyrant_document.h"
 
@@ -68,4 +70,33 @@ VekWindowStandalone* TestStandalone::CreateMainWindow() {
 void TestStandalone::OnProgramChange(int channel, int program) {
   program_changes.emplace_back(channel, program);
   VekStandalone::OnProgramChange(channel, program);
+}
+
+void TestStandalone::Play(std::vector<ScriptedMidiMessage> script, long last_block,
+                          KivSynthQueue* queue, const t_message& last) {
+  script_ = std::move(script);
+  last_block_ = last_block;
+  last_queue_ = queue;
+  last_ = last;
+  script_block_.store(0);
+  held_.store(false);  // hands the script to the audio thread
+}
+
+bool TestStandalone::ProcessAudio(intptr_t first_argument, int frame_count, float** outputs) {
+  if (held_.load()) {
+    for (int channel = 0; channel < 2 && outputs && frame_count > 0; ++channel) {
+      if (outputs[channel]) std::fill_n(outputs[channel], frame_count, 0.0f);
+    }
+    return true;
+  }
+  const long block = script_block_.load();
+  for (const ScriptedMidiMessage& message : script_) {
+    if (message.block != block) continue;
+    GetMidiInputPortManager().QueueEvent(
+        t_midi_event{0, message.bytes[0], message.bytes[1], message.bytes[2]});
+  }
+  if (block == last_block_ && last_queue_) last_queue_->Push(last_);
+  const bool rendered = VekStandalone::ProcessAudio(first_argument, frame_count, outputs);
+  script_block_.store(block + 1);
+  return rendered;
 }

@@ -3,6 +3,7 @@
 // of the test's (settings and user library apart from every other test), synths of a fixed seed,
 // and a record of the program changes it applied.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "hosts/standalone/prepatched_standalone_registry.h"
 #include "hosts/standalone/vek_standalone.h"
+#include "kiv/core/kiv_message.h"
 
 class StandaloneTestRegistry : public PrepatchedStandaloneRegistry {
  public:
@@ -32,11 +34,33 @@ class StandaloneTestRegistry : public PrepatchedStandaloneRegistry {
   bool keep_ = false;
 };
 
+// A three-byte MIDI message due at the start of a block of the audio output.
+struct ScriptedMidiMessage {
+  long block;
+  uint8_t bytes[3];
+};
+
+class KivSynthQueue;
+
 class TestStandalone : public VekStandalone {
  public:
   static constexpr uint32_t kSeed = 7;
 
   SynthDocument* CreateDocument() override;
+  // A scripted stream plays on the audio thread as the MIDI input ports deliver it: each message
+  // enters the MIDI input queue just before the block it is due in (the script's block 0 is the
+  // first one after Play), so that an offline render of the same messages in the same blocks
+  // compares sample for sample. Until Play, a held application renders silence without running
+  // the synth.
+  bool ProcessAudio(intptr_t first_argument, int frame_count, float** outputs) override;
+  // The test machine's load is no reason to skip blocks.
+  double MeasureBlockMicroseconds() const override { return 0.0; }
+  void Hold() { held_.store(true); }
+  // From the next block: the script, then `last` into the synth's queue before block `last_block`.
+  void Play(std::vector<ScriptedMidiMessage> script, long last_block, KivSynthQueue* queue,
+            const t_message& last);
+  // Blocks played since Play.
+  long GetScriptBlock() const { return script_block_.load(); }
   // The program's window (none in the native build).
   VekWindowStandalone* CreateMainWindow() override;
   void OnProgramChange(int channel, int program) override;
@@ -46,4 +70,12 @@ class TestStandalone : public VekStandalone {
   uint32_t seed = kSeed;
   // Channel and program of each change applied, in order.
   std::vector<std::pair<int, int>> program_changes;
+
+ private:
+  std::atomic<bool> held_{false};
+  std::vector<ScriptedMidiMessage> script_;
+  long last_block_ = 0;
+  KivSynthQueue* last_queue_ = nullptr;
+  t_message last_{};
+  std::atomic<long> script_block_{0};
 };
