@@ -39,10 +39,6 @@ void VekParameterSetUIStandalone::AttachTimer(KivTimerCallback* callback) {
 void VekParameterSetUIStandalone::OnTimer() {
   t_message message;
   while (reader_.Pop(&message)) {
-    if (KivQueueMessageSink* player = GetPlayer()) {
-      player->OnQueueMessage(message);
-    } else {
-      message_free_text(&message);
-    }
+    Deliver(message);
   }
 }

@@ -25,6 +25,10 @@ void use_central_european_time();
 // older library that the upgrade has not seen yet.
 void make_shipped_library(const std::string& path);
 
+// A user's library at the path (its folder made as needed), upgraded, with a module folder and
+// the instrument's patch: what an application needs to start where no shipped library exists.
+void make_instrument_library(const std::string& path);
+
 class VekDb;
 
 // An upgraded library in a temporary folder, open, with the shipped root (id 1).

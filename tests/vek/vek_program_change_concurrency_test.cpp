@@ -8,16 +8,12 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "kiv/services/kiv_clock.h"
 #include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/platform/kiv_platform.h"
-#include "library/vek_db.h"
-#include "library/vek_db_patch.h"
-#include "library/vek_db_tree.h"
 #include "tests/library/library_test_support.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
@@ -25,22 +21,10 @@
 
 namespace {
 
-// The user's library made here (the concurrency tree generates no shipped library): the tree's
-// root, a module folder and the instrument with its patch.
-void MakeUserLibrary(const std::string& path) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  make_shipped_library(path);
-  VekDb db(path);
-  db.Upgrade();
-  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
-  const std::tm now = kiv_local_time();
-  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
-}
-
 class VekProgramChangeConcurrency : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeUserLibrary(registry.UserLibraryPath());
+    make_instrument_library(registry.UserLibraryPath());
     ASSERT_TRUE(vek.StartInstrument());
   }
 

@@ -6,17 +6,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "hosts/standalone/ports/dummy_audio_output_port.h"
 #include "hosts/standalone/vek_parameter_set_standalone.h"
-#include "kiv/services/kiv_clock.h"
 #include "kiv/services/kiv_queue_sink.h"
-#include "library/vek_db.h"
-#include "library/vek_db_patch.h"
-#include "library/vek_db_tree.h"
 #include "tests/hosts/standalone/standalone_test_app.h"
 #include "tests/library/library_test_support.h"
 #include "tests/support/scripted_interaction.h"
@@ -24,31 +19,10 @@
 
 namespace {
 
-// The user's library made here (this tree generates no shipped library): the tree's root, a
-// module folder and the instrument with its patch.
-void MakeUserLibrary(const std::string& path) {
-  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path());
-  make_shipped_library(path);
-  VekDb db(path);
-  db.Upgrade();
-  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
-  const std::tm now = kiv_local_time();
-  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
-}
-
-struct CountingPanel : KivQueueMessageSink {
-  void OnQueueMessage(const t_message& message) override {
-    t_message owned = message;
-    message_free_text(&owned);
-    ++received;
-  }
-  int received = 0;
-};
-
 TEST(StandaloneConcurrency, TheSilentOutputRendersWhileTheGuiChangesProgramsAndParameters) {
   StandaloneTestRegistry registry(StandaloneTestRegistry::NewUnique(), "");
   ScriptedInteraction boxes;
-  MakeUserLibrary(registry.UserLibraryPath());
+  make_instrument_library(registry.UserLibraryPath());
   TestStandalone application;
   ASSERT_TRUE(application.StartApplication());
   auto* port =

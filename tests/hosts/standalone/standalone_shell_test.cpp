@@ -153,14 +153,7 @@ TEST_F(StartedStandalone, ThePanelsEditsReachTheSynthThroughItsQueue) {
   EXPECT_EQ(static_cast<int>(parameters->GetValue(key)), before);
 
   // The synth's reports reach the panel on the timer, in order; one reader per parameter set.
-  struct Panel : KivQueueMessageSink {
-    void OnQueueMessage(const t_message& message) override {
-      t_message owned = message;
-      message_free_text(&owned);
-      ++received;
-    }
-    int received = 0;
-  } panel;
+  CountingPanel panel;
   ui.SetPlayer(&panel);
   ui.PerformEdit(key, 1 - before);
   WaitForBlocks(2);

@@ -12,6 +12,7 @@
 #include "hosts/standalone/prepatched_standalone_registry.h"
 #include "hosts/standalone/vek_standalone.h"
 #include "kiv/core/kiv_message.h"
+#include "kiv/services/kiv_queue_sink.h"
 
 class StandaloneTestRegistry : public PrepatchedStandaloneRegistry {
  public:
@@ -78,4 +79,14 @@ class TestStandalone : public VekStandalone {
   KivSynthQueue* last_queue_ = nullptr;
   t_message last_{};
   std::atomic<long> script_block_{0};
+};
+
+// A panel that counts the synth's reports it receives (and frees their texts).
+struct CountingPanel : KivQueueMessageSink {
+  void OnQueueMessage(const t_message& message) override {
+    t_message owned = message;
+    message_free_text(&owned);
+    ++received;
+  }
+  int received = 0;
 };
