@@ -1,0 +1,30 @@
+#pragma once
+// A critical section and its scope guard. The section is recursive: the thread that holds it
+// may take it again (the filter's operations call one another under the one lock).
+
+#include <windows.h>
+
+class CCritSec {
+ public:
+  CCritSec() { InitializeCriticalSection(&section_); }
+  ~CCritSec() { DeleteCriticalSection(&section_); }
+  CCritSec(const CCritSec&) = delete;
+  CCritSec& operator=(const CCritSec&) = delete;
+
+  void Lock() { EnterCriticalSection(&section_); }
+  void Unlock() { LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION section_;
+};
+
+class CAutoLock {
+ public:
+  explicit CAutoLock(CCritSec* lock) : lock_(lock) { lock_->Lock(); }
+  ~CAutoLock() { lock_->Unlock(); }
+  CAutoLock(const CAutoLock&) = delete;
+  CAutoLock& operator=(const CAutoLock&) = delete;
+
+ private:
+  CCritSec* lock_;
+};
