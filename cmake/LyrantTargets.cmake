@@ -1,12 +1,14 @@
 # Helpers for the project's libraries, tests and fuzz targets.
 
-# lyrant_add_test(<name> SOURCES ... [LIBS ...] [CONCURRENCY] [DESKTOP])
+# lyrant_add_test(<name> SOURCES ... [LIBS ...] [CONCURRENCY] [DESKTOP] [PRODUCT])
 # A GoogleTest program whose tests CTest discovers (under Wine in the Windows build).
 # CONCURRENCY marks the tests that also run in the ThreadSanitizer tree; that tree builds
 # nothing else. DESKTOP marks tests that share the one display (real mouse and keyboard input,
-# the clipboard): CTest runs them one at a time.
+# the clipboard): CTest runs them one at a time. PRODUCT marks the Windows tests that run the
+# product under its own identity (its settings key and the user's library, which one Wine
+# prefix shares): CTest runs them one at a time too, so that one never clears what another uses.
 function(lyrant_add_test name)
-  cmake_parse_arguments(ARG "CONCURRENCY;DESKTOP" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY;DESKTOP;PRODUCT" "" "SOURCES;LIBS" ${ARGN})
   if(LYRANT_CONCURRENCY_ONLY AND NOT ARG_CONCURRENCY)
     return()
   endif()
@@ -14,8 +16,16 @@ function(lyrant_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   set(properties TIMEOUT 300)
+  set(locks)
   if(ARG_DESKTOP)
-    list(APPEND properties RESOURCE_LOCK desktop)
+    list(APPEND locks desktop)
+  endif()
+  if(ARG_PRODUCT)
+    list(APPEND locks product_identity)
+  endif()
+  if(locks)
+    string(REPLACE ";" "\\;" locks "${locks}")
+    list(APPEND properties RESOURCE_LOCK "${locks}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

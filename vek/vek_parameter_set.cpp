@@ -145,3 +145,11 @@ float VekParameterSet::RoundValue(float value) {
 bool VekParameterSetUI::PostToSynth(const t_message& message) {
   return parameter_set_ && parameter_set_->GetSynthQueue().Push(message);
 }
+
+void VekParameterSetUI::Deliver(t_message& message) {
+  if (player_) {
+    player_->OnQueueMessage(message);
+  } else {
+    message_free_text(&message);
+  }
+}

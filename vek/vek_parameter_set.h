@@ -156,6 +156,10 @@ class VekParameterSetUI {
   void SetPlayer(KivQueueMessageSink* player) { player_ = player; }
   KivQueueMessageSink* GetPlayer() const { return player_; }
 
+ protected:
+  // A drained message goes to the panel; with no panel its text is freed.
+  void Deliver(t_message& message);
+
  private:
   VekParameterSet* parameter_set_;
   KivQueueMessageSink* player_ = nullptr;

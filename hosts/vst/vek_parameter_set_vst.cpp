@@ -270,10 +270,6 @@ void VekParameterSetUIVst::EndEdit(const VekParameterKey& key) { set_->EndEdit(k
 void VekParameterSetUIVst::DrainQueue() {
   t_message message;
   while (reader_.Pop(&message)) {
-    if (KivQueueMessageSink* player = GetPlayer()) {
-      player->OnQueueMessage(message);
-    } else {
-      message_free_text(&message);
-    }
+    Deliver(message);
   }
 }

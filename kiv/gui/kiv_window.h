@@ -31,6 +31,14 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
   bool Create(HWND parent, const char* name, const KivSize& size,
               const KivScrollRange* horizontal, const KivScrollRange* vertical,
               KivBackground background);
+  // The standalone program's top-level window: a client area of the size at the position (both
+  // coordinates kKivNoPosition: maximised at (0, 0)), framed as the flags ask (kiv_window_rules.h),
+  // with the menu bar (none: no menu; not owned), the icon of that name (a resource of the
+  // program, else the file of the name with ".ico" beside it) and, with an owner, as its child
+  // window. False after an error box when it cannot be made.
+  bool CreateTopLevel(KivWindow* owner, const char* title, const KivPoint& position,
+                      const KivSize& size, int flags, KivMenuBar* menu_bar,
+                      const char* icon_name);
   // Releases everything the window holds; no later message reaches the object.
   void Destroy() override;
   // The title follows the name.
@@ -110,6 +118,10 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
   };
 
   static bool Alive(const DispatchFrame* frame) { return !frame || !frame->deleted; }
+  // The steps every creation shares: the rect, the window class (with the icon set) and the
+  // context menu bar; then, with the handle made, the back buffer and the drop target.
+  bool BeginCreate(const char* name, const KivSize& size, KivBackground background);
+  bool FinishCreate(HWND handle, HWND parent, const KivSize& size);
   void ReleaseWindowResources();
   void RegisterDropTarget();
 

@@ -56,3 +56,36 @@ int kiv_scroll_position(int code, int position, int minimum, int maximum, int pa
   next = std::max(next, minimum);
   return next;
 }
+
+namespace {
+// The Windows style bits of a top-level window.
+constexpr uint32_t kPopup = 0x80000000u;
+constexpr uint32_t kMaximize = 0x01000000u;
+constexpr uint32_t kCaption = 0x00C00000u;
+constexpr uint32_t kSystemMenu = 0x00080000u;
+constexpr uint32_t kThickFrame = 0x00040000u;
+constexpr uint32_t kMinimizeBox = 0x00020000u;
+constexpr uint32_t kMaximizeBox = 0x00010000u;
+}  // namespace
+
+uint32_t kiv_top_level_style(int flags, const KivPoint& position, KivPoint* placed) {
+  uint32_t style = kCaption | kSystemMenu;
+  if (flags & kKivWindowMaximizeBox) style |= kMaximizeBox;
+  if (flags & kKivWindowMinimizeBox) style |= kMinimizeBox;
+  if (flags & kKivWindowSizingFrame) style |= kThickFrame;
+  if (flags & kKivWindowPopup) style |= kPopup;
+  *placed = position;
+  if (position.x == kKivNoPosition && position.y == kKivNoPosition) {
+    style |= kMaximize;
+    placed->Set(0, 0);
+  }
+  return style;
+}
+
+KivSize kiv_top_level_outer_size(const KivSize& client, int flags, bool has_menu,
+                                 const KivFrameMetrics& metrics) {
+  const KivSize& frame =
+      (flags & kKivWindowSizingFrame) ? metrics.sizing_frame : metrics.fixed_frame;
+  return KivSize(client.width + 2 * frame.width,
+                 client.height + 2 * frame.height + metrics.caption + (has_menu ? metrics.menu : 0));
+}

@@ -38,6 +38,16 @@ bool KivWindow::Create(HWND parent, const char* name, const KivSize& size,
     return false;
   }
   if (GetHandle()) return false;  // created already
+  if (!BeginCreate(name, size, background)) return false;
+  HWND handle = CreateWindowExA(0, class_name_, name ? name : "",
+                                parent ? WS_CHILD : WS_OVERLAPPED, 0, 0, size.width, size.height,
+                                parent, nullptr, kiv_resource_module(), this);
+  if (!FinishCreate(handle, parent, size)) return false;
+  created_ = CreateScrollBars(horizontal, vertical);
+  return created_;
+}
+
+bool KivWindow::BeginCreate(const char* name, const KivSize& size, KivBackground background) {
   // The host's thread may have chosen the multi-threaded apartment: then no drop target.
   ole_initialized_ = SUCCEEDED(OleInitialize(nullptr));
   const KivPoint origin;
@@ -55,12 +65,14 @@ bool KivWindow::Create(HWND parent, const char* name, const KivSize& size,
   window_class.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   window_class.lpfnWndProc = Procedure;
   window_class.hInstance = kiv_resource_module();
+  window_class.hIcon = icon_;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   window_class.lpszClassName = class_name_;
   class_registered_ = RegisterClassA(&window_class) != 0;
-  HWND handle = CreateWindowExA(0, class_name_, name ? name : "",
-                                parent ? WS_CHILD : WS_OVERLAPPED, 0, 0, size.width, size.height,
-                                parent, nullptr, kiv_resource_module(), this);
+  return true;
+}
+
+bool KivWindow::FinishCreate(HWND handle, HWND parent, const KivSize& size) {
   if (!handle) {
     kiv_error_text(parent, kSource, __LINE__, kiv_text::kObjectCreation);
     return false;
@@ -73,8 +85,7 @@ bool KivWindow::Create(HWND parent, const char* name, const KivSize& size,
     return false;
   }
   RegisterDropTarget();
-  created_ = CreateScrollBars(horizontal, vertical);
-  return created_;
+  return true;
 }
 
 void KivWindow::RegisterDropTarget() {
@@ -108,6 +119,8 @@ void KivWindow::Destroy() {
     if (drop_target_registered_) RevokeDragDrop(handle);
     drop_target_registered_ = false;
     drop_target_rect_ = nullptr;
+    // The menu bar belongs to whoever made it: the window must not destroy it with itself.
+    if (main_menu_bar_ && GetMenu(handle) == main_menu_bar_->GetMenu()) SetMenu(handle, nullptr);
     ReleaseDropData();
     DestroyNativeWindow();
     --g_live_windows;
@@ -174,15 +187,7 @@ bool KivWindow::NotifyOwner(const KivNotification& notification) {
 }
 
 void KivWindow::EnableTooltips(bool enable) {
-  if (!application_ || application_->tooltips_enabled == enable) return;
-  application_->tooltips_enabled = enable;
-  if (enable) return;
-  for (uintptr_t* timer : {&application_->tooltip_show_timer, &application_->tooltip_hide_timer}) {
-    if (*timer) ::KillTimer(nullptr, *timer);
-    *timer = 0;
-  }
-  application_->HideTooltip();
-  application_->tooltip_shown = false;
+  if (application_) application_->EnableTooltips(enable);
 }
 
 bool KivWindow::IsMinimized() const { return GetHandle() && IsIconic(GetHandle()); }

@@ -37,6 +37,32 @@ bool kiv_shift_and_control_down();
 
 // Puts the process back to the normal priority class (nothing in the native build).
 void kiv_set_normal_priority_class();
+// Raises the process to the high priority class (nothing in the native build).
+void kiv_set_high_priority_class();
+
+// --- Threads -----------------------------------------------------------------------------------
+
+// A thread of the process as the platform knows it (a Windows thread handle; a POSIX thread).
+struct KivThreadHandle;
+// What a new thread runs; its result is the thread's exit code.
+using KivThreadEntry = unsigned (*)(void* argument);
+// The scheduling levels the toolkit asks for.
+enum class KivThreadLevel { kLowest, kBelowNormal, kNormal, kTimeCritical };
+
+// Starts a thread running entry(argument); null when it could not be started. Its id goes to
+// *id before it runs.
+KivThreadHandle* kiv_thread_begin(KivThreadEntry entry, void* argument, unsigned long* id);
+// A handle of the calling thread that outlives the call (closing it does not end the thread).
+KivThreadHandle* kiv_thread_duplicate_current(unsigned long* id);
+unsigned long kiv_thread_current_id();
+// False when the level could not be set (the native build has one level and answers true).
+bool kiv_thread_set_level(KivThreadHandle* thread, KivThreadLevel level);
+// The level the thread runs at (kNormal in the native build).
+KivThreadLevel kiv_thread_get_level(KivThreadHandle* thread);
+// Gives the handle back; the thread runs on.
+void kiv_thread_close(KivThreadHandle* thread);
+// Ends the calling thread with the exit code, at once.
+[[noreturn]] void kiv_thread_end(unsigned exit_code);
 
 // A re-entrant lock (a Windows critical section).
 struct KivCriticalSection;

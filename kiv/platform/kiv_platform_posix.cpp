@@ -1,10 +1,12 @@
 #include <errno.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -57,6 +59,66 @@ void kiv_sleep(unsigned milliseconds) {
 bool kiv_shift_and_control_down() { return false; }
 
 void kiv_set_normal_priority_class() {}
+void kiv_set_high_priority_class() {}
+
+// --- Threads: POSIX threads; one scheduling level -----------------------------------------------
+
+struct KivThreadHandle {
+  pthread_t thread;
+  bool adopted;  // a thread this process did not start through kiv_thread_begin
+};
+
+namespace {
+
+struct ThreadStart {
+  KivThreadEntry entry;
+  void* argument;
+};
+
+void* ThreadTrampoline(void* start_record) {
+  const ThreadStart start = *static_cast<ThreadStart*>(start_record);
+  delete static_cast<ThreadStart*>(start_record);
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(start.entry(start.argument)));
+}
+
+unsigned long IdOf(pthread_t thread) { return static_cast<unsigned long>(thread); }
+
+}  // namespace
+
+KivThreadHandle* kiv_thread_begin(KivThreadEntry entry, void* argument, unsigned long* id) {
+  auto* handle = new (std::nothrow) KivThreadHandle{};
+  auto* start = new (std::nothrow) ThreadStart{entry, argument};
+  if (!handle || !start || pthread_create(&handle->thread, nullptr, &ThreadTrampoline, start) != 0) {
+    delete handle;
+    delete start;
+    return nullptr;
+  }
+  if (id) *id = IdOf(handle->thread);
+  return handle;
+}
+
+KivThreadHandle* kiv_thread_duplicate_current(unsigned long* id) {
+  auto* handle = new (std::nothrow) KivThreadHandle{pthread_self(), true};
+  if (handle && id) *id = IdOf(handle->thread);
+  return handle;
+}
+
+unsigned long kiv_thread_current_id() { return IdOf(pthread_self()); }
+
+bool kiv_thread_set_level(KivThreadHandle* thread, KivThreadLevel) { return thread != nullptr; }
+
+KivThreadLevel kiv_thread_get_level(KivThreadHandle*) { return KivThreadLevel::kNormal; }
+
+void kiv_thread_close(KivThreadHandle* thread) {
+  if (!thread) return;
+  // Nobody joins a started thread: it ends by itself, as a Windows thread whose handle closed.
+  if (!thread->adopted) pthread_detach(thread->thread);
+  delete thread;
+}
+
+void kiv_thread_end(unsigned exit_code) {
+  pthread_exit(reinterpret_cast<void*>(static_cast<uintptr_t>(exit_code)));
+}
 
 struct KivCriticalSection {
   std::recursive_mutex mutex;

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <process.h>
+
 #include <new>
 
 #include "kiv/platform/kiv_platform.h"
@@ -68,6 +70,79 @@ bool kiv_shift_and_control_down() {
 }
 
 void kiv_set_normal_priority_class() { SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS); }
+
+void kiv_set_high_priority_class() { SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS); }
+
+// --- Threads: the handle is the thread's HANDLE itself ------------------------------------------
+
+namespace {
+
+struct ThreadStart {
+  KivThreadEntry entry;
+  void* argument;
+};
+
+unsigned __stdcall ThreadTrampoline(void* start_record) {
+  const ThreadStart start = *static_cast<ThreadStart*>(start_record);
+  delete static_cast<ThreadStart*>(start_record);
+  return start.entry(start.argument);
+}
+
+int LevelPriority(KivThreadLevel level) {
+  switch (level) {
+    case KivThreadLevel::kLowest: return THREAD_PRIORITY_LOWEST;
+    case KivThreadLevel::kBelowNormal: return THREAD_PRIORITY_BELOW_NORMAL;
+    case KivThreadLevel::kTimeCritical: return THREAD_PRIORITY_TIME_CRITICAL;
+    case KivThreadLevel::kNormal: break;
+  }
+  return THREAD_PRIORITY_NORMAL;
+}
+
+}  // namespace
+
+KivThreadHandle* kiv_thread_begin(KivThreadEntry entry, void* argument, unsigned long* id) {
+  auto* start = new (std::nothrow) ThreadStart{entry, argument};
+  if (!start) return nullptr;
+  unsigned thread_id = 0;
+  const uintptr_t handle = _beginthreadex(nullptr, 0, &ThreadTrampoline, start, 0, &thread_id);
+  if (handle == 0) {
+    delete start;
+    return nullptr;
+  }
+  if (id) *id = thread_id;
+  return reinterpret_cast<KivThreadHandle*>(handle);
+}
+
+KivThreadHandle* kiv_thread_duplicate_current(unsigned long* id) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &copy,
+                       THREAD_ALL_ACCESS, FALSE, 0)) {
+    return nullptr;
+  }
+  if (id) *id = GetCurrentThreadId();
+  return reinterpret_cast<KivThreadHandle*>(copy);
+}
+
+unsigned long kiv_thread_current_id() { return GetCurrentThreadId(); }
+
+bool kiv_thread_set_level(KivThreadHandle* thread, KivThreadLevel level) {
+  return thread && SetThreadPriority(reinterpret_cast<HANDLE>(thread), LevelPriority(level));
+}
+
+KivThreadLevel kiv_thread_get_level(KivThreadHandle* thread) {
+  switch (thread ? GetThreadPriority(reinterpret_cast<HANDLE>(thread)) : THREAD_PRIORITY_NORMAL) {
+    case THREAD_PRIORITY_LOWEST: return KivThreadLevel::kLowest;
+    case THREAD_PRIORITY_BELOW_NORMAL: return KivThreadLevel::kBelowNormal;
+    case THREAD_PRIORITY_TIME_CRITICAL: return KivThreadLevel::kTimeCritical;
+    default: return KivThreadLevel::kNormal;
+  }
+}
+
+void kiv_thread_close(KivThreadHandle* thread) {
+  if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
+void kiv_thread_end(unsigned exit_code) { _endthreadex(exit_code); }
 
 struct KivCriticalSection {
   CRITICAL_SECTION section;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -80,16 +81,6 @@ void make_shipped_library(const std::string& path) {
           "VALUES (0, 0, 1, 'T', 'Root', 'root');");
 }
 
-void make_instrument_user_library(const std::string& path) {
-  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path());
-  make_shipped_library(path);
-  VekDb db(path);
-  db.Upgrade();
-  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
-  const std::tm now = kiv_local_time();
-  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
-}
-
 TestLibrary::TestLibrary() : path_(folder_.File("library.qdb")) {
   make_shipped_library(path_);
   db_ = std::make_unique<VekDb>(path_);
@@ -101,4 +92,14 @@ TestLibrary::~TestLibrary() = default;
 void TestLibrary::Reopen() {
   db_.reset();
   db_ = std::make_unique<VekDb>(path_);
+}
+
+void make_instrument_library(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path());
+  make_shipped_library(path);
+  VekDb db(path);
+  db.Upgrade();
+  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
+  const std::tm now = kiv_local_time();
+  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
 }

@@ -25,10 +25,9 @@ void use_central_european_time();
 // older library that the upgrade has not seen yet.
 void make_shipped_library(const std::string& path);
 
-// A user's library an instance can start on where no shipped library was generated (the
-// concurrency tree): upgraded, with the module folder and the instrument's patch (id 1), in a
-// folder made for it.
-void make_instrument_user_library(const std::string& path);
+// A user's library at the path (its folder made as needed), upgraded, with a module folder and
+// the instrument's patch: what an application needs to start where no shipped library exists.
+void make_instrument_library(const std::string& path);
 
 class VekDb;
 

@@ -56,7 +56,9 @@ TEST(RenderCommand, RendersAMidiFileBesideItself) {
   TempFolder folder;
   const std::string midi = folder.File("chords.mid");
   ASSERT_TRUE(write_midi_file(midi, chord_sequence(1.0)));
-  const CommandResult result = RunCommand({midi, "--voices", "4", "--rate", "48000", "--report"});
+  // Blocks larger than the synth's own, as a host with a large buffer renders them.
+  const CommandResult result = RunCommand({midi, "--voices", "4", "--rate", "48000", "--block",
+                                           "1536", "--report"});
   ASSERT_EQ(result.status, 0) << (result.err.empty() ? "" : result.err[0]);
   EXPECT_TRUE(result.err.empty());
   ASSERT_EQ(result.out.size(), 2u);
@@ -106,6 +108,7 @@ TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
       {{midi, "--rate", "44.1k"}, "--rate"},
       {{midi, "--seed", "-1"}, "--seed"},
       {{midi, "--seed"}, "--seed needs a value"},
+      {{midi, "--block", "0"}, "--block must be a whole number from 1 to 8192"},
       {{midi, "--loud"}, "unknown option --loud"},
       {{midi, midi}, "one MIDI file at a time"},
       {{"-o", folder.File("x.wav")}, "-o needs a MIDI file"},

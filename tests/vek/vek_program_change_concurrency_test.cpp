@@ -34,7 +34,7 @@ class WatchedVek : public LyrantHeadlessVek {
 class VekProgramChangeConcurrency : public ::testing::Test {
  protected:
   void SetUp() override {
-    make_instrument_user_library(registry.UserLibraryPath());
+    make_instrument_library(registry.UserLibraryPath());
     ASSERT_TRUE(vek.StartInstrument());
   }
 

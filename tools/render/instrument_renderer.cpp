@@ -26,8 +26,8 @@ InstrumentRenderer::~InstrumentRenderer() {
 
 bool InstrumentRenderer::Start(const RenderOptions& options, std::string* error) {
   options_ = options;
-  if (options.block_size < 1 || options.block_size > kMaxBlockSize) {
-    *error = "the block size must lie in 1.." + std::to_string(kMaxBlockSize);
+  if (options.block_size < 1 || options.block_size > kMaxHostBlockSize) {
+    *error = "the block size must lie in 1.." + std::to_string(kMaxHostBlockSize);
     return false;
   }
   context_ = midi_context_create();
@@ -38,7 +38,7 @@ bool InstrumentRenderer::Start(const RenderOptions& options, std::string* error)
   }
   // A single instrument: it plays the notes of every channel.
   midi_context_set_omni(context_, 1);
-  if (!synth_->Init(0, 0, nullptr, &queue_, options.sample_rate, context_, nullptr,
+  if (!synth_->Init(0, 0, nullptr, &queue_, options.sample_rate, context_, options.sync,
                     options.voices, 2, options.seed)) {
     *error = "the instrument could not be built";
     return false;
@@ -84,7 +84,9 @@ void InstrumentRenderer::RenderBlock(int frame_count) {
   }
   midi_context_clear(context_);
   stats_.AddHost(left_.data(), right_.data(), frame_count);
-  stats_.AddInner(synth_->GetVolumeOutput(0), synth_->GetVolumeOutput(1), frame_count);
+  if (frame_count <= kMaxBlockSize) {
+    stats_.AddInner(synth_->GetVolumeOutput(0), synth_->GetVolumeOutput(1), frame_count);
+  }
   if (options_.keep_samples) {
     all_left_.insert(all_left_.end(), left_.begin(), left_.begin() + frame_count);
     all_right_.insert(all_right_.end(), right_.begin(), right_.begin() + frame_count);

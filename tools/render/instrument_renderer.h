@@ -14,6 +14,7 @@
 #include "tools/render/midi_file.h"
 #include "tools/render/render_stats.h"
 
+class CSyncInputPort;
 struct MidiContext;
 class WavFileWriter;
 
@@ -30,12 +31,16 @@ struct RenderOptions {
   std::string wav_path;
   // Keep every rendered sample (tests).
   bool keep_samples = false;
+  // The host's transport, which its owner advances before each block; none for a fixed tempo.
+  CSyncInputPort* sync = nullptr;
 };
 
 class InstrumentRenderer {
  public:
-  // A block is at most one sub-block of the synth, so the signal before the limiter is whole.
+  // A block of at most one sub-block of the synth shows the renderer the whole signal before
+  // the limiter; a longer one (a host's large block) is measured at the host's buffers alone.
   static constexpr int kMaxBlockSize = Synth::kSubBlockSize;
+  static constexpr int kMaxHostBlockSize = 8192;
 
   InstrumentRenderer();
   ~InstrumentRenderer();
@@ -46,7 +51,7 @@ class InstrumentRenderer {
   bool Start(const RenderOptions& options, std::string* error);
   // A channel message for the next block, at a frame offset inside it.
   void AddEvent(int offset, const uint8_t* bytes, int size);
-  // One host block of up to kMaxBlockSize frames; the events added go with it.
+  // One host block of up to the options' block size; the events added go with it.
   void RenderBlock(int frame_count);
   // Stops the recording and completes the file. False with one line.
   bool Finish(std::string* error);

@@ -27,8 +27,8 @@ constexpr double kMaxTailSeconds = 8.0;
 constexpr double kMaxFileSeconds = 3600.0;
 constexpr char kUsage[] =
     "usage: lyrant run [FILE.mid] [--preset NAME] [--rate HZ] [--voices N] [--seed N] "
-    "[-o OUT.wav] [--folder DIR] [--library FILE] [--report] [--table] [--figures] [--check] "
-    "[--manifest FILE]";
+    "[--block FRAMES] [-o OUT.wav] [--folder DIR] [--library FILE] [--report] [--table] "
+    "[--figures] [--check] [--manifest FILE]";
 
 struct Arguments {
   std::string midi_file;
@@ -74,6 +74,9 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
     } else if (arg == "--voices") {
       if (!walk.Number(1, 32, &n, error)) return false;
       out->render.voices = static_cast<int>(n);
+    } else if (arg == "--block") {
+      if (!walk.Number(1, InstrumentRenderer::kMaxHostBlockSize, &n, error)) return false;
+      out->render.block_size = static_cast<int>(n);
     } else if (arg == "--seed") {
       if (!walk.Number(0, 4294967295LL, &n, error)) return false;
       out->render.seed = static_cast<uint32_t>(n);

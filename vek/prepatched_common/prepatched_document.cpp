@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "kiv/services/kiv_registry.h"
 #include "library/kiv_db_values.h"
 #include "library/vek_db.h"
@@ -408,7 +409,14 @@ bool PrepatchedDocument::LoadPresetText(const std::string& text, bool remember) 
                 "Internal reading of the preset has failed. Preset not loaded.");
     return false;
   }
-  if (synth_->ReadModuleState(kRootModuleId, stream, true) == -1) {
+  // What the modules derive from the text is computed in the floating-point mode they run in
+  // on the audio thread, so a preset sounds the same whichever thread loaded it.
+  int read = 0;
+  {
+    KivFpuGuard fpu_guard;
+    read = synth_->ReadModuleState(kRootModuleId, stream, true);
+  }
+  if (read == -1) {
     kiv_warning(nullptr, kSource, __LINE__,
                 "Internal loading of the preset has failed. Preset not loaded.");
     return false;

@@ -41,7 +41,7 @@ TEST(LyrantConcurrency, HostThreadsCallStateProgramsAndParametersWhileBlocksRend
   const std::filesystem::path home =
       ::testing::TempDir() + "lyrant-concurrency-" + std::to_string(getpid());
   std::filesystem::remove_all(home);
-  make_instrument_user_library((home / "AppData" / "Orvanel" / "Lyrant 1.0" / "Lyrant.qdb").string());
+  make_instrument_library((home / "AppData" / "Orvanel" / "Lyrant 1.0" / "Lyrant.qdb").string());
   setenv("LYRANT_HOME", home.c_str(), 1);
 
   std::string error;

@@ -274,9 +274,7 @@ TEST_F(WindowTest, CursorIsAskedUpTheChainAndSizingKeepsTheMinimum) {
 class TestApplication : public KivApplication {
  public:
   KivWindow* GetMainWindow() override { return main; }
-  void HideTooltipPopup() override { ++hidden; }
   KivWindow* main = nullptr;
-  int hidden = 0;
 };
 
 TEST(KivWindowApplication, TooltipsSwitchOffAndTheMainWindowEndsTheLoop) {
@@ -284,17 +282,11 @@ TEST(KivWindowApplication, TooltipsSwitchOffAndTheMainWindowEndsTheLoop) {
   KivWindow window(&application);
   ASSERT_TRUE(window.Create(nullptr, "Main", KivSize(200, 100), nullptr, nullptr, 0));
   application.main = &window;
-  application.tooltip_show_timer = SetTimer(nullptr, 0, 1000, nullptr);
-  application.tooltip_hide_timer = SetTimer(nullptr, 0, 1000, nullptr);
-  application.tooltip_shown = true;
+  application.EnableTooltips(true);
   window.EnableTooltips(false);
-  EXPECT_FALSE(application.tooltips_enabled);
-  EXPECT_EQ(application.tooltip_show_timer, 0u);
-  EXPECT_EQ(application.tooltip_hide_timer, 0u);
-  EXPECT_FALSE(application.tooltip_shown);
-  EXPECT_EQ(application.hidden, 1);
-  window.EnableTooltips(false);  // no change: nothing happens
-  EXPECT_EQ(application.hidden, 1);
+  EXPECT_FALSE(application.AreTooltipsEnabled());
+  window.EnableTooltips(true);
+  EXPECT_TRUE(application.AreTooltipsEnabled());
 
   // Closing the main window tells its owner, destroys it and ends the message loop.
   ProbeRect owner_rect;

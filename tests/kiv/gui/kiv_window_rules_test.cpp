@@ -64,4 +64,46 @@ TEST(KivWindowRules, ScrollCodesMoveWithinTheBar) {
   EXPECT_EQ(kiv_scroll_position(3, 0, 0, 50, 100, 0, 200), 0) << "content shorter than a page";
 }
 
+TEST(KivWindowRules, TopLevelStyleFromTheFlags) {
+  constexpr uint32_t kCaption = 0x00C00000u, kSystemMenu = 0x00080000u, kMaximizeBox = 0x00010000u,
+                     kMinimizeBox = 0x00020000u, kThickFrame = 0x00040000u, kPopup = 0x80000000u,
+                     kMaximize = 0x01000000u;
+  const struct {
+    int flags;
+    uint32_t style;
+  } cases[] = {
+      {0, kCaption | kSystemMenu},
+      {1, kCaption | kSystemMenu | kMaximizeBox},
+      {2, kCaption | kSystemMenu | kMinimizeBox},  // the standalone's main window
+      {4, kCaption | kSystemMenu | kThickFrame},
+      {8, kCaption | kSystemMenu | kPopup},
+      {15, kCaption | kSystemMenu | kMaximizeBox | kMinimizeBox | kThickFrame | kPopup},
+  };
+  for (const auto& c : cases) {
+    KivPoint placed;
+    EXPECT_EQ(kiv_top_level_style(c.flags, KivPoint(30, 40), &placed), c.style) << c.flags;
+    EXPECT_EQ(placed, KivPoint(30, 40));
+  }
+  KivPoint placed(5, 5);
+  EXPECT_EQ(kiv_top_level_style(2, KivPoint(kKivNoPosition, kKivNoPosition), &placed),
+            kCaption | kSystemMenu | kMinimizeBox | kMaximize);
+  EXPECT_EQ(placed, KivPoint(0, 0)) << "no position: maximised at the origin";
+  EXPECT_EQ(kiv_top_level_style(2, KivPoint(kKivNoPosition, 0), &placed) & kMaximize, 0u)
+      << "both coordinates say it";
+}
+
+TEST(KivWindowRules, TopLevelOuterSize) {
+  KivFrameMetrics metrics;
+  metrics.fixed_frame.Set(3, 3);
+  metrics.sizing_frame.Set(4, 4);
+  metrics.caption = 19;
+  metrics.menu = 20;
+  EXPECT_EQ(kiv_top_level_outer_size(KivSize(989, 581), 2, true, metrics),
+            KivSize(989 + 6, 581 + 6 + 19 + 20));
+  EXPECT_EQ(kiv_top_level_outer_size(KivSize(100, 50), 2, false, metrics),
+            KivSize(106, 50 + 6 + 19));
+  EXPECT_EQ(kiv_top_level_outer_size(KivSize(100, 50), 4, false, metrics),
+            KivSize(108, 50 + 8 + 19));
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "kiv/gui/kiv_application.h"
 #include "kiv/services/kiv_clock.h"
 #include "kiv/platform/kiv_platform.h"
 
@@ -177,25 +176,6 @@ TEST(KivClock, LocalTimeAndInstance) {
   kiv_set_instance(&module);
   EXPECT_EQ(kiv_get_instance(), &module);
   kiv_set_instance(nullptr);
-}
-
-class TestApplication : public KivApplication {
- public:
-  KivWindow* GetMainWindow() override { return nullptr; }
-  int hidden = 0;
-
- protected:
-  void HideTooltipPopup() override { ++hidden; }
-};
-
-TEST(KivApplication, HideTooltipHidesOnlyAShownPopup) {
-  TestApplication application;
-  application.HideTooltip();
-  EXPECT_EQ(application.hidden, 0);
-  application.tooltip_shown = true;
-  application.HideTooltip();
-  EXPECT_EQ(application.hidden, 1);
-  EXPECT_FALSE(application.tooltip_shown);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The port systems of the standalone program, all in this one file: they register themselves in
+// the order they are built, and only one translation unit fixes that order. The audio port list
+// follows it (ASIO, DirectSound, then the silent output as the last resort); the sound-card
+// systems join here, before the silent output.
+
+#include <new>
+
+#include "hosts/standalone/ports/dummy_audio_output_port.h"
+#include "hosts/standalone/ports/port_system.h"
+
+#ifdef _WIN32
+#include "hosts/standalone/ports/win_midi_input_port.h"
+#endif
+
+namespace {
+
+class DummyAudioSystem : public AudioPortSystem {
+ public:
+  DummyAudioSystem() : AudioPortSystem("None", "None", kAudioSystemNone) {}
+  CAudioPort* CreatePort() override { return new (std::nothrow) CDummyAudioOutputPort(); }
+};
+
+#ifdef _WIN32
+WinMidiSystem g_windows_midi;
+#endif
+DummyAudioSystem g_silent_output;
+
+}  // namespace
+
+// The factory calls it, so that a program linking the factory links these systems too.
+void standalone_port_systems_keep() {}

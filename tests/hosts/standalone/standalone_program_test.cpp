@@ -1,0 +1,168 @@
+// The built standalone program, as a person runs it: each run a process of its own, started,
+// pictured and closed by the driver (standalone_driver.cpp) on the test display. The program
+// keeps its settings under the product's own key and its library in the user's folder, so these
+// tests hold the product identity's lock while they clear and read them.
+
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "vek/prepatched_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ProductKeyPath() {
+  return std::string("software\\Orvanel\\") + kVekProductKey + "\\" + kVekVersionKey;
+}
+
+// The user's folder of the product (where the library is installed).
+fs::path UserFolder() {
+  char app_data[MAX_PATH + 1] = {};
+  SHGetSpecialFolderPathA(nullptr, app_data, CSIDL_APPDATA, FALSE);
+  return fs::path(app_data) / "Orvanel" /
+         (std::string(kVekApplicationName) + " " + kVekVersionKey);
+}
+
+// A fresh user: no settings in either hive, no library in the user's folder.
+void ForgetTheUser() {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    HKEY parent;
+    if (RegOpenKeyExA(root, "software\\Orvanel", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeA(parent, kVekProductKey);
+      RegCloseKey(parent);
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(UserFolder(), ignored);
+}
+
+bool ReadSetting(const char* name, std::string* text, DWORD* number) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProductKeyPath().c_str(), 0, KEY_READ | KEY_WOW64_32KEY,
+                    &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1;
+  DWORD type = 0;
+  const bool read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                                     &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (!read) return false;
+  if (type == REG_DWORD) {
+    if (number) *number = *reinterpret_cast<DWORD*>(buffer);
+    if (text) *text = std::to_string(*reinterpret_cast<DWORD*>(buffer));
+  } else if (text) {
+    *text = buffer;
+  }
+  return true;
+}
+
+std::string Setting(const char* name) {
+  std::string text;
+  return ReadSetting(name, &text, nullptr) ? text : "(none)";
+}
+
+// As the program writes them: every value as text.
+void WriteSetting(const char* name, const std::string& value) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, ProductKeyPath().c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+// The driver's report: one line per thing it saw.
+struct DriverRun {
+  ChildResult child;
+  bool Saw(const std::string& line) const {
+    return child.output.find(line + "\n") != std::string::npos ||
+           child.output.find(line + "\r\n") != std::string::npos;
+  }
+};
+
+DriverRun Drive(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return DriverRun{run_child_process(LYRANT_STANDALONE_DRIVER, all)};
+}
+
+std::string Screenshot(const std::string& name) {
+  std::error_code ignored;
+  fs::create_directories(LYRANT_TEST_OUTPUT_DIR, ignored);
+  return std::string(LYRANT_TEST_OUTPUT_DIR) + "/" + name;
+}
+
+TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAndKeepsSettings) {
+  ForgetTheUser();
+  const DriverRun first = Drive(LYRANT_STANDALONE_PROGRAM,
+                                {"close", "--move", "200", "150", "--screenshot",
+                                 Screenshot("standalone_main_window.bmp")});
+  ASSERT_TRUE(first.child.started);
+  EXPECT_EQ(first.child.exit_code, 0u) << first.child.output;
+  EXPECT_TRUE(first.Saw("window 0 0")) << "no saved position opens at the desktop's corner\n"
+                                       << first.child.output;
+  EXPECT_TRUE(first.Saw("exit 0")) << first.child.output;
+  EXPECT_TRUE(fs::is_regular_file(UserFolder() / (std::string(kVekApplicationName) + ".qdb")))
+      << "the library installed in the user's folder";
+  // What the run kept: where the window stood, the MIDI system and the channel settings. The
+  // silent output it fell back to (no sound device here) is no choice of the person's, and is
+  // not kept.
+  EXPECT_EQ(Setting("WindowX"), "200");
+  EXPECT_EQ(Setting("WindowY"), "150");
+  EXPECT_EQ(Setting("Audio_Default"), "(none)");
+  EXPECT_EQ(Setting("Midi_System"), "Win");
+  EXPECT_EQ(Setting("Midi_Channel"), "1");
+  EXPECT_EQ(Setting("Omni_Mode"), "true");
+
+  // The second run reads them: the window opens where the first left it, and the output and
+  // channel settings a person chose come back unchanged.
+  WriteSetting("Audio_Default", "None");
+  WriteSetting("Midi_Channel", "5");
+  WriteSetting("Omni_Mode", "false");
+  const DriverRun second = Drive(LYRANT_STANDALONE_PROGRAM, {"close"});
+  EXPECT_TRUE(second.Saw("window 200 150")) << second.child.output;
+  EXPECT_TRUE(second.Saw("exit 0")) << second.child.output;
+  EXPECT_EQ(Setting("Midi_Channel"), "5");
+  EXPECT_EQ(Setting("Omni_Mode"), "false");
+  EXPECT_EQ(Setting("Audio_Default"), "None");
+  EXPECT_EQ(Setting("Midi_System"), "Win");
+  ForgetTheUser();
+}
+
+TEST(LyrantStandaloneProgram, AFailedStartReportsWhyAndEndsWithANonZeroCode) {
+  // A copy of the program with no shipped library beside it, for a user with no library of
+  // their own: there is nothing to install.
+  ForgetTheUser();
+  const fs::path folder = fs::path(::testing::TempDir()) / "lyrant_standalone_bare";
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  fs::create_directories(folder);
+  const fs::path program = folder / "LyrantStandalone.exe";
+  fs::copy_file(LYRANT_STANDALONE_PROGRAM, program);
+
+  const DriverRun run = Drive(program.string(), {"error"});
+  ASSERT_TRUE(run.child.started);
+  EXPECT_NE(run.child.output.find("error Can't open database:"), std::string::npos)
+      << run.child.output;
+  EXPECT_TRUE(run.Saw("exit 1")) << run.child.output;
+  EXPECT_EQ(run.child.exit_code, 0u) << "the driver saw the box";
+  fs::remove_all(folder, ignored);
+  ForgetTheUser();
+}
+
+}  // namespace
+
+#endif

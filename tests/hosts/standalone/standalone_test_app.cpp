@@ -1,0 +1,102 @@
+#include "tests/hosts/standalone/standalone_test_app.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+
+#include "kiv/platform/kiv_platform_services.h"
+#include "kiv/services/kiv_names.h"
+#include "kiv/services/kiv_synth_queue.h"
+#include "tests/support/registry_cleanup.h"
+#include "vek/lyrant_document.h"
+
+#ifdef _WIN32
+#include "hosts/standalone/vek_window_standalone.h"
+#endif
+
+StandaloneTestRegistry::StandaloneTestRegistry(const std::string& unique,
+                                               const std::string& installation)
+    : PrepatchedStandaloneRegistry("LyrantTest" + unique, "LyrantTestKey" + unique),
+      unique_(unique) {
+  if (installation.empty()) return;
+  KivRegistryKey* key = kiv_platform_registry_open(kKivHiveLocalMachine, ProductKeyPath(),
+                                                   KivRegistryAccess::CreateAll);
+  if (key) {
+    kiv_platform_registry_write_text(key, "InstallationPath", installation);
+    kiv_platform_registry_close(key);
+  }
+}
+
+StandaloneTestRegistry::~StandaloneTestRegistry() {
+  if (keep_) return;
+  std::string folder;
+  if (kiv_app_data_folder(folder)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
+  }
+  remove_test_product_keys("LyrantTestKey" + unique_);
+}
+
+std::string StandaloneTestRegistry::NewUnique() { return kiv_make_uuid_prefix().substr(1, 8); }
+
+std::string StandaloneTestRegistry::DefaultInstallation() {
+#ifdef LYRANT_FACTORY_INSTALLATION
+  return LYRANT_FACTORY_INSTALLATION;
+#else
+  return std::string();
+#endif
+}
+
+std::string StandaloneTestRegistry::UserLibraryPath() const {
+  std::string path;
+  VekRegistry::GetUserDatabasePath(path);
+  return path;
+}
+
+SynthDocument* TestStandalone::CreateDocument() {
+  auto* document = new (std::nothrow) LyrantDocument();
+  if (document) document->SetSynthSeed(seed);
+  return document;
+}
+
+VekWindowStandalone* TestStandalone::CreateMainWindow() {
+#ifdef _WIN32
+  return new (std::nothrow) PrepatchedWindowStandalone(this);
+#else
+  return nullptr;
+#endif
+}
+
+void TestStandalone::OnProgramChange(int channel, int program) {
+  program_changes.emplace_back(channel, program);
+  VekStandalone::OnProgramChange(channel, program);
+}
+
+void TestStandalone::Play(std::vector<ScriptedMidiMessage> script, long last_block,
+                          KivSynthQueue* queue, const t_message& last) {
+  script_ = std::move(script);
+  last_block_ = last_block;
+  last_queue_ = queue;
+  last_ = last;
+  script_block_.store(0);
+  held_.store(false);  // hands the script to the audio thread
+}
+
+bool TestStandalone::ProcessAudio(intptr_t first_argument, int frame_count, float** outputs) {
+  if (held_.load()) {
+    for (int channel = 0; channel < 2 && outputs && frame_count > 0; ++channel) {
+      if (outputs[channel]) std::fill_n(outputs[channel], frame_count, 0.0f);
+    }
+    return true;
+  }
+  const long block = script_block_.load();
+  for (const ScriptedMidiMessage& message : script_) {
+    if (message.block != block) continue;
+    GetMidiInputPortManager().QueueEvent(
+        t_midi_event{0, message.bytes[0], message.bytes[1], message.bytes[2]});
+  }
+  if (block == last_block_ && last_queue_) last_queue_->Push(last_);
+  const bool rendered = VekStandalone::ProcessAudio(first_argument, frame_count, outputs);
+  script_block_.store(block + 1);
+  return rendered;
+}
