@@ -59,6 +59,22 @@ int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
   return s->half_loop_scale * precise_exp2(-pitch) - s->loop_delay * 0.5f;
 }
 
+// The loop filters' delay at a pitch near the note's, read from the curve NoteSetup made.
+[[gnu::always_inline]] inline float LoopDelayAt(const StringModel* s, float pitch) {
+  constexpr int kLast = StringModel::kLoopDelayPoints - 1;
+  const float x = std::clamp((pitch - s->loop_delay_low) / StringModel::kLoopDelayStep, 0.0f,
+                             static_cast<float>(kLast));
+  const int i = std::min(static_cast<int>(x), kLast - 1);
+  const float f = x - static_cast<float>(i);
+  return s->loop_delay_curve[i] + f * (s->loop_delay_curve[i + 1] - s->loop_delay_curve[i]);
+}
+
+// The half loop for a pitch with the filters' delay at that pitch: what a note bent or
+// vibrating away from its key is tuned with.
+[[gnu::always_inline]] inline float HalfLoopAt(const StringModel* s, float pitch) {
+  return s->half_loop_scale * precise_exp2(-pitch) - LoopDelayAt(s, pitch) * 0.5f;
+}
+
 // floor(x) for |x| well inside the integer range, by truncation whatever the rounding mode.
 int Floor(float x) {
   const int whole = static_cast<int>(x);
@@ -91,8 +107,8 @@ int Floor(float x) {
 // The loop for the pitch: the free string's length, with a bowed note's own correction.
 [[gnu::always_inline]] inline void TuneFine(StringModel* s, float pitch) {
   s->tuned_pitch = pitch;
-  const float half_loop = HalfLoop(s, pitch);
-  s->tuned_period = 2.0f * half_loop + s->loop_delay;
+  const float half_loop = HalfLoopAt(s, pitch);
+  s->tuned_period = 2.0f * s->half_loop_scale * precise_exp2(-pitch);
   s->free_fine_delay = 2.0f * (half_loop - static_cast<float>(s->half_loop));
   SetFineDelay(s, s->free_fine_delay + s->bow.correction);
 }
@@ -149,8 +165,19 @@ bool NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
   const int old_half_loop = s->half_loop;
   const int old_damper = s->damper;
 
+  const float most_delay = static_cast<float>(s->rail_size / 4);
   s->loop_delay = std::clamp(string_loop_filter_delay(w0, s->allpass_c, s->lowpass_b), 0.0f,
-                             static_cast<float>(s->rail_size / 4));
+                             most_delay);
+  // The curve spans the whole fall and rise a held note's pitch may take around its key.
+  s->loop_delay_low = key_pitch - kPitchRise;
+  for (int i = 0; i < StringModel::kLoopDelayPoints; ++i) {
+    const float w = w0 * fast_exp2(static_cast<float>(i) * StringModel::kLoopDelayStep - kPitchRise);
+    // Above half the rate the filters' delay means nothing; such a pitch is out of the rails.
+    s->loop_delay_curve[i] =
+        w < 3.0f ? std::clamp(string_loop_filter_delay(w, s->allpass_c, s->lowpass_b), 0.0f,
+                              most_delay)
+                 : (i > 0 ? s->loop_delay_curve[i - 1] : s->loop_delay);
+  }
   const float loud_pitch = std::max(key_pitch, pitch);
   const float m = std::min(HalfLoop(s, loud_pitch), static_cast<float>(LongestDelay(s) - 2));
   const int middle = std::max(truncate_to_int(m), kMinimumHalfLoop) / 2;

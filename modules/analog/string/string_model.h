@@ -69,6 +69,13 @@ struct StringModel {
   float dc_x1 = 0;
   float dc_y1 = 0;
   float loop_delay = 0;  // D: the loop filters' delay at the note's fundamental, in samples
+  // The loop filters' delay at pitches around the key's, every kLoopDelayStep octaves from
+  // loop_delay_low: a bent or vibrating note takes the delay at its own pitch, since the filters'
+  // phase delay changes with frequency and a long bend would otherwise land a few cents off.
+  static constexpr int kLoopDelayPoints = 15;
+  static constexpr float kLoopDelayStep = 0.2f;
+  float loop_delay_low = 0;
+  float loop_delay_curve[kLoopDelayPoints] = {};
   float half_loop_scale = 0;  // the half loop of pitch 0 before the filters' delay: rate / 523.24
 
   bool gate = false;
