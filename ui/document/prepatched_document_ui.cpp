@@ -7,6 +7,7 @@
 
 #include "kiv/controls/kiv_toolbar.h"
 #include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_clock.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_patch.h"
@@ -31,17 +32,6 @@ namespace {
 
 // The library tree row whose in-memory lock the document UI sets.
 constexpr int kLockedTreeRow = 8;
-
-std::tm Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local = {};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
-}
 
 }  // namespace
 
@@ -309,7 +299,7 @@ bool PrepatchedDocumentUi::SavePresetAs() {
   if (name.empty()) return false;
   std::string text;
   if (!prepatched_->SavePresetText(text, false)) return false;
-  const std::tm now = Now();
+  const std::tm now = kiv_local_time();
   const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
   KivDbRowPtr row = GetDatabase()->Presets().Create(parent, name, "", "", "", text, now, now,
                                                     instrument ? instrument->GetId() : 1, false);
@@ -340,7 +330,7 @@ bool PrepatchedDocumentUi::SaveMidiLinksAs() {
   if (name.empty()) return false;
   std::string text;
   prepatched_->WriteMidiLinksText(text, false);
-  const std::tm now = Now();
+  const std::tm now = kiv_local_time();
   const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
   KivDbRowPtr row = GetDatabase()->MidiLinks().Create(
       parent, name, "", "", "", text, now, now, instrument ? instrument->GetId() : 1, false);

@@ -91,11 +91,15 @@ TEST(LyrantSoundTest, AFreshInstanceAndAProgramWithoutAPresetPlayTheDefaultPrese
 struct Change {
   const char* name;
   std::function<void(VstHostedEffect&)> make;
+  int program = 0;  // the program the change leaves playing
 };
 
 TEST(LyrantSoundTest, ANoteRightAfterAChangeIsAsLoudAsTheSameNoteLater) {
-  const float later = SettledNotePeak(0);
-  ASSERT_GT(later, 0.0f);
+  // Program 4 of the bank holds a preset of its own, unlike program 1 as it starts.
+  constexpr int kOtherProgram = 3;
+  const float later[] = {SettledNotePeak(0), SettledNotePeak(kOtherProgram)};
+  ASSERT_GT(later[0], 0.0f);
+  ASSERT_GT(later[1], 0.0f);
   const Change kChanges[] = {
       {"open", [](VstHostedEffect&) {}},
       {"rate change",
@@ -105,7 +109,7 @@ TEST(LyrantSoundTest, ANoteRightAfterAChangeIsAsLoudAsTheSameNoteLater) {
          e.SetSampleRate(kRate);
          e.Resume();
        }},
-      {"program change", [](VstHostedEffect& e) { e.SetProgram(3); }},
+      {"program change", [](VstHostedEffect& e) { e.SetProgram(kOtherProgram); }, 1},
       {"state saved", [](VstHostedEffect& e) { e.GetChunk(); }},
       {"state restored", [](VstHostedEffect& e) { e.SetChunk(e.GetChunk()); }},
   };
@@ -114,8 +118,9 @@ TEST(LyrantSoundTest, ANoteRightAfterAChangeIsAsLoudAsTheSameNoteLater) {
     ASSERT_TRUE(effect);
     change.make(*effect);
     const float at_once = NotePeak(*effect);
-    EXPECT_NEAR(Decibels(at_once / later), 0.0, 1.0)
-        << change.name << ": at once " << at_once << ", later " << later;
+    const float settled = later[change.program];
+    EXPECT_NEAR(Decibels(at_once / settled), 0.0, 1.0)
+        << change.name << ": at once " << at_once << ", later " << settled;
   }
   // An export that starts at time 0 renders its first note whole.
   std::unique_ptr<VstHostedEffect> exporting = lyrant_plugin_create();
@@ -126,7 +131,7 @@ TEST(LyrantSoundTest, ANoteRightAfterAChangeIsAsLoudAsTheSameNoteLater) {
   exporting->SetOffline(true);
   exporting->Resume();
   const float exported = NotePeak(*exporting);
-  EXPECT_NEAR(Decibels(exported / later), 0.0, 1.0) << exported << " " << later;
+  EXPECT_NEAR(Decibels(exported / later[0]), 0.0, 1.0) << exported << " " << later[0];
 }
 
 }  // namespace
