@@ -35,7 +35,7 @@ struct Library {
                "VALUES (0, 0, 1, 'Root', 'root');");
     db = new VekDb(kLibraryUri);
     sub = db->Patches().Create(1, "Soft Bow", "", "", "", kSubPatchText, kiv_no_date(),
-                               kiv_no_date(), true, 0, 2, 0, 0, false);
+                               kiv_no_date(), true, 0, 2, 0, 0);
     node = db->Tree().GetByTypeAndItem(VekDbTree::eLibrary, sub->GetId());
   }
   KivDb setup;
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KivDbTransaction transaction(db);  // never committed
     try {
       user = db.Patches().Create(1, "User", "", "", "", text, kiv_no_date(), kiv_no_date(), false,
-                                 0, 2, 0, 0, true);
+                                 0, 2, 0, 0);
     } catch (const KivDbException&) {
       return 0;  // a text the engine refuses is a reported failure, not a crash
     }

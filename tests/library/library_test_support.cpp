@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -33,6 +35,11 @@ class CollectRows : public KivDbCallback {
 };
 
 }  // namespace
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string query_column(KivDb& db, const std::string& sql) {
   CollectColumn collect;

@@ -32,9 +32,9 @@ void MakeUserLibrary(const std::string& path) {
   make_shipped_library(path);
   VekDb db(path);
   db.Upgrade();
-  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
+  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false);
   const std::tm now = kiv_local_time();
-  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
+  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0);
 }
 
 class VekProgramChangeConcurrency : public ::testing::Test {

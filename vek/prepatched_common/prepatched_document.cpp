@@ -17,6 +17,7 @@
 #include "vek/vek.h"
 #include "vek/vek_default_program.h"
 #include "vek/vek_library_rows.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_midi_link_text.h"
@@ -57,7 +58,7 @@ class PrepatchedDocument::CompareSubject : public PrepatchedCompareSubject {
         source.clear();
       }
     }
-    return source;
+    return vek_from_library(source);
   }
   bool LoadPresetText(const std::string& text, bool remember) override {
     return document_.LoadPresetText(text, remember);
@@ -100,7 +101,7 @@ void PrepatchedDocument::Close() {
     std::string text;
     if (SavePresetText(text, false) && database_) {
       try {
-        database_->UserConfigs().SetLastPresetText(text);
+        database_->UserConfigs().SetLastPresetText(vek_to_library(text));
       } catch (const std::exception& e) {
         kiv_warning(nullptr, kSource, __LINE__, "%s", e.what());
       }
@@ -237,6 +238,7 @@ bool PrepatchedDocument::CreateSynthWithDefaults(int sample_rate, MidiContext* c
   if (database_) {
     try {
       database_->UserConfigs().GetLastPresetText(last_preset);
+      last_preset = vek_from_library(last_preset);
     } catch (const std::exception&) {
       last_preset.clear();
     }
@@ -292,9 +294,10 @@ bool PrepatchedDocument::LoadPreset(const KivDbRowPtr& preset_node) {
   if (!row) return false;
   std::string source;
   row.As<VekDbPreset>()->GetSource(source);
+  source = vek_from_library(source);
   if (!LoadPresetText(source, true)) return false;
   loaded_preset_text_ = source;
-  preset_name_ = preset_node.As<VekDbTree>()->GetName();
+  preset_name_ = vek_from_library(preset_node.As<VekDbTree>()->GetName());
   preset_node_ = preset_node;
   preset_row_ = row;
   PostPresetModify(true);
@@ -310,9 +313,10 @@ bool PrepatchedDocument::LoadMidiLinks(const KivDbRowPtr& midi_links_node) {
   if (!row) return false;
   std::string source;
   row.As<VekDbMidiLink>()->GetSource(source);
+  source = vek_from_library(source);
   if (!ReadMidiLinksText(source)) return false;
   loaded_midi_links_text_ = source;
-  midi_links_name_ = midi_links_node.As<VekDbTree>()->GetName();
+  midi_links_name_ = vek_from_library(midi_links_node.As<VekDbTree>()->GetName());
   midi_links_node_ = midi_links_node;
   PostMidiLinksModify();
   return true;
@@ -494,7 +498,7 @@ bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
     if (preset_row_) {
       std::string name;
       preset_row_.As<VekDbPreset>()->GetName(name);
-      if (name != program.GetName()) preset_row_.Reset();
+      if (vek_from_library(name) != program.GetName()) preset_row_.Reset();
     }
     if (preset_row_) {
       preset_node_ = vek_find_node(database_, VekDbTree::ePreset, preset_row_->GetId());
