@@ -563,37 +563,38 @@ void VekDbTreeTable::Revive(VekDbTree& node, VekDbTree::EType kind, int item, bo
 
 namespace {
 
-// The largest number a query answers in its first column (0 when it answers nothing).
-class MaximumOf : public KivDbCallback {
- public:
-  bool OnRow(int argc, const char* const* values, const char* const*) override {
-    if (argc > 0 && values[0]) value = kiv_atoi(values[0]);
-    return false;
-  }
-  int value = 0;
-};
+// The deepest level a walk through the tree reaches from the node (the node's level 0), going
+// at most one level past the limit (a cycle ends there): `step` selects the next node and level
+// from a row of the walk.
+int deepest_level(KivDb& db, const char* step, int node_id, int limit) {
+  struct MaximumOf : KivDbCallback {
+    bool OnRow(int argc, const char* const* values, const char* const*) override {
+      if (argc > 0 && values[0]) value = kiv_atoi(values[0]);
+      return false;
+    }
+    int value = 0;
+  } levels;
+  db.Query(std::string("WITH RECURSIVE walk(id, level) AS (SELECT ?, 0 UNION ALL ") + step +
+               " AND walk.level <= ?) SELECT max(level) FROM walk;",
+           {KivDbValue::Integer(node_id), KivDbValue::Integer(limit)}, levels);
+  return levels.value;
+}
 
 }  // namespace
 
 int VekDbTreeTable::LevelOf(int node_id) {
-  // Up the parents to the root, whose parent is 0; a walk that goes on past the limit stops.
-  MaximumOf levels;
-  vek_db_->Query(
-      "WITH RECURSIVE up(id, level) AS (SELECT ?, 0 UNION ALL SELECT Arbre.parent, up.level + 1 "
-      "FROM Arbre JOIN up ON Arbre.id = up.id WHERE up.level <= ? AND Arbre.parent <> 0) "
-      "SELECT max(level) FROM up;",
-      {KivDbValue::Integer(node_id), KivDbValue::Integer(kMaxDepth)}, levels);
-  return levels.value;
+  // Up the parents to the root, whose parent is 0.
+  return deepest_level(*vek_db_,
+                       "SELECT Arbre.parent, walk.level + 1 FROM Arbre JOIN walk "
+                       "ON Arbre.id = walk.id WHERE Arbre.parent <> 0",
+                       node_id, kMaxDepth);
 }
 
 int VekDbTreeTable::HeightBelow(int node_id) {
-  MaximumOf levels;
-  vek_db_->Query(
-      "WITH RECURSIVE down(id, level) AS (SELECT ?, 0 UNION ALL SELECT Arbre.id, down.level + 1 "
-      "FROM Arbre JOIN down ON Arbre.parent = down.id WHERE down.level <= ?) "
-      "SELECT max(level) FROM down;",
-      {KivDbValue::Integer(node_id), KivDbValue::Integer(kMaxDepth)}, levels);
-  return levels.value;
+  return deepest_level(*vek_db_,
+                       "SELECT Arbre.id, walk.level + 1 FROM Arbre JOIN walk "
+                       "ON Arbre.parent = walk.id WHERE 1",
+                       node_id, kMaxDepth);
 }
 
 void VekDbTreeTable::CheckDepth(int parent_id, int height) {
