@@ -66,14 +66,16 @@ class VekDbTree : public KivDbRow {
   KivDbRowPtr GetParent() const;
   void GetChildren(std::list<KivDbRowPtr>& out) const;
 
-  // SetParent stores and announces a change only; the others store every time.
+  // SetParent stores and announces a change only, and refuses (throws) a move that would put a
+  // node deeper than VekDbTreeTable::kMaxDepth; the others store every time.
   void SetParent(int id);
   void SetItem(int value);
   void SetType(EType kind);
   void SetExpanded(bool expanded);
 
-  // Renames the node; a sub-patch's users are rewritten to the new name. When the name is that of a sibling whose replacement was confirmed, the
-  // sibling and its item are deleted in the same unit of work.
+  // Renames the node; a sub-patch's users are rewritten to the new name. When the name is that
+  // of a sibling whose replacement was confirmed, the sibling and its item are deleted in the
+  // same unit of work.
   void Rename(const std::string& new_name);
 
   // Asked on a container before a child of the kind gets the name. A confirmed
