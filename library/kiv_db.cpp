@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/kiv_db_row_journal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "library/kiv_db_table.h"
 
 KivDbRowJournal::KivDbRowJournal() = default;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "library/kiv_db_row_journal.h"
 
 KivDbColumn::~KivDbColumn() = default;

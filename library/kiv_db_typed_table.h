@@ -5,7 +5,7 @@
 #include <list>
 #include <string>
 
-#include "kiv/kiv_msg.h"
+#include "kiv/core/kiv_msg.h"
 #include "library/kiv_db_table.h"
 
 template <class Row>

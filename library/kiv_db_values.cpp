@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_text_encoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "library/vek_box_text.h"
 
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_utf8_converter.h"
 
 std::string vek_box_text(const std::string& utf8) {
   std::string shown;

@@ -1,4 +1,4 @@
-#include "kiv/kiv_cursor.h"
+#include "kiv/gui/kiv_cursor.h"
 #include "library/vek_busy_cursor.h"
 
 namespace {

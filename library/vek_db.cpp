@@ -3,7 +3,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_midi_program.h"
 #include "library/vek_db_module.h"

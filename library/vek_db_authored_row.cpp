@@ -1,6 +1,6 @@
 #include "library/vek_db_authored_row.h"
 
-#include "kiv/kiv_clock.h"
+#include "kiv/services/kiv_clock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <random>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_names.h"
-#include "kiv/kiv_text_encoding.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_names.h"
+#include "kiv/services/kiv_text_encoding.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_box_text.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "kiv/kiv_msg.h"
+#include "kiv/core/kiv_msg.h"
 #include "library/kiv_db_typed_table.h"
 
 class VekDb;

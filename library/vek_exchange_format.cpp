@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 
 std::string vek_exchange_tag() {
   const std::string tag = kiv_exchange_source();

@@ -2,8 +2,8 @@
 
 #include <list>
 
-#include "kiv/kiv_registry.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_registry.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_module.h"

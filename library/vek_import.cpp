@@ -5,10 +5,10 @@
 #include <istream>
 #include <streambuf>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_file_utils.h"
-#include "kiv/kiv_path_variables.h"
-#include "kiv/kiv_registry.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_file_utils.h"
+#include "kiv/services/kiv_path_variables.h"
+#include "kiv/services/kiv_registry.h"
 #include "library/vek_box_text.h"
 #include "library/vek_busy_cursor.h"
 #include "library/vek_db.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_interaction.h"
+#include "kiv/core/kiv_interaction.h"
 #include "library/kiv_db.h"
 #include "library/kiv_db_row.h"
 #include "library/vek_db_tree.h"

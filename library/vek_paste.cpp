@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "library/vek_box_text.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"

@@ -1,7 +1,7 @@
 #include "library/vek_xml_elements.h"
 
-#include "kiv/kiv_attribute_map.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_attribute_map.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "library/kiv_db_values.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "library/vek_xml_parser.h"
 
-#include "kiv/kiv_attribute_map.h"
+#include "kiv/services/kiv_attribute_map.h"
 #include "library/vek_exchange_format.h"
 
 namespace {

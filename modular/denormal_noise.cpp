@@ -1,6 +1,6 @@
 #include "modular/denormal_noise.h"
 
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 
 void denormal_noise_fill(t_denormal_noise* noise, Random15* random) {
   // In the engine's rounding whoever calls, so that a seed always gives the same table.

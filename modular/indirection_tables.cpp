@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "modular/engine_memory.h"
 #include "modular/midi_links.h"
 #include "modular/modular.h"

@@ -2,7 +2,7 @@
 // The indirection tables of a synth: module ids to modules, so that parameter messages are
 // delivered without searching the tree, and the MIDI link lists (midi_links.h).
 
-#include "kiv/kiv_message.h"
+#include "kiv/core/kiv_message.h"
 
 struct t_module;
 struct t_midi_link;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "modular/engine_memory.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"

@@ -6,7 +6,7 @@
 // one scales its input and adds an offset drawn at random at each note of its MIDI channel
 // (tests/modular/reference_module.h holds it as code; reference_module_test.cpp runs it).
 // Includes: modular/modular.h, module_header.h, module_state.h, parameter_t.h, midi_context.h
-// and kiv/kiv_text_encoding.h.
+// and kiv/services/kiv_text_encoding.h.
 //
 //   struct t_wobble : t_module_with_rate {  // the header (here with the rate field), then own
 //     LinearFloatParameter level;           // fields. No virtual functions: refused at compile
@@ -108,7 +108,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kiv/kiv_message.h"
+#include "kiv/core/kiv_message.h"
 #include "modular/module_control.h"
 #include "modular/parameter.h"
 #include "modular/synth_random.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_gui_queue.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_gui_queue.h"
 #include "modular/engine_memory.h"
 #include "modular/modular.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "modular/engine_memory.h"
 #include "modular/modular.h"
 #include "modular/module_header.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "modular/modular.h"
 #include "modular/parameter_text.h"
 

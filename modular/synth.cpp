@@ -8,9 +8,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_fpu_guard.h"
-#include "kiv/kiv_synth_queue.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_fpu_guard.h"
+#include "kiv/services/kiv_synth_queue.h"
 #include "modular/indirection_tables.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_message.h"
+#include "kiv/core/kiv_message.h"
 #include "modular/midi_links.h"
 #include "modular/synth_random.h"
 

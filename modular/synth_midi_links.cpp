@@ -1,8 +1,8 @@
 // The synth's MIDI links: learn, forget, the link edits of the application, and the block's
 // controller changes driving the linked parameters.
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_gui_queue.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_gui_queue.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
 #include "modular/synth.h"

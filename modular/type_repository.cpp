@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_text_encoding.h"
 
 namespace {
 

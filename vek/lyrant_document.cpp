@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "modular/modular.h"
-#include "modules/analog/lyrant_synth.h"
+#include "modules/analog/graph/lyrant_synth.h"
 #include "vek/lyrant_automation_table.h"
 #include "vek/vek_parameter_set.h"
 #include "vek/vek_processing_guard.h"

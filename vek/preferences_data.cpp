@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 #include "vek/vek_registry.h"
 
 PreferencesData::PreferencesData(PreferencesWindow* window, SynthDocument* document)

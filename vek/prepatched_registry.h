@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 
 // Fixed for good: they name the user's library file and the registry key of every installation.
 extern const char* const kVekApplicationName;  // "Lyrant"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "kiv/kiv_names.h"
+#include "kiv/services/kiv_names.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_preset.h"

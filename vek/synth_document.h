@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_msg.h"
+#include "kiv/core/kiv_msg.h"
 #include "library/kiv_db_row.h"
 #include "modular/midi_links.h"
 

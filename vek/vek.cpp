@@ -2,17 +2,17 @@
 
 #include <stdexcept>
 
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_registry.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_registry.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "kiv/platform/kiv_platform.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"
 #include "library/vek_db_module.h"
 #include "library/vek_db_tree.h"
 #include "modular/sync_input_port.h"
-#include "modules/analog/lyrant_module_types.h"
+#include "modules/analog/graph/lyrant_module_types.h"
 #include "vek/audio_port_manager/port_factory.h"
 #include "vek/prepatched_registry.h"
 #include "vek/synth_document.h"

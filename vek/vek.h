@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_msg.h"
-#include "kiv/kiv_realtime_gate.h"
+#include "kiv/core/kiv_msg.h"
+#include "kiv/core/kiv_realtime_gate.h"
 #include "modular/type_repository.h"
 #include "vek/audio_port_manager/audio_port_manager.h"
 #include "vek/audio_port_manager/midi_input_port_manager.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "modular/sync_input_port.h"
 #include "vek/synth_document.h"
 #include "vek/vek.h"

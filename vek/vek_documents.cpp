@@ -5,8 +5,8 @@
 #include <exception>
 #include <list>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_program.h"
 #include "library/vek_db_patch.h"

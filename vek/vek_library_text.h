@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_utf8_converter.h"
 
 inline std::string vek_from_library(const std::string& utf8) {
   std::string local;

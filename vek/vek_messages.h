@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "kiv/kiv_msg.h"
+#include "kiv/core/kiv_msg.h"
 
 class SynthDocument;
 

@@ -3,7 +3,7 @@
 #include <list>
 #include <sstream>
 
-#include "kiv/kiv_names.h"
+#include "kiv/services/kiv_names.h"
 #include "library/kiv_db_values.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_program.h"

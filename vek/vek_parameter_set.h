@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_queue_sink.h"
-#include "kiv/kiv_synth_queue.h"
+#include "kiv/services/kiv_queue_sink.h"
+#include "kiv/services/kiv_synth_queue.h"
 
 class KivGuiQueueWriter;
 class Synth;

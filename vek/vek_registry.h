@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 
 class VekRegistry : public virtual KivRegistry {
  public:

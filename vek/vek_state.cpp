@@ -5,8 +5,8 @@
 #include <exception>
 #include <sstream>
 
-#include "kiv/kiv_compressed_buffer.h"
-#include "kiv/kiv_names.h"
+#include "kiv/services/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_names.h"
 #include "library/kiv_db_values.h"
 #include "library/vek_db.h"
 #include "library/vek_db_preset.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kiv/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_compressed_buffer.h"
 
 VekChunkForm vek_state_chunk_form(const void* data, int size) {
   const char* bytes = static_cast<const char*>(data);

@@ -1,7 +1,7 @@
 #include "vek/vek_state_writer.h"
 
-#include "kiv/kiv_text_encoding.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_text_encoding.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/kiv_db_row.h"
 #include "library/vek_db_tree.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "kiv/kiv_attribute_map.h"
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_attribute_map.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/kiv_db_values.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "tools/render/factory_presets.h"
 #include "tools/render/instrument_renderer.h"
 

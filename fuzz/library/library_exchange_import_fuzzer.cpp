@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "kiv/kiv_interaction.h"
+#include "kiv/core/kiv_interaction.h"
 #include "library/vek_db.h"
 #include "library/vek_db_module.h"
 #include "library/vek_db_patch.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_utf8_converter.h"
+#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_patch_link.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_compressed_buffer.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
 #include "vek/vek_legacy_bank.h"

@@ -3,7 +3,7 @@
 // and the audio port manager's section over the process's one registry. Built once per process,
 // by the first effect a host makes, and kept until the plug-in file unloads.
 
-#include "kiv/audio_port_mgr_registry.h"
+#include "kiv/services/audio_port_mgr_registry.h"
 #include "vek/prepatched_registry.h"
 #include "vek/vek_registry.h"
 

@@ -5,7 +5,7 @@
 
 #include "hosts/vst/layer/vst_text.h"
 #include "hosts/vst/vek_vst.h"
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "vek/synth_document.h"
 #include "vek/vek_midi_bank.h"
 

@@ -23,9 +23,9 @@
 
 #include "hosts/vst/layer/audio_effect_x.h"
 #include "hosts/vst/vek_parameter_set_vst.h"
-#include "kiv/kiv_compressed_buffer.h"
-#include "kiv/kiv_mutex.h"
-#include "kiv/kiv_realtime_gate.h"
+#include "kiv/services/kiv_compressed_buffer.h"
+#include "kiv/core/kiv_mutex.h"
+#include "kiv/core/kiv_realtime_gate.h"
 
 class SynthDocument;
 class VekMidiBank;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "hosts/vst/layer/vst_abi.h"
-#include "kiv/kiv_message.h"
+#include "kiv/core/kiv_message.h"
 #include "vek/vek.h"
 #include "vek/vek_processing_guard.h"
 

@@ -16,7 +16,7 @@
 #include <deque>
 #include <map>
 
-#include "kiv/kiv_gui_queue.h"
+#include "kiv/services/kiv_gui_queue.h"
 #include "vek/vek_parameter_set.h"
 
 class Vek;

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "hosts/vst/layer/vst_abi.h"
-#include "kiv/kiv_interrupt_safe_queue.h"
-#include "kiv/kiv_timer.h"
+#include "kiv/core/kiv_interrupt_safe_queue.h"
+#include "kiv/services/kiv_timer.h"
 #include "vek/vek.h"
 
 class CVstAudioOutputPort;

@@ -6,9 +6,9 @@
 
 #include "hosts/vst/lyrant_audio_effect.h"
 #include "hosts/vst/prepatched_vst_registry.h"
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_graphics.h"
-#include "kiv/kiv_mutex.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/gui/kiv_graphics.h"
+#include "kiv/core/kiv_mutex.h"
 #include "kiv/platform/kiv_platform.h"
 
 #ifdef _WIN32

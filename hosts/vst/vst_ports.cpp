@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "hosts/vst/layer/audio_effect_x.h"
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 
 bool CVstAudioOutputPort::ApplySampleRate(int hz) {
   properties_.SetSampleRate(hz);

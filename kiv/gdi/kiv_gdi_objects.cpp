@@ -1,6 +1,6 @@
 #include "kiv/gdi/kiv_gdi_objects.h"
 
-#include "kiv/kiv_graphics.h"
+#include "kiv/gui/kiv_graphics.h"
 
 KivPen::KivPen(int style, const KivColour* colour, int width)
     : colour_(colour ? *colour : KivColour()), width_(width), style_(style) {

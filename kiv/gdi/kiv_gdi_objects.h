@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "kiv/kiv_colour.h"
-#include "kiv/kiv_rectangle.h"
+#include "kiv/gui/kiv_colour.h"
+#include "kiv/gui/kiv_rectangle.h"
 
 class KivPen {
  public:

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "kiv/gdi/kiv_surface_imp_gdi.h"
-#include "kiv/kiv_sprite.h"
-#include "kiv/kiv_surface.h"
+#include "kiv/gui/kiv_sprite.h"
+#include "kiv/gui/kiv_surface.h"
 
 namespace {
 // Selects the toolkit's font into the device context for the scope's life.

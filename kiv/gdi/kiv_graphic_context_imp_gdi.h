@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "kiv/gdi/kiv_gdi_objects.h"
-#include "kiv/kiv_graphic_context.h"
+#include "kiv/gui/kiv_graphic_context.h"
 
 class KivSurfaceImpWin;
 

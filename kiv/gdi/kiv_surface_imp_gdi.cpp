@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_registry.h"
-#include "kiv/kiv_resources_win32.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_registry.h"
+#include "kiv/services/kiv_resources_win32.h"
 
 KivSurfaceImp* kiv_new_surface_imp() { return new (std::nothrow) KivSurfaceImpGDI; }
 

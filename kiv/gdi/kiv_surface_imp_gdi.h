@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "kiv/kiv_surface.h"
+#include "kiv/gui/kiv_surface.h"
 
 // A surface implementation of the Windows build: it lends its device context to one user at a
 // time (a graphic context or the window's paint).

@@ -3,7 +3,7 @@
 // (kiv_platform_win32.cpp); the native build with the smallest stand-ins that let the portable
 // code and its tests run (kiv_platform_posix.cpp).
 
-#include "kiv/kiv_interaction.h"
+#include "kiv/core/kiv_interaction.h"
 
 // Writes a text to the debugger output (stderr in the native build).
 void kiv_platform_debug_output(const char* text);

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "kiv/kiv_surface.h"
+#include "kiv/gui/kiv_surface.h"
 #include "kiv/platform/kiv_platform.h"
 
 void kiv_platform_debug_output(const char* text) {

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_interaction.h"
-#include "kiv/kiv_resources_win32.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/core/kiv_interaction.h"
+#include "kiv/services/kiv_resources_win32.h"
 
 #include "kiv/platform/kiv_platform_services.h"
 
@@ -182,7 +182,7 @@ bool kiv_platform_save_file_dialog(KivSaveFileRequest& request) {
 
 #include <mmsystem.h>
 
-#include "kiv/kiv_timer.h"
+#include "kiv/services/kiv_timer.h"
 
 bool kiv_platform_performance_frequency(uint64_t* frequency) {
   LARGE_INTEGER value;

@@ -10,8 +10,8 @@
 #include <windows.h>
 #endif
 
-#include "kiv/kiv_names.h"
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_names.h"
+#include "kiv/services/kiv_registry.h"
 #include "kiv/platform/kiv_platform_services.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"

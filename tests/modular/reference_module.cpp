@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "modular/midi_context.h"
 #include "modular/modular.h"
 #include "modular/module_header.h"

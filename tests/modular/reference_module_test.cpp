@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_synth_queue.h"
+#include "kiv/services/kiv_synth_queue.h"
 #include "test_modules.h"
 #include "tests/support/scripted_interaction.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "kiv/kiv_synth_queue.h"
+#include "kiv/services/kiv_synth_queue.h"
 #include "tests/modular/reference_module.h"
 
 namespace {

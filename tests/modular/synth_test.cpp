@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_synth_queue.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_synth_queue.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "modular/engine_memory.h"
 #include "modular/indirection_tables.h"
 #include "modular/midi_context.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_gui_queue.h"
+#include "kiv/services/kiv_gui_queue.h"
 #include "modular/modular.h"
 #include "modular/module_header.h"
 #include "modular/parameter_t.h"

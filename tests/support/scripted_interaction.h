@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_interaction.h"
+#include "kiv/core/kiv_interaction.h"
 
 class ScriptedInteraction : public KivInteraction {
  public:

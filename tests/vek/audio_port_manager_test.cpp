@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/headless_vek.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "kiv/kiv_names.h"
+#include "kiv/services/kiv_names.h"
 #include "kiv/platform/kiv_platform_services.h"
 #include "tests/support/registry_cleanup.h"
 #include "vek/vek_processing_guard.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kiv/audio_port_mgr_registry.h"
-#include "kiv/kiv_gui_queue.h"
-#include "kiv/kiv_interrupt_safe_queue.h"
+#include "kiv/services/audio_port_mgr_registry.h"
+#include "kiv/services/kiv_gui_queue.h"
+#include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "tests/vek/headless_ports.h"
 #include "vek/prepatched_registry.h"
 #include "vek/synth_document.h"

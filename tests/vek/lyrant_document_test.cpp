@@ -14,7 +14,7 @@
 #include "library/vek_db_user_config.h"
 #include "modular/modular.h"
 #include "modular/type_repository.h"
-#include "modules/analog/lyrant_synth.h"
+#include "modules/analog/graph/lyrant_synth.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
 #include "vek/lyrant_automation_table.h"

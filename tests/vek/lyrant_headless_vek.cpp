@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "kiv/kiv_clock.h"
+#include "kiv/services/kiv_clock.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_tree.h"

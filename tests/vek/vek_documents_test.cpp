@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_clock.h"
+#include "kiv/services/kiv_clock.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_performance.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
-#include "modules/analog/lyrant_synth.h"
+#include "modules/analog/graph/lyrant_synth.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
 #include "vek/vek_messages.h"

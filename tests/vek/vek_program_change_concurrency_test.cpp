@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/platform/kiv_platform.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_compressed_buffer.h"
 #include "vek/vek_state_chunk.h"
 #include "vek/vek_state_writer.h"
 #include "vek/vek_xml_state_parser.h"

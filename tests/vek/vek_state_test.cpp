@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_clock.h"
-#include "kiv/kiv_compressed_buffer.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_clock.h"
+#include "kiv/services/kiv_compressed_buffer.h"
+#include "kiv/services/kiv_text_encoding.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
-#include "modules/analog/lyrant_synth.h"
+#include "modules/analog/graph/lyrant_synth.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/lyrant_headless_vek.h"
 #include "vek/vek_messages.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 #include "kiv/platform/kiv_platform_services.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"

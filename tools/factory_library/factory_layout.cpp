@@ -1,7 +1,7 @@
 #include "tools/factory_library/factory_layout.h"
 
-#include "kiv/kiv_names.h"
-#include "kiv/kiv_text_encoding.h"
+#include "kiv/services/kiv_names.h"
+#include "kiv/services/kiv_text_encoding.h"
 
 namespace {
 

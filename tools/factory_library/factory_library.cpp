@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_file_utils.h"
-#include "kiv/kiv_interaction.h"
+#include "kiv/services/kiv_file_utils.h"
+#include "kiv/core/kiv_interaction.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_patch.h"

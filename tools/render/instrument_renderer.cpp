@@ -5,10 +5,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "modular/midi_context.h"
-#include "modules/analog/recorder.h"
-#include "modules/analog/wav_file_writer.h"
+#include "modules/analog/output/recorder.h"
+#include "modules/analog/output/wav_file_writer.h"
 #include "tools/render/midi_block_player.h"
 
 namespace {

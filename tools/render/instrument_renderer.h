@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_synth_queue.h"
-#include "modules/analog/lyrant_synth.h"
+#include "kiv/services/kiv_synth_queue.h"
+#include "modules/analog/graph/lyrant_synth.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/render_stats.h"
 

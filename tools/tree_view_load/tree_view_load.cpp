@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_tree_view.h"
-#include "kiv/kiv_window.h"
+#include "kiv/controls/kiv_tree_view.h"
+#include "kiv/gui/kiv_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "modules/analog/wav_file_writer.h"
+#include "modules/analog/output/wav_file_writer.h"
 #include "tools/render/command_line.h"
 #include "tools/vst_host/vst_hosted_effect.h"
 #include "tools/vst_host/vst_midi_playback.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "kiv/audio_port_mgr_registry.h"
-#include "kiv/kiv_diagnostics.h"
+#include "kiv/services/audio_port_mgr_registry.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "vek/audio_port_manager/port_factory.h"
 
 namespace {

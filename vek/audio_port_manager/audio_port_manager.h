@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "kiv/kiv_interrupt_safe_queue.h"
+#include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "vek/audio_port_manager/audio_port.h"
 #include "vek/audio_port_manager/port_notify.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "kiv/kiv_registry.h"
+#include "kiv/services/kiv_registry.h"
 #include "vek/audio_port_manager/midi_input_port.h"
 #include "vek/audio_port_manager/port_factory.h"
 

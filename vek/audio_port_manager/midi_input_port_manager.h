@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_interrupt_safe_queue.h"
+#include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "modular/midi_context.h"
 #include "vek/audio_port_manager/port_notify.h"
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <sstream>
 
-#include "kiv/kiv_diagnostics.h"
-#include "kiv/kiv_registry.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/services/kiv_registry.h"
 #include "library/kiv_db_values.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
@@ -13,7 +13,7 @@
 #include "library/vek_db_tree.h"
 #include "library/vek_db_user_config.h"
 #include "modular/synth.h"
-#include "modules/analog/prepatched_preset_modify_msg.h"
+#include "modules/analog/graph/prepatched_preset_modify_msg.h"
 #include "vek/vek.h"
 #include "vek/vek_default_program.h"
 #include "vek/vek_library_rows.h"

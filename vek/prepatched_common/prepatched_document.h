@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_undo_handler.h"
+#include "kiv/core/kiv_undo_handler.h"
 #include "vek/prepatched_common/prepatched_edit_compare.h"
 #include "vek/synth_document.h"
 

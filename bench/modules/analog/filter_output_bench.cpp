@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_fpu_guard.h"
-#include "kiv/kiv_gui_queue.h"
-#include "modules/analog/distortion.h"
-#include "modules/analog/eq_3band.h"
-#include "modules/analog/level.h"
-#include "modules/analog/pm_multimode_filter.h"
-#include "modules/analog/pm_sync_lfo.h"
-#include "modules/analog/stereo_audio_out.h"
-#include "modules/analog/volume.h"
+#include "kiv/core/kiv_fpu_guard.h"
+#include "kiv/services/kiv_gui_queue.h"
+#include "modules/analog/filters/distortion.h"
+#include "modules/analog/filters/eq_3band.h"
+#include "modules/analog/output/level.h"
+#include "modules/analog/filters/pm_multimode_filter.h"
+#include "modules/analog/filters/pm_sync_lfo.h"
+#include "modules/analog/output/stereo_audio_out.h"
+#include "modules/analog/output/volume.h"
 #include "tests/modules/analog/effect_test_support.h"
 #include "tests/support/module_runner.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "kiv/kiv_queue_sink.h"
+#include "kiv/services/kiv_queue_sink.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_message.h"
+#include "kiv/core/kiv_message.h"
 #include "modular/modular.h"
 
 inline void SendInt(t_module* module, int parameter_id, int value) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kiv/kiv_fpu_guard.h"
+#include "kiv/core/kiv_fpu_guard.h"
 #include "tests/support/module_runner.h"
 
 class ModuleDriver {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_gui_queue.h"
-#include "kiv/kiv_message.h"
+#include "kiv/services/kiv_gui_queue.h"
+#include "kiv/core/kiv_message.h"
 #include "modular/modular.h"
 #include "tests/modules/analog/effect_test_support.h"
 

@@ -1,0 +1,7 @@
+#include "kiv/gui/kiv_application.h"
+
+void KivApplication::HideTooltip() {
+  if (!tooltip_shown) return;
+  HideTooltipPopup();
+  tooltip_shown = false;
+}

@@ -1,7 +1,0 @@
-#include "kiv/kiv_application.h"
-
-void KivApplication::HideTooltip() {
-  if (!tooltip_shown) return;
-  HideTooltipPopup();
-  tooltip_shown = false;
-}
