@@ -1,9 +1,10 @@
 #pragma once
-// Writes 24-bit BMP files: the generated sprite sheets of the toolkit's tests and the screenshots
-// of test windows.
+// Writes and reads 24-bit BMP files: the generated sprite sheets of the toolkit's tests, the
+// screenshots of test windows and the skin's sheets.
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,4 +47,33 @@ inline bool WriteBmpFile(const std::string& path, int width, int height,
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return static_cast<bool>(out);
+}
+
+// Reads an uncompressed 24-bit BMP file (either row order) into width x height values
+// 0x00RRGGBB, top row first; false for anything else.
+inline bool ReadBmpFile(const std::string& path, int* width, int* height,
+                        std::vector<uint32_t>* pixels) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
+  auto get16 = [&](size_t at) { return static_cast<uint32_t>(file[at] | (file[at + 1] << 8)); };
+  auto get32 = [&](size_t at) { return get16(at) | (get16(at + 2) << 16); };
+  const uint32_t offset = get32(10);
+  const int32_t w = static_cast<int32_t>(get32(18));
+  const int32_t h = static_cast<int32_t>(get32(22));
+  if (get16(28) != 24 || get32(30) != 0 || w <= 0 || h == 0) return false;
+  const int32_t rows = h < 0 ? -h : h;
+  const size_t row_size = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+  if (offset + row_size * static_cast<size_t>(rows) > file.size()) return false;
+  pixels->assign(static_cast<size_t>(w) * static_cast<size_t>(rows), 0);
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* row = &file[offset + row_size * static_cast<size_t>(h < 0 ? y : rows - 1 - y)];
+    for (int32_t x = 0; x < w; ++x) {
+      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+          (static_cast<uint32_t>(row[x * 3 + 2]) << 16) | (row[x * 3 + 1] << 8) | row[x * 3];
+    }
+  }
+  *width = w;
+  *height = rows;
+  return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kiv/platform/kiv_platform_services.h"
+#include "tests/support/captured_stream.h"
 #include "tests/support/chord_sequence.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/temp_folder.h"
@@ -23,16 +24,15 @@ struct CommandResult {
   std::vector<std::string> err;
 };
 
-std::vector<std::string> Lines(std::FILE* file) {
-  std::rewind(file);
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+  for (char c : text) {
     if (c == '\n') {
       lines.push_back(line);
       line.clear();
     } else {
-      line += static_cast<char>(c);
+      line += c;
     }
   }
   if (!line.empty()) lines.push_back(line);
@@ -40,14 +40,9 @@ std::vector<std::string> Lines(std::FILE* file) {
 }
 
 CommandResult RunCommand(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  CommandResult result{run_render_command(args, LYRANT_FACTORY_LIBRARY_FILE, out, err), {}, {}};
-  result.out = Lines(out);
-  result.err = Lines(err);
-  std::fclose(out);
-  std::fclose(err);
-  return result;
+  CapturedStream out, err;
+  const int status = run_render_command(args, LYRANT_FACTORY_LIBRARY_FILE, out.get(), err.get());
+  return {status, Lines(out.Text()), Lines(err.Text())};
 }
 
 WavFile ReadWav(const std::string& path) {

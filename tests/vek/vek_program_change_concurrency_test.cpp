@@ -50,6 +50,7 @@ class VekProgramChangeConcurrency : public ::testing::Test {
 };
 
 TEST_F(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
+  constexpr int kProgramChanges = 12;
   KivCompressedBuffer state;
   ASSERT_TRUE(vek.GetStateChunk(state, false));
   const std::vector<uint8_t> chunk(state.PackedData(), state.PackedData() + state.PackedSize());
@@ -63,7 +64,10 @@ TEST_F(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
       // The MIDI of this block arrives on the audio thread, as a host delivers it.
       if (i % 40 == 0) vek.PostMidi(0, 0x90, 48 + i % 24, 100);
       if (i % 40 == 20) vek.PostMidi(0, 0x80, 48 + (i - 20) % 24, 0);
-      if (i % 25 == 0) vek.PostMidi(10, 0xC0, (i / 25) % 4, 0);
+      // A bounded number of changes: while the GUI thread applies one with processing
+      // suspended, this loop runs on, and on a slow machine unbounded changes would pile up
+      // faster than they are applied.
+      if (i % 25 == 0 && i / 25 < kProgramChanges) vek.PostMidi(10, 0xC0, (i / 25) % 4, 0);
       vek.Render(256, left.data(), right.data());
       for (int k = 0; k < 256; ++k) {
         if (!std::isfinite(left[k]) || !std::isfinite(right[k])) finite.store(false);

@@ -14,29 +14,11 @@
 #include "kiv/gui/kiv_sprite.h"
 #include "kiv/gui/kiv_surface.h"
 #include "tests/kiv/gui/sprite_sheet.h"
+#include "tests/support/surface_pixels.h"
 
 namespace {
 
 constexpr COLORREF kGrey = RGB(0x40, 0x40, 0x40);
-
-COLORREF PixelOf(KivSurface& surface, int x, int y) {
-  auto* imp = static_cast<KivSurfaceImpGDI*>(surface.GetImp());
-  HDC dc = imp->GetDC();
-  const COLORREF colour = dc ? GetPixel(dc, x, y) : CLR_INVALID;
-  imp->ReleaseDC(dc);
-  return colour;
-}
-
-void Fill(KivSurface& surface, COLORREF colour) {
-  auto* imp = static_cast<KivSurfaceImpGDI*>(surface.GetImp());
-  HDC dc = imp->GetDC();
-  ASSERT_NE(dc, nullptr);
-  HBRUSH brush = CreateSolidBrush(colour);
-  const RECT all = {0, 0, surface.GetSize().width, surface.GetSize().height};
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  imp->ReleaseDC(dc);
-}
 
 class SheetTest : public testing::Test {
  protected:

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kiv/services/kiv_names.h"
-#include "kiv/services/kiv_registry.h"
-#include "kiv/platform/kiv_platform_services.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/installed_bitmaps.h"
 
 constexpr int kFrameSize = 16;
 constexpr int kFrameCount = 4;
@@ -39,42 +37,14 @@ inline bool WriteSpriteSheet(const std::string& path) {
   return WriteBmpFile(path, kSheetWidth, kSheetHeight, pixels);
 }
 
-// A process registry of a product of its own whose installation folder (in the temporary folder)
-// holds the generated sheet as "Bitmap\\sheet.bmp", so that KivSurface::Load("sheet") finds it;
-// everything is removed again with the object.
+// A registered installation whose Bitmap folder holds the generated sheet as "sheet.bmp", so
+// that KivSurface::Load("sheet") finds it; everything is removed again with the object.
 class InstalledSpriteSheet {
  public:
   bool Install() {
-    product_ = "LyrantSheet" + kiv_make_uuid_prefix().substr(1, 8);
-    if (!registry_.Init("Lyrant", product_, "1.0", "", "", ".lxf", "x")) return false;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + product_;
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    CreateDirectoryA((folder_ + "\\Bitmap").c_str(), nullptr);
-    KivRegistryKey* key = kiv_platform_registry_open(
-        kKivHiveLocalMachine, registry_.ProductKeyPath(), KivRegistryAccess::CreateAll);
-    if (!key) return false;
-    const bool written = kiv_platform_registry_write_text(key, "InstallationPath", folder_);
-    kiv_platform_registry_close(key);
-    return written && WriteSpriteSheet(folder_ + "\\Bitmap\\sheet.bmp");
-  }
-
-  ~InstalledSpriteSheet() {
-    HKEY parent;
-    if (!product_.empty() &&
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Orvanel", 0,
-                      KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent) == ERROR_SUCCESS) {
-      RegDeleteTreeA(parent, product_.c_str());
-      RegCloseKey(parent);
-    }
-    DeleteFileA((folder_ + "\\Bitmap\\sheet.bmp").c_str());
-    RemoveDirectoryA((folder_ + "\\Bitmap").c_str());
-    RemoveDirectoryA(folder_.c_str());
+    return bitmaps_.Install("LyrantSheet") && WriteSpriteSheet(bitmaps_.BitmapPath("sheet.bmp"));
   }
 
  private:
-  KivRegistry registry_;
-  std::string product_;
-  std::string folder_;
+  InstalledBitmaps bitmaps_;
 };

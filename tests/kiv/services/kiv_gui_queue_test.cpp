@@ -232,6 +232,11 @@ TEST(KivSplitGuiQueue, TwoThreadsPostWhileReadersComeAndGo) {
     drain();
     delete transient;  // frees whatever it did not pop
   }
+  // On a busy machine a poster may start late: each is heard before they stop.
+  for (int wait = 0; wait < 10000 && (received[0] == 0 || received[1] == 0); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    drain();
+  }
   stop = true;
   audio.join();
   gui.join();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_stream.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/wav_file.h"
 #include "tools/vst_host/vst_hosted_effect.h"
@@ -20,21 +21,10 @@ struct CommandResult {
   std::string err;
 };
 
-std::string ReadAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-  std::fclose(file);
-  return text;
-}
-
 CommandResult RunHost(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = run_vst_host_command(args, out, err);
-  return {status, ReadAll(out), ReadAll(err)};
+  CapturedStream out, err;
+  const int status = run_vst_host_command(args, out.get(), err.get());
+  return {status, out.Text(), err.Text()};
 }
 
 class VstHostCommandTest : public ::testing::Test {

@@ -1,15 +1,14 @@
-// Draws the tree view's twelve row icons (16 x 16, 32-bit with an alpha channel and a mask) and
-// writes them as .ico files into the folder given on the command line. The pictures are simple
-// pixel drawings of our own: folders, a string instrument, rack modules, preset sheets, a MIDI
-// socket and a keyboard.
+#include "tools/skin/tree_icons.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tools/skin/skin_files.h"
 
 namespace {
 
@@ -91,60 +90,6 @@ class Canvas {
   std::vector<Colour> pixels_;
 };
 
-void Put16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-// One 16 x 16 image: the directory, a bitmap header of double height, the BGRA rows bottom up,
-// then the mask rows (1 = transparent), each padded to four bytes.
-std::string IconFile(const Canvas& canvas) {
-  constexpr uint32_t kHeader = 40;
-  constexpr uint32_t kColours = kSize * kSize * 4;
-  constexpr uint32_t kMaskRow = 4;
-  constexpr uint32_t kMask = kMaskRow * kSize;
-  std::string out;
-  Put16(out, 0);  // reserved
-  Put16(out, 1);  // icon
-  Put16(out, 1);  // one image
-  out.push_back(static_cast<char>(kSize));
-  out.push_back(static_cast<char>(kSize));
-  out.push_back(0);  // no palette
-  out.push_back(0);
-  Put16(out, 1);   // planes
-  Put16(out, 32);  // bits per pixel
-  Put32(out, kHeader + kColours + kMask);
-  Put32(out, 6 + 16);  // the image's offset
-  Put32(out, kHeader);
-  Put32(out, kSize);
-  Put32(out, kSize * 2);
-  Put16(out, 1);
-  Put16(out, 32);
-  for (int i = 0; i < 6; ++i) Put32(out, 0);  // no compression, sizes and colours unset
-  for (int y = kSize - 1; y >= 0; --y) {
-    for (int x = 0; x < kSize; ++x) {
-      const Colour& c = canvas.At(x, y);
-      out.push_back(static_cast<char>(c.b));
-      out.push_back(static_cast<char>(c.g));
-      out.push_back(static_cast<char>(c.r));
-      out.push_back(static_cast<char>(c.a));
-    }
-  }
-  for (int y = kSize - 1; y >= 0; --y) {
-    uint32_t bits = 0;
-    for (int x = 0; x < kSize; ++x) {
-      if (canvas.At(x, y).a == 0) bits |= 0x80000000u >> x;
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(bits >> shift));
-  }
-  return out;
-}
-
 void ClosedFolder(Canvas& c, Colour body) {
   c.Box(1, 3, 6, 5, body, kFolderEdge);    // the tab
   c.Box(1, 5, 14, 13, body, kFolderEdge);  // the body
@@ -209,12 +154,7 @@ struct Icon {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tree_icons <folder>\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
+bool write_tree_icons(const std::string& folder) {
   const Icon icons[] = {
       {"folder.ico", [](Canvas& c) { ClosedFolder(c, kFolder); }},
       {"instrument.ico", [](Canvas& c) { Instrument(c, kWood); }},
@@ -240,13 +180,14 @@ int main(int argc, char** argv) {
   for (const Icon& icon : icons) {
     Canvas canvas;
     icon.draw(canvas);
-    const std::string path = folder + "/" + icon.name;
-    std::ofstream out(path, std::ios::binary);
-    const std::string bytes = IconFile(canvas);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-      std::fprintf(stderr, "tree_icons: cannot write %s\n", path.c_str());
-      return 1;
+    Image image(kSize, kSize);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const Colour& c = canvas.At(x, y);
+        if (c.a) image.Set(x, y, Rgb{c.r, c.g, c.b}, c.a);
+      }
     }
+    if (!write_ico(folder + "/" + icon.name, {&image})) return false;
   }
-  return 0;
+  return true;
 }

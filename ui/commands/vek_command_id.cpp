@@ -1,0 +1,53 @@
+#include "ui/commands/vek_command_id.h"
+
+#include <algorithm>
+#include <iterator>
+
+const VekCommandId kVekFixedCommands[kVekFixedCommandCount] = {
+    ID_FILE_OPEN_PRESET,
+    ID_FILE_EXIT,
+    ID_EDIT_DELETE,
+    ID_HELP_ABOUT,
+    ID_EDIT_UNDO,
+    ID_EDIT_REDO,
+    ID_EDIT_CUT,
+    ID_EDIT_COPY,
+    ID_EDIT_PASTE,
+    ID_FILE_SAVE_PRESET,
+    ID_FILE_SAVE_PRESET_AS,
+    ID_AUDIO_SETTINGS,
+    ID_MIDI_SETTINGS,
+    ID_AUDIO_CONTROL_PANEL,
+    ID_MIDI_LEARN_LINK,
+    ID_CONTEXT_LEARN_LINK,
+    ID_MIDI_FORGET_LINK,
+    ID_CONTEXT_FORGET_LINK,
+    ID_MIDI_EDIT_LINKS,
+    ID_FILE_IMPORT,
+    ID_FILE_EXPORT,
+    ID_FILE_NEW_FOLDER,
+    ID_FILE_SAVE_MIDI_LINKS,
+    ID_FILE_SAVE_MIDI_LINKS_AS,
+    ID_PROGRAMS_LOCATE_IN_BROWSER,
+    ID_EDIT_INFO,
+    ID_EDIT_PREFERENCES,
+    ID_HELP_USER_MANUAL,
+    ID_MIDI_SET_LINK_MINIMUM,
+    ID_MIDI_SET_LINK_MAXIMUM,
+    ID_MIDI_ADD_LINK,
+    ID_CONTEXT_ADD_LINK,
+    ID_MIDI_ALL_NOTES_OFF,
+    ID_HELP_VISIT_WEBSITE,
+    ID_HELP_USER_FORUM,
+    ID_HELP_GET_SUPPORT,
+    ID_FILE_RESTORE_FACTORY_LIBRARY,
+    ID_PROGRAMS_RENAME_CURRENT,
+    ID_PROGRAMS_SWITCH_TO,
+    ID_PROGRAMS_SAVE_ALL,
+};
+
+bool vek_is_command_id(int id) {
+  if (id >= ID_PROGRAM_FIRST && id <= ID_PROGRAM_LAST) return true;
+  if (id >= ID_PLAYER_SECTION_MENU_FIRST && id <= ID_PLAYER_SECTION_MENU_LAST) return true;
+  return std::binary_search(std::begin(kVekFixedCommands), std::end(kVekFixedCommands), id);
+}

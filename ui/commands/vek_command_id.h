@@ -1,0 +1,109 @@
+#pragma once
+// The editor's command numbers: menu items, accelerators, the toolbar's popups and program list,
+// the context menus and the panel's section menus all carry one of these. The resource script
+// includes this file for the same numbers; it sees them as macros, C++ as VekCommandId.
+
+#ifdef RC_INVOKED
+
+#define ID_FILE_OPEN_PRESET 50005
+#define ID_FILE_EXIT 50020
+#define ID_EDIT_DELETE 50025
+#define ID_HELP_ABOUT 50035
+#define ID_EDIT_UNDO 50040
+#define ID_EDIT_REDO 50045
+#define ID_EDIT_CUT 50050
+#define ID_EDIT_COPY 50055
+#define ID_EDIT_PASTE 50060
+#define ID_FILE_SAVE_PRESET 50065
+#define ID_FILE_SAVE_PRESET_AS 50070
+#define ID_AUDIO_SETTINGS 50080
+#define ID_MIDI_SETTINGS 50085
+#define ID_AUDIO_CONTROL_PANEL 50090
+#define ID_MIDI_LEARN_LINK 50095
+#define ID_CONTEXT_LEARN_LINK 50100
+#define ID_MIDI_FORGET_LINK 50105
+#define ID_CONTEXT_FORGET_LINK 50110
+#define ID_MIDI_EDIT_LINKS 50115
+#define ID_FILE_IMPORT 50130
+#define ID_FILE_EXPORT 50135
+#define ID_FILE_NEW_FOLDER 50140
+#define ID_FILE_SAVE_MIDI_LINKS 50155
+#define ID_FILE_SAVE_MIDI_LINKS_AS 50160
+#define ID_PROGRAMS_LOCATE_IN_BROWSER 50205
+#define ID_EDIT_INFO 50255
+#define ID_EDIT_PREFERENCES 50270
+#define ID_HELP_USER_MANUAL 50275
+#define ID_MIDI_SET_LINK_MINIMUM 50320
+#define ID_MIDI_SET_LINK_MAXIMUM 50325
+#define ID_MIDI_ADD_LINK 50420
+#define ID_CONTEXT_ADD_LINK 50425
+#define ID_MIDI_ALL_NOTES_OFF 50430
+#define ID_HELP_VISIT_WEBSITE 50440
+#define ID_HELP_USER_FORUM 50445
+#define ID_HELP_GET_SUPPORT 50450
+#define ID_FILE_RESTORE_FACTORY_LIBRARY 50460
+#define ID_PROGRAMS_RENAME_CURRENT 50470
+#define ID_PROGRAMS_SWITCH_TO 50475
+#define ID_PROGRAMS_SAVE_ALL 50480
+
+#else
+
+#include <cstdint>
+
+enum VekCommandId : int32_t {
+  ID_FILE_OPEN_PRESET = 50005,
+  ID_FILE_EXIT = 50020,
+  ID_EDIT_DELETE = 50025,
+  ID_HELP_ABOUT = 50035,
+  ID_EDIT_UNDO = 50040,
+  ID_EDIT_REDO = 50045,
+  ID_EDIT_CUT = 50050,
+  ID_EDIT_COPY = 50055,
+  ID_EDIT_PASTE = 50060,
+  ID_FILE_SAVE_PRESET = 50065,
+  ID_FILE_SAVE_PRESET_AS = 50070,
+  ID_AUDIO_SETTINGS = 50080,
+  ID_MIDI_SETTINGS = 50085,
+  ID_AUDIO_CONTROL_PANEL = 50090,
+  ID_MIDI_LEARN_LINK = 50095,
+  ID_CONTEXT_LEARN_LINK = 50100,
+  ID_MIDI_FORGET_LINK = 50105,
+  ID_CONTEXT_FORGET_LINK = 50110,
+  ID_MIDI_EDIT_LINKS = 50115,
+  ID_FILE_IMPORT = 50130,
+  ID_FILE_EXPORT = 50135,
+  ID_FILE_NEW_FOLDER = 50140,
+  ID_FILE_SAVE_MIDI_LINKS = 50155,
+  ID_FILE_SAVE_MIDI_LINKS_AS = 50160,
+  ID_PROGRAMS_LOCATE_IN_BROWSER = 50205,
+  ID_EDIT_INFO = 50255,
+  ID_EDIT_PREFERENCES = 50270,
+  ID_HELP_USER_MANUAL = 50275,
+  ID_MIDI_SET_LINK_MINIMUM = 50320,
+  ID_MIDI_SET_LINK_MAXIMUM = 50325,
+  ID_MIDI_ADD_LINK = 50420,
+  ID_CONTEXT_ADD_LINK = 50425,
+  ID_MIDI_ALL_NOTES_OFF = 50430,
+  ID_HELP_VISIT_WEBSITE = 50440,
+  ID_HELP_USER_FORUM = 50445,
+  ID_HELP_GET_SUPPORT = 50450,
+  ID_FILE_RESTORE_FACTORY_LIBRARY = 50460,
+  ID_PROGRAMS_RENAME_CURRENT = 50470,
+  ID_PROGRAMS_SWITCH_TO = 50475,
+  ID_PROGRAMS_SAVE_ALL = 50480,
+  // The program list of the toolbar: one item per program of the bank.
+  ID_PROGRAM_FIRST = 32601,
+  ID_PROGRAM_LAST = ID_PROGRAM_FIRST + 127,
+  // The panel's section menus, twenty numbers to a menu.
+  ID_PLAYER_SECTION_MENU_FIRST = 33000,
+  ID_PLAYER_SECTION_MENU_LAST = 33280,
+};
+
+// The fixed commands above in increasing order (the two ranges apart).
+constexpr int kVekFixedCommandCount = 40;
+extern const VekCommandId kVekFixedCommands[kVekFixedCommandCount];
+
+// Whether the number is one of the commands: a fixed one or in one of the two ranges.
+bool vek_is_command_id(int id);
+
+#endif
