@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_patch_link.h"
@@ -107,12 +106,10 @@ std::vector<std::string> includes_of(const std::string& text) {
 void check_links(VekDb& db, Library& lib, const KivDbRowPtr& user, const std::string& text) {
   std::list<std::string> missing;
   const bool resolved = user.As<VekDbPatch>()->RebuildSubPatchLinks(missing);
-  // The scan reads the text in the local code page.
-  std::string local;
-  KivUTF8Converter::Instance().Utf8ToAnsi(text, local);
+  // The scan reads the text as it was stored, byte for byte.
   std::list<std::string> expected_missing;
   bool uses_sub = false;
-  for (const std::string& name : includes_of(local)) {
+  for (const std::string& name : includes_of(text)) {
     if (name == "soft bow") {
       uses_sub = true;
     } else {
