@@ -1,12 +1,15 @@
-// The cost of exchange documents per item: parsing, and storing the items of a document in a
+// The cost of exchange documents per item: parsing; storing the presets of a document in a
 // library (in a unit of work that is rolled back after each run), with distinct names and with
-// one name for all, which must cost about the same, and for each kind of item, which must cost
-// about what a preset costs however many the document holds.
+// one name for all, which must cost about the same; importing a whole file of each kind of item,
+// which must cost about what presets cost however many the file holds; and refusing a small
+// compressed file holding one huge token.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -134,8 +137,9 @@ std::string item_element(const ItemKind& kind, int i) {
          kind.reference_kind + " " + n + "\"" + kind.rest + "\n";
 }
 
-// One document of `count` items of one kind, stored into a library (a unit of work rolled back
-// after each run): every kind should cost about what presets cost, item for item.
+// One exchange file of `count` items of one kind, imported whole (read, parsed, stored and
+// committed) into a library of its own: every kind should cost about what presets cost, item
+// for item, however many the file holds.
 void BM_ImportItems(benchmark::State& state) {
   const ItemKind& kind = kItemKinds[state.range(0)];
   const int count = static_cast<int>(state.range(1));
@@ -146,13 +150,19 @@ void BM_ImportItems(benchmark::State& state) {
       "appversionrev=\"3\">\n";
   for (int i = 0; i < count; ++i) text += item_element(kind, i);
   text += "</lyrant-exchange-file>\n";
-  BenchLibrary library("library_import_bench");
-  VekXmlParser parser;
-  parse(parser, text);
   for (auto _ : state) {
-    if (library.ImportRolledBack(parser) != count) {
+    state.PauseTiming();
+    auto library = std::make_unique<BenchLibrary>("library_import_bench");
+    const std::string file = library->folder + "/items.lxf";
+    std::ofstream(file, std::ios::binary) << text;
+    state.ResumeTiming();
+    if (!library->importer.ImportFile(file, nullptr)) state.SkipWithError("the import failed");
+    state.PauseTiming();
+    if (library->db.Tree().CountWhere(KivDbCriteria::All()) < count) {
       state.SkipWithError("not every item was stored");
     }
+    library.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
