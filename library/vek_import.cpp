@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <istream>
-#include <streambuf>
 
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/services/kiv_file_utils.h"
@@ -35,15 +33,6 @@ constexpr int kMaxPitchWheelRange = 4800;
 VekDbTree* as_tree(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-// An input stream over a text it does not copy (a document may be 64 MiB).
-class TextStream : private std::streambuf, public std::istream {
- public:
-  explicit TextStream(std::string& text) : std::istream(this) {
-    char* begin = &text[0];
-    setg(begin, begin, begin + text.size());
-  }
-};
 
 // The folder the import dialog opens in: the desktop at first, later the folder of the first
 // file chosen last time (UTF-8).
@@ -174,8 +163,12 @@ KivDbRowPtr VekImport::CreateImportFolder(const std::string& folder_name) {
 bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) {
   VekBusyCursor busy;
   const std::string shown = vek_box_text(path);
-  std::string text;
-  switch (vek_read_exchange_file(path, text)) {
+  // The document is parsed as the file decompresses: one refused part-way is not read further.
+  VekExchangeFileStream in(path);
+  VekXmlParser parser;
+  const bool parsed = parser.Parse(in);
+  // A read that stopped early is the first fault: the parser saw a document cut short.
+  switch (in.Status()) {
     case VekExchangeRead::kRead:
       break;
     case VekExchangeRead::kCannotRead:
@@ -192,11 +185,8 @@ bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) 
                   "Cannot import %s\nThe compressed file is damaged.", shown.c_str());
       return false;
   }
-
-  VekXmlParser parser;
-  TextStream in(text);
   // Nothing of a document that is not well-formed is stored.
-  if (!parser.Parse(in)) {
+  if (!parsed) {
     kiv_warning(owner_window_, kSource, __LINE__,
                 "Cannot import %s\nThe file is not a valid exchange file: %s (line %lu).",
                 shown.c_str(), parser.GetErrorText().c_str(), parser.GetErrorLine());

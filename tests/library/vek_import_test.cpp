@@ -420,14 +420,33 @@ TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {
                                          : std::vector<std::string>{c.message})
         << c.name;
   }
+  // A compressed file cut short, and a missing file: the read's fault is said, not what the
+  // parser made of a document cut short.
+  std::string items;
+  for (int i = 0; i < 200; ++i) items += "<preset name=\"P" + std::to_string(i) + "\"/>\n";
+  const std::string whole = document(items);
+  gzFile packed = gzopen(folder.File("whole.lxf.gz").c_str(), "wb");
+  ASSERT_TRUE(packed);
+  gzwrite(packed, whole.data(), static_cast<unsigned>(whole.size()));
+  gzclose(packed);
+  const std::string packed_bytes = file_bytes(folder.File("whole.lxf.gz"));
+  std::ofstream(folder.File("cut.lxf.gz"), std::ios::binary)
+      << packed_bytes.substr(0, packed_bytes.size() / 2);
+  boxes.boxes.clear();
+  EXPECT_FALSE(importer.ImportFile(folder.File("cut.lxf.gz"), &browser));
   EXPECT_FALSE(importer.ImportFile(folder.File("missing.lxf"), &browser));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{
+                "Cannot import " + folder.File("cut.lxf.gz") + "\nThe compressed file is damaged.",
+                "Cannot import " + folder.File("missing.lxf") + "\nThe file cannot be read."}));
   EXPECT_TRUE(browser.revealed.empty());
   EXPECT_EQ(dump_database(target.GetPath()), before);
   EXPECT_TRUE(file_bytes(target.GetPath()) == bytes);  // not even the header moved
 }
 
 // A compressed file of a few kilobytes holding one attribute of 8 MiB: the reader gives up as
-// soon as the attribute outgrows its maximum, instead of parsing for minutes.
+// soon as the attribute outgrows its maximum, instead of parsing for minutes, and the rest of the
+// file is never decompressed (the benchmark times it).
 TEST_F(ImportTest, AFewKilobytesHoldingOneHugeAttributeAreRefusedAtOnce) {
   const std::string before = dump_database(target.GetPath());
   const std::string text = document("<preset name=\"" + std::string(8 << 20, 'A') + "\"/>");

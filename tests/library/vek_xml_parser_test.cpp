@@ -379,6 +379,20 @@ TEST(ExchangeFileTest, AHugeFileAndADecompressionBombAreRefusedAtTheCap) {
   EXPECT_EQ(read.size(), 100u << 20);
 }
 
+// The document is parsed as the file decompresses: a reader that gives up on an oversized token
+// leaves the megabytes after it packed.
+TEST(ExchangeFileTest, AReaderThatGivesUpStopsTheDecompression) {
+  TempFolder folder;
+  const std::string text = document("<preset name=\"" + std::string(8 << 20, 'A') + "\"/>");
+  write_gzip_file(folder.File("bomb.lxf.gz"), text);
+  VekExchangeFileStream in(folder.File("bomb.lxf.gz"));
+  VekXmlParser parser;
+  EXPECT_FALSE(parser.Parse(in));
+  EXPECT_EQ(parser.GetErrorText(), "a tag, comment or declaration longer than 262144 bytes");
+  EXPECT_EQ(in.Status(), VekExchangeRead::kRead);  // nothing wrong with the file itself
+  EXPECT_LE(in.BytesRead(), KivXmlReader::kMaxMarkupLength + 4 * KivXmlReader::kPieceSize);
+}
+
 #ifndef _WIN32
 TEST(ExchangeFileTest, DocumentsOfTheWriterAreWellFormedForXmllint) {
   TempFolder folder;
