@@ -18,29 +18,29 @@ void VekExchangeFileStream::Stop(VekExchangeRead why) {
   file_ = nullptr;
 }
 
-VekExchangeFileStream::int_type VekExchangeFileStream::underflow() {
-  if (!file_) return traits_type::eof();
+std::streambuf::int_type VekExchangeFileStream::underflow() {
+  if (!file_) return std::streambuf::traits_type::eof();
   const auto file = static_cast<gzFile>(file_);
   const int count = gzread(file, piece_, static_cast<unsigned>(kPiece));
   int error = Z_OK;
   if (count < 0) {
     gzerror(file, &error);
     Stop(error == Z_ERRNO ? VekExchangeRead::kCannotRead : VekExchangeRead::kDamaged);
-    return traits_type::eof();
+    return std::streambuf::traits_type::eof();
   }
   if (count == 0) {
     // A compressed stream cut short reads as far as it goes and leaves an error behind.
     gzerror(file, &error);
     Stop(error == Z_OK ? VekExchangeRead::kRead : VekExchangeRead::kDamaged);
-    return traits_type::eof();
+    return std::streambuf::traits_type::eof();
   }
   if (read_ + static_cast<size_t>(count) > max_bytes_) {
     Stop(VekExchangeRead::kTooLarge);
-    return traits_type::eof();
+    return std::streambuf::traits_type::eof();
   }
   read_ += static_cast<size_t>(count);
   setg(piece_, piece_, piece_ + count);
-  return traits_type::to_int_type(piece_[0]);
+  return std::streambuf::traits_type::to_int_type(piece_[0]);
 }
 
 VekExchangeRead vek_read_exchange_file(const std::string& path, std::string& text,

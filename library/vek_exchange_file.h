@@ -32,7 +32,7 @@ class VekExchangeFileStream : private std::streambuf, public std::istream {
  private:
   static constexpr size_t kPiece = 16 << 10;
 
-  int_type underflow() override;
+  std::streambuf::int_type underflow() override;
   void Stop(VekExchangeRead why);
 
   void* file_;
