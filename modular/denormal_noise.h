@@ -20,3 +20,9 @@ inline float denormal_noise_next(t_denormal_noise* noise) {
   noise->index = (noise->index + 1) & (kDenormalNoiseSize - 1);
   return noise->table[noise->index];
 }
+
+// The same walk over the table from a position a reader keeps itself (each module keeps one).
+inline float denormal_noise_next(const t_denormal_noise* noise, unsigned* index) {
+  *index = (*index + 1) & (kDenormalNoiseSize - 1);
+  return noise->table[*index];
+}

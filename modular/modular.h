@@ -197,7 +197,12 @@ struct t_module {
   t_module* master;      // for a clone: the module it copies
   t_parameter_list* parameters;  // owned
   KivGuiQueueWriter* notifier;   // not owned
-  t_synth_random* random;  // the synth's noise and 15-bit generator (module_noise, module_rand)
+  t_synth_random* random;  // the synth's noise table (module_noise)
+  // The module's own position in the noise table and its own 15-bit generator, seeded from the
+  // synth's seed: what a module draws does not depend on how the host's blocks interleave the
+  // modules.
+  unsigned noise_index;
+  Random15 generator;
   void (*release_record)(t_module* module);  // destroys and frees the record (module_new_record)
 };
 
@@ -335,7 +340,11 @@ void module_notify_text(t_module* module, int parameter_id, const char* text);
 
 // --- Noise and random numbers ---------------------------------------------------------------
 
-// The next anti-denormal noise value of the module's synth: never 0, magnitude below 5.0001e-21.
-inline float module_noise(t_module* module) { return denormal_noise_next(&module->random->noise); }
-// The next number of the synth's 15-bit generator, 0..32767 (the range of the classic rand()).
-inline int module_rand(t_module* module) { return module->random->generator.Next(); }
+// The next anti-denormal noise value of the module's synth table, at the module's own position:
+// never 0, magnitude below 5.0001e-21.
+inline float module_noise(t_module* module) {
+  return denormal_noise_next(&module->random->noise, &module->noise_index);
+}
+// The next number of the module's own 15-bit generator, 0..32767 (the range of the classic
+// rand()).
+inline int module_rand(t_module* module) { return module->generator.Next(); }

@@ -133,6 +133,8 @@ bool module_init(t_module* module, int input_count, int output_count) {
   module->master = nullptr;
   module->notifier = nullptr;
   module->random = synth_random_for_new_modules();
+  module->noise_index = 0;
+  module->generator.Seed(module->random->seed);
 
   // The instance name is not known yet: the texts say so.
   bool inputs_complete = true;

@@ -93,9 +93,12 @@ bool Synth::BuildGraphDrawingFromThisSynth() {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  int index = 0;
   for (t_module* module : module_list_) {
     if (!module_io_complete(module)) return false;
     module->random = &random_;
+    module->noise_index = 0;
+    module->generator.Seed(synth_random_module_seed(random_.seed, index++));
   }
   return true;
 }

@@ -20,8 +20,20 @@ t_synth_random* UnattachedSource() {
 }  // namespace
 
 void synth_random_seed(t_synth_random* random, uint32_t seed) {
+  random->seed = seed;
   random->generator.Seed(seed);
   denormal_noise_fill(&random->noise, &random->generator);
+}
+
+uint32_t synth_random_module_seed(uint32_t seed, int index) {
+  // A 32-bit finaliser: neighbouring indexes give unrelated seeds.
+  uint32_t x = seed ^ (0x9E3779B9u * (static_cast<uint32_t>(index) + 1u));
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return x;
 }
 
 uint32_t synth_random_clock_seed() {

@@ -12,10 +12,16 @@
 struct t_synth_random {
   t_denormal_noise noise;
   Random15 generator;
+  uint32_t seed = 1;
 };
 
 // Seeds the generator, fills the noise table from it and restarts the noise position.
 void synth_random_seed(t_synth_random* random, uint32_t seed);
+
+// The seed of the stream of the synth's module at `index` in its module list: every module
+// draws from its own stream, so what one draws never depends on when another drew (the host's
+// block size decides that order).
+uint32_t synth_random_module_seed(uint32_t seed, int index);
 
 // A seed from the clock, different for every call (for synths that need not repeat a render).
 uint32_t synth_random_clock_seed();

@@ -119,11 +119,12 @@ TEST_F(FactoryLibraryTest, EveryPresetIsAWellFormedStateOfTheInstrument) {
     std::istringstream in(source);
     std::vector<std::string> instances;
     EXPECT_TRUE(read_blocks(in, instances, 0)) << node.As<VekDbTree>()->GetName();
+    // Every public module's block, in the order the instrument writes its state.
     const std::vector<std::string> expected{
         "pm",          "Clock",      "Keyboard",   "Filter_Lfo", "Portamento", "Vibrato",
-        "String_And_Excitators",     "Filter_Env", "Filter",     "Body",       "Soundboard",
-        "Distortion",  "Eq",         "Chorus",     "Delay",      "Reverb",     "Effects",
-        "Volume",      "Stereo_Out", "Recorder",   "Left_Level", "Right_Level"};
+        "String_And_Excitators",     "Filter_Env", "Filter",     "Soundboard", "Body",
+        "Signal_Led",  "Distortion", "Eq",         "Chorus",     "Delay",      "Reverb",
+        "Effects",     "Volume",     "Stereo_Out", "Recorder",   "Left_Level", "Right_Level"};
     EXPECT_EQ(instances, expected) << node.As<VekDbTree>()->GetName();
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,28 +49,37 @@ class ReferenceModule : public ::testing::Test {
 };
 
 TEST_F(ReferenceModule, PlaysNotesOfItsChannelWithTheSynthsNoiseAndRandomNumbers) {
-  // The same source, seeded alike, predicts every draw.
+  // The synth's table, seeded alike, and each module's own stream predict every draw: a module
+  // walks the table from its own position and draws from a generator seeded from the synth's
+  // seed and its place in the module list.
   t_synth_random expected{};
   synth_random_seed(&expected, kSeed);
+  EXPECT_EQ(std::memcmp(synth_.left->random->noise.table, expected.noise.table,
+                        sizeof expected.noise.table),
+            0);
+  Random15 left_generator = synth_.left->generator;
   EXPECT_EQ(context_->reference_counts[0], 2);  // the context's own and Left's (channel 1)
   EXPECT_EQ(context_->reference_counts[1], 1);  // Right's (channel 2)
 
   NoteOn(0, 60);
   Block(kFrames);
-  const float offset = expected.generator.Next() / 32768.0f;
+  const float offset = left_generator.Next() / 32768.0f;
   EXPECT_EQ(synth_.left->offset, offset);
   EXPECT_EQ(synth_.right->offset, 0.0f);
   const float* left_out = synth_.left->io_table[1].samples;
   const float* right_out = synth_.right->io_table[1].samples;
   std::vector<float> left_expected(kFrames);
+  unsigned left_position = 0;
   for (int i = 0; i < kFrames; ++i) {
-    left_expected[i] = 0.0f * 0.5f + offset + denormal_noise_next(&expected.noise);
+    left_expected[i] = 0.0f * 0.5f + offset + denormal_noise_next(&expected.noise, &left_position);
   }
   for (int i = 0; i < kFrames; ++i) {
     ASSERT_EQ(left_out[i], left_expected[i]) << i;
   }
+  unsigned right_position = 0;
   for (int i = 0; i < kFrames; ++i) {
-    ASSERT_EQ(right_out[i], left_expected[i] * 0.5f + 0.0f + denormal_noise_next(&expected.noise))
+    ASSERT_EQ(right_out[i], left_expected[i] * 0.5f + 0.0f +
+                                denormal_noise_next(&expected.noise, &right_position))
         << i;
   }
   // A message moves the level; reset clears the offset.

@@ -78,6 +78,33 @@ TEST(SynthRandom, TheSeedDecidesTheRender) {
   EXPECT_EQ(render.synth_.GetRandom().Next(), expected.generator.Next());
 }
 
+// A module's draws come from its own stream: what one module draws never depends on whether or
+// when another drew before it (the host's block size decides that order).
+TEST(SynthRandom, EachModuleDrawsFromItsOwnStream) {
+  auto left_offsets = [](bool right_plays) {
+    MidiContext* context = midi_context_create();
+    KivSimpleSynthQueue queue;
+    WobbleSynth synth;
+    EXPECT_TRUE(synth.Init(0, 0, nullptr, &queue, 44100, context, nullptr, 1, 0, 9));
+    float left[64], right[64];
+    float* outputs[2] = {left, right};
+    std::vector<float> offsets;
+    for (int note = 0; note < 4; ++note) {
+      midi_context_add_event(context, t_midi_event{0, 0x90, 60, 100});
+      if (right_plays) midi_context_add_event(context, t_midi_event{0, 0x91, 60, 100});
+      synth.Process(context, outputs, 64, nullptr);
+      midi_context_clear(context);
+      offsets.push_back(synth.left->offset);
+    }
+    synth.Release();
+    midi_context_destroy(context);
+    return offsets;
+  };
+  const std::vector<float> alone = left_offsets(false);
+  EXPECT_EQ(left_offsets(true), alone);
+  EXPECT_NE(alone[0], alone[1]);
+}
+
 TEST(SynthRandom, SynthsKeepTheirOwnPositions) {
   const std::vector<float> alone = Render(5).Whole();
   Render a(5), b(5);

@@ -102,8 +102,12 @@ PitchEstimate estimate_pitch(const float* samples, size_t count, double sample_r
   const size_t length = std::max(static_cast<size_t>(4 * coarse.frequency), count / 4);
   if (length * 2 > count) return {};
   // Ever longer rulers: each one's ambiguity is wider than the error left by the one before.
+  // The first spans 16 periods: the autocorrelation's period can be off by a fraction of a
+  // percent (a bowed tone's corners move its peaks), which a longer first ruler would take for
+  // a whole cycle.
   const size_t farthest = count - length;
-  for (size_t distance = length; ; distance *= 4) {
+  const size_t first = std::min(length, static_cast<size_t>(16 * coarse.frequency) + 1);
+  for (size_t distance = first; ; distance *= 4) {
     const size_t used = std::min(distance, farthest);
     w = RefineByPhase(x, length, used, w);
     if (used == farthest) break;

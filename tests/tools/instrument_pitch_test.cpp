@@ -33,12 +33,13 @@ struct PitchGroup {
 double A440(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
 // Renders the held note into a WAV file and measures it after the attack.
-double MeasureCents(const TempFolder& folder, int rate, int note) {
+double MeasureCents(const TempFolder& folder, int rate, int note,
+                    const std::string& preset = factory_presets().default_name) {
   RenderOptions options;
   options.sample_rate = rate;
   options.voices = 1;
   options.block_size = InstrumentRenderer::kMaxBlockSize;
-  options.preset_text = factory_preset_text(factory_presets().default_name);
+  options.preset_text = factory_preset_text(preset);
   options.wav_path = folder.File("note-" + std::to_string(note) + ".wav");
   InstrumentRenderer renderer;
   std::string error;
@@ -95,5 +96,42 @@ std::string GroupName(const testing::TestParamInfo<PitchGroup>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, InstrumentPitch, testing::ValuesIn(Groups()), GroupName);
+
+// The Bowed preset: a bowed note tunes its own loop from the periods it hears, so the notes of
+// MIDI 36 to 96 sound at their pitch (before, the bow ran about 15 cents sharp, up to 55 at the
+// top). At the very top at 44.1 kHz the bow sits a sample from the string's end and its motion
+// stays irregular (the README says so), so one note per rate may miss. The sanitized debug tree
+// takes every third note.
+#if defined(NDEBUG)
+constexpr int kBowedNoteStep = 1;
+#else
+constexpr int kBowedNoteStep = 3;
+#endif
+
+class BowedPitch : public testing::TestWithParam<int> {};
+
+TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
+  const int rate = GetParam();
+  TempFolder folder;
+  std::vector<double> errors;
+  int near = 0;
+  for (int note = 36; note <= 96; note += kBowedNoteStep) {
+    errors.push_back(MeasureCents(folder, rate, note, "Bowed"));
+    if (std::fabs(errors.back()) <= 8.0) {
+      ++near;
+    } else {
+      std::printf("%d Hz, MIDI %d: %+.1f cents\n", rate, note, errors.back());
+    }
+  }
+  std::vector<double> sorted = errors;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  std::printf("Bowed at %d Hz: median %+.2f cents, %d of %zu notes within 8 cents\n", rate,
+              median, near, errors.size());
+  EXPECT_LE(std::fabs(median), 3.0);
+  EXPECT_GE(near, static_cast<int>(errors.size()) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BowedPitch, testing::Values(44100, 48000, 96000));
 
 }  // namespace

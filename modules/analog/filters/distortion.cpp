@@ -86,7 +86,11 @@ void DistortionParameterChanged(t_module* module, int id, int reason) {
   }
 }
 
-void DistortionReset(t_module* module) { JumpToSwitch(static_cast<t_distortion*>(module)); }
+void DistortionReset(t_module* module) {
+  auto* d = static_cast<t_distortion*>(module);
+  JumpToSwitch(d);
+  d->dc_x1 = d->dc_y1 = 0;
+}
 
 // The processed signal of one block: pre-emphasis, gain, oversampled shaper, tone and level.
 void Distort(t_distortion* d, const float* input, float* output, int frame_count) {
@@ -105,8 +109,13 @@ void Distort(t_distortion* d, const float* input, float* output, int frame_count
   }
   d->pre_emphasis = pre_emphasis;
   distortion_oversample(&d->oversampler, curve, output, output, frame_count);
+  // (At a rate too low for the corner, the blocker takes the plain difference.)
+  const float keep = std::max(0.0f, 1.0f - kTwoPi * kDistortionDcCorner / d->sample_rate);
+  float dc_x1 = d->dc_x1, dc_y1 = d->dc_y1;
   for (int i = 0; i < frame_count; ++i) {
-    const float decimated = output[i];
+    const float decimated = output[i] - dc_x1 + keep * dc_y1;
+    dc_x1 = output[i];
+    dc_y1 = decimated;
     const float t =
         smoothed_biquad_first_order(bass_cut ? d->tone_low : d->tone_high, decimated, d1, t1);
     d1 = decimated;
@@ -117,6 +126,8 @@ void Distort(t_distortion* d, const float* input, float* output, int frame_count
   }
   d->d1 = d1;
   d->t1 = t1;
+  d->dc_x1 = dc_x1;
+  d->dc_y1 = dc_y1;
 }
 
 void DistortionProcess(t_module* module, int frame_count) {

@@ -1,7 +1,8 @@
 #pragma once
 // The overdrive `distortion`: a fixed pre-emphasis (low shelf, peak, high shelf), a gain of
-// drive x 8, one of seven waveshaper curves run eight times oversampled, a tone tilt and an
-// output level, crossfading with the dry signal over 50 ms when switched on or off by message.
+// drive x 8, one of seven waveshaper curves run eight times oversampled, a DC blocker (the
+// curves are not all symmetric: they shift what they shape), a tone tilt and an output level,
+// crossfading with the dry signal over 50 ms when switched on or off by message.
 // Each curve (`distortion_type`) comes with a voicing: the pre-emphasis and, when the type is
 // chosen by message, a drive, tone and level.
 //
@@ -57,6 +58,10 @@ struct t_distortion : t_module_with_rate {
   smoothed_biquad tone_low;
   smoothed_biquad tone_high;
   float d1, t1;  // the tone filter's previous input and output, shared by both shelves
+  float dc_x1, dc_y1;  // the DC blocker's previous input and output
 };
+
+// The DC blocker's corner: far below hearing, so the lowest notes keep their phase and level.
+constexpr float kDistortionDcCorner = 3.0f;
 
 t_module* distortion_create(const char* header);

@@ -161,6 +161,14 @@ void FilterProcess(t_module* module, int frame_count) {
                     io[2].samples[i] * settings.lfo_cutoff + io[3].samples[i] * settings.env_cutoff;
     const float qs = io[4].samples[i] * settings.kbd_q + io[5].samples[i] * settings.lfo_q +
                      io[6].samples[i] * settings.env_q;
+    if (f->resuming) {
+      f->resuming = 0;
+      f->previous_c = c;
+      f->previous_qs = qs;
+      Update(f, c, qs, settings);
+      for (int s = 0; s < sections; ++s) smoothed_biquad_snap(&f->sections[s]);
+      f->update_countdown = kFilterUpdatePeriod - 1;
+    }
     const float dc = c - f->previous_c, dq = qs - f->previous_qs;
     if (dc < -kJumpThreshold || dc > kJumpThreshold || dq < -kJumpThreshold ||
         dq > kJumpThreshold) {
@@ -207,6 +215,14 @@ void FilterReset(t_module* module) {
   f->update_countdown = 0;
   f->w = BaseAngle(f);
 }
+
+}  // namespace
+
+void pm_multimode_filter_resume(t_module* module) {
+  static_cast<Filter*>(module)->resuming = 1;
+}
+
+namespace {
 
 void FilterParameterChanged(t_module* module, int id, int reason) {
   auto* f = static_cast<Filter*>(module);
@@ -282,6 +298,7 @@ t_module* pm_multimode_filter_create(const char* header) {
     return nullptr;
   }
   FilterReset(f);
+  f->resuming = 0;
   f->previous_c = f->previous_qs = 0;
   f->master = nullptr;
   f->update_index = 0;

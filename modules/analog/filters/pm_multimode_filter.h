@@ -94,6 +94,12 @@ struct t_pm_multimode_filter : t_module_with_rate {
   int32_t update_index;
   ramped_value input_gain;  // mutes the input around a modulation jump
   float band_gains[3];      // formant band gains, held from one recomputation to the next
+  int32_t resuming;         // the next block starts after a pause
 };
 
 t_module* pm_multimode_filter_create(const char* header);
+
+// The filter did not run for a while (its voice was silent) and runs again from the next block:
+// it takes its modulation as it stands then, with its coefficients set at once, instead of
+// taking the change since it last ran for a jump and muting the new note's attack.
+void pm_multimode_filter_resume(t_module* module);

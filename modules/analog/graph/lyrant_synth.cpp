@@ -8,6 +8,7 @@
 
 #include "kiv/core/kiv_diagnostics.h"
 #include "modular/modular.h"
+#include "modular/module_state.h"
 #include "modular/parameter_text.h"
 #include "modular/wires.h"
 #include "modules/analog/common/analog_module.h"
@@ -45,9 +46,6 @@ constexpr int kSoundboardDiffusionAfterRead = 38;
 constexpr int kSoundboardPresetLimit = 4;
 constexpr int kDamperOnParameter = 44;
 constexpr int kTerminationOnParameter = 63;
-constexpr float kDamperThreshold = 0.005f;
-constexpr float kTerminationThreshold = 0.0001f;
-constexpr float kFreeThreshold = 1e-5f;
 constexpr int kDefaultHold = 4000;
 
 // The texts the build reads into the filter, its envelope and the LFO (keeping their on/off).
@@ -69,20 +67,35 @@ void Run(t_module* module, int frame_count) { module->slots.process(module, fram
 }  // namespace
 
 void lyrant_follow_level(t_voice_activity* record, const float* samples, int frame_count) {
-  float level = record->level;
   for (int i = 0; i < frame_count; ++i) {
-    level = 0.05f * samples[i] + 0.95f * level;
-    if (std::fabs(level) >= record->threshold) {
+    if (std::fabs(samples[i]) >= record->threshold) {
       voice_activity_activate(record);  // restarts the countdown
-      break;
-    }
-    if (record->countdown > 0) {
+    } else if (record->countdown > 0) {
       --record->countdown;
     } else if (record->active) {
       voice_activity_deactivate(record);
     }
   }
-  record->level = level;
+}
+
+bool lyrant_follow_voice(t_voice_activity* record, float* samples, const float* source,
+                         const float* gate, int frame_count) {
+  // The quiet count is the voice's own: the keyboard activates a record at the start of the
+  // sub-block of a note, which must not decide when the voice before it ended.
+  int quiet = record->quiet;
+  const float threshold = record->threshold;
+  for (int i = 0; i < frame_count; ++i) {
+    if (gate[i] >= kGateHigh || std::fabs(samples[i]) >= threshold ||
+        std::fabs(source[i]) >= threshold) {
+      quiet = 0;
+    } else if (quiet <= record->hold) {
+      ++quiet;
+    }
+    if (quiet > record->hold) samples[i] = 0;
+  }
+  record->quiet = quiet;
+  if (quiet > record->hold) voice_activity_deactivate(record);
+  return !record->active;
 }
 
 // --- Life ---------------------------------------------------------------------------------------
@@ -112,6 +125,7 @@ void LyrantSynth::ResetActivity(int sample_rate) {
   tails_were_running_ = true;
   std::fill(std::begin(hold_counters_), std::end(hold_counters_), 0);
   std::fill(std::begin(voice_ran_), std::end(voice_ran_), false);
+  frame_clock_ = 0;
   round_robin_ = 0;
 }
 
@@ -138,6 +152,7 @@ void LyrantSynth::Release() {
 }
 
 void LyrantSynth::ForgetModules() {
+  default_state_.clear();
   std::fill(std::begin(fixed_), std::end(fixed_), nullptr);
   std::fill(std::begin(module_ids_), std::end(module_ids_), -1);
   volume_1_ = nullptr;
@@ -152,6 +167,9 @@ bool LyrantSynth::BuildGraph() {
   if (!module_build_io_tables(GetWireShop(), root) || !BuildModuleList()) return false;
   if (!ApplyBuildTexts()) return false;
   SetSampleRate(GetSampleRate());
+  std::ostringstream state;
+  module_write_state_text(root, state);
+  default_state_ = state.str();
   return true;
 }
 
@@ -406,6 +424,13 @@ int LyrantSynth::ApplyParameterText(int module_id, const char* text, bool keep_o
 }
 
 int LyrantSynth::ReadModuleState(int module_id, std::istream& stream, bool reset) {
+  t_module* root = GetRootModule();
+  if (reset && root && module_id == root->id && !default_state_.empty()) {
+    // The same locks hold for both texts: a locked section keeps its values, and a flagged load
+    // puts only locked sections back to what a new instrument has.
+    std::istringstream defaults(default_state_);
+    module_read_state_text(root, defaults);
+  }
   const int result = Synth::ReadModuleState(module_id, stream, reset);
   if (t_module* board = Module(M::soundboard)) {
     t_message diffusion =
@@ -458,7 +483,6 @@ int LyrantSynth::Process(MidiContext* context, float** outputs, int frame_count,
   if (DrainParameterQueue() > 0) HoldVoices(kParameterHold);
   TakeHoldRequest();
   AttachPorts(context, outputs, inputs);
-  SetVoiceThresholds();
   for (int remaining = frame_count; remaining > 0;) {
     const int frames = std::min(kSubBlockSize, remaining);
     RunSubBlock(frames);
@@ -474,13 +498,6 @@ void LyrantSynth::TakeHoldRequest() {
   for (int& counter : hold_counters_) counter = std::max(counter, hold);
 }
 
-void LyrantSynth::SetVoiceThresholds() {
-  const float threshold = IsDamperOn()        ? kDamperThreshold
-                          : IsTerminationOn() ? kTerminationThreshold
-                                              : kFreeThreshold;
-  for (t_voice_activity& record : voices_) record.threshold = threshold;
-}
-
 void LyrantSynth::RunSubBlock(int frame_count) {
   for (M module : {M::clock, M::keyboard, M::gate_mixer, M::filter_lfo}) {
     Run(Module(module), frame_count);
@@ -488,10 +505,10 @@ void LyrantSynth::RunSubBlock(int frame_count) {
   for (int v = 0; v < voice_count_; ++v) {
     t_voice_activity& record = voices_[v];
     if (record.active) {
-      voice_ran_[v] = true;
       RunVoice(v, frame_count);
+      voice_ran_[v] = true;
       FollowVoiceLevel(v, frame_count);
-      if (!record.active) Voice(V::filter_env, v)->slots.reset(Voice(V::filter_env, v));
+      if (!record.active) ResetVoice(v);
       hold_counters_[v] = std::max(hold_counters_[v] - frame_count, 0);
       continue;
     }
@@ -508,6 +525,7 @@ void LyrantSynth::RunSubBlock(int frame_count) {
     }
   }
   round_robin_ = (round_robin_ + 1) % voice_count_;
+  frame_clock_ += static_cast<uint32_t>(frame_count);
 
   if (voice_table_.active_count > 0) {
     for (t_voice_activity& tail : tails_) {
@@ -530,8 +548,19 @@ void LyrantSynth::RunSubBlock(int frame_count) {
   }
 }
 
+// A voice that did not run in the last sub-block resumes: its filter takes the modulation as it
+// stands (the LFO moved on meanwhile) instead of muting the new note's attack for the jump.
 void LyrantSynth::RunVoice(int voice, int frame_count) {
+  if (!voice_ran_[voice]) pm_multimode_filter_resume(Voice(V::filter, voice));
+  AlignVoiceNoise(voice);
   for (t_module* module : voice_modules_[voice].modules) Run(module, frame_count);
+}
+
+// The voice's filter takes one noise value per sample: the entry of the sample's time. How long
+// a voice ran before a note (a longer block runs it from the block's start) then never moves the
+// note's samples in their last bits. (The string starts its own noise afresh with each note.)
+void LyrantSynth::AlignVoiceNoise(int voice) {
+  Voice(V::filter, voice)->noise_index = (frame_clock_ - 1u) & (kDenormalNoiseSize - 1);
 }
 
 void LyrantSynth::ClearVoiceOutputs(int voice) {
@@ -541,11 +570,18 @@ void LyrantSynth::ClearVoiceOutputs(int voice) {
   }
 }
 
-// Only a released voice can fall silent: the follower runs while its gate is low.
+// Only a released voice can fall silent: a held key counts as sound, and so does its string while
+// it rings, so that a string counts as stopped (its next note starts from rest) from the sample
+// its voice falls silent, whether the voice runs on to the end of a longer block or not.
 void LyrantSynth::FollowVoiceLevel(int voice, int frame_count) {
   const float* gate = OutputSamples(Module(M::keyboard), pm_polyvkey_gate_output(voice));
-  if (gate[0] >= kGateHigh) return;
-  lyrant_follow_level(&voices_[voice], OutputSamples(Voice(V::filter, voice), 1), frame_count);
+  lyrant_follow_voice(&voices_[voice], OutputSamples(Voice(V::filter, voice), 1),
+                      OutputSamples(Voice(V::string, voice), 1), gate, frame_count);
+}
+
+void LyrantSynth::ResetVoice(int voice) {
+  t_module* envelope = Voice(V::filter_env, voice);
+  envelope->slots.reset(envelope);
 }
 
 // The mix, body and effects run while either tail sounds. Once both have died away, the outputs

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "kiv/core/kiv_msg.h"
 #include "modular/synth.h"
@@ -82,7 +83,9 @@ class LyrantSynth : public Synth, public virtual KivObserver {
             int voice_count, int keyboard_value, uint32_t seed) override;
   void Release() override;
   int Process(MidiContext* context, float** outputs, int frame_count, float** inputs) override;
-  // Synth::ReadModuleState; afterwards the soundboard's diffusion is back at position 38.
+  // Synth::ReadModuleState; afterwards the soundboard's diffusion is back at position 38. A
+  // whole preset (the root's text with reset) first puts every value back to what a new
+  // instrument has, so whatever the text leaves out sounds the same whatever came before.
   int ReadModuleState(int module_id, std::istream& stream, bool reset) override;
   void SetParameterFloat(int module_id, int parameter_id, float position) override;
   void SetParameterInt(int module_id, int parameter_id, int position) override;
@@ -135,11 +138,12 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   void ResetActivity(int sample_rate);
 
   void TakeHoldRequest();
-  void SetVoiceThresholds();
   void RunSubBlock(int frame_count);
   void RunVoice(int voice, int frame_count);
+  void AlignVoiceNoise(int voice);
   void ClearVoiceOutputs(int voice);
   void FollowVoiceLevel(int voice, int frame_count);
+  void ResetVoice(int voice);
   void RunEffects(int frame_count);
   bool GetSwitch(int parameter_id) const;
 
@@ -156,14 +160,26 @@ class LyrantSynth : public Synth, public virtual KivObserver {
   int hold_counters_[kLyrantMaxVoices] = {};
   int round_robin_ = 0;
   bool voice_ran_[kLyrantMaxVoices] = {};
+  // Frames rendered since Init: the time of the sub-block's first frame.
+  uint32_t frame_clock_ = 0;
   // Holds asked for since the last block (any thread); the audio thread takes them.
   std::atomic<int> hold_request_{0};
 
   int voice_count_ = 4;
   KivSynthQueue* queue_ = nullptr;
+  // The state text of the instrument as built: every preset load starts from it.
+  std::string default_state_;
 };
 
-// Level follower of one activity record over a run of samples (the voice's filter output, or an
-// effect tail): a smoothed level at or above the threshold keeps the record active and restarts
-// its countdown; below, the countdown runs out and the record turns inactive.
+// Follows one activity record over a run of samples (an effect tail): a sample whose magnitude
+// reaches the threshold keeps the record active and restarts its countdown; below, the countdown
+// runs out and the record turns inactive.
 void lyrant_follow_level(t_voice_activity* record, const float* samples, int frame_count);
+
+// The same for a voice over its output, sample by sample: a held key (gate above 0.1) counts as
+// sound, and so does its source (the string) reaching the threshold; once both have stayed below
+// it for more than `hold` samples, what the voice makes is set to 0 and the record turns
+// inactive at the end of the run. The voice falls silent at the same sample whatever the host's
+// block size. True when the record is inactive.
+bool lyrant_follow_voice(t_voice_activity* record, float* samples, const float* source,
+                         const float* gate, int frame_count);

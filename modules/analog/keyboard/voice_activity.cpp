@@ -1,7 +1,7 @@
 #include "modules/analog/keyboard/voice_activity.h"
 
 void lyrant_voice_activity_init(t_voice_activity* record) {
-  *record = t_voice_activity{4000, 1e-5f, 0, false, nullptr, 0.0f};
+  *record = t_voice_activity{4000, 1e-5f, 0, false, nullptr, 4001};
 }
 
 void voice_activity_activate(t_voice_activity* record) {

@@ -18,10 +18,11 @@ struct t_voice_activity {
   int countdown;      // frames of silence still to wait
   bool active;
   t_voice_activity_table* shared;  // counts active records; null for an effect tail
-  float level;        // smoothed output level
+  int quiet;          // a voice's samples below the threshold, with its key up, up to hold + 1
 };
 
-// Hold 4000, threshold 1e-5, the rest 0.
+// Hold 4000, threshold 1e-5 (a magnitude: -100 dB of full scale), quiet for longer than the
+// hold (a voice that has not played yet is silent), the rest 0.
 void lyrant_voice_activity_init(t_voice_activity* record);
 
 // Restarts the countdown; an inactive record becomes active and is counted (up to the table's

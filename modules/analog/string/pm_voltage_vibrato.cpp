@@ -33,11 +33,15 @@ void StepRamp(VibratoRamp* ramp) {
   --ramp->left;
 }
 
-// A note's vibrato begins: a new rate variation, then the fade-in (or full depth at once).
-void Start(t_pm_voltage_vibrato* m, float* increment) {
+// A note's vibrato begins at phase 0: a new rate variation, with its depth from the same sample
+// on, then the fade-in (or full depth at once). Each note's vibrato starts alike, whatever its
+// voice played before.
+void Start(t_pm_voltage_vibrato* m, float base, float* increment, float* depth) {
+  m->phase = 0;
   const float r = static_cast<float>(module_rand(m));
   m->rate_factor = 1.0f + m->error.GetValue() * (1.0f - 2.0f * r / Random15::kMax);
   *increment = m->rate.GetValue() * m->rate_factor / m->sample_rate;
+  *depth = base * (2.0f - m->rate_factor);
   if (m->fade.GetPosition() == 0) {
     m->ramp.value = 1.0f;
     m->ramp.target = 1.0f;
@@ -80,7 +84,7 @@ void pm_voltage_vibrato_process(t_module* module, int frame_count) {
                           ? m->modwheel_depth.GetValue() * ModulationWheel(m) / 127.0f
                           : 0.0f;
   const float base = m->amount.GetPosition() > 0 ? m->amount.GetValue() + wheel : wheel;
-  const float depth = base * (2.0f - m->rate_factor);
+  float depth = base * (2.0f - m->rate_factor);
   if (m->on_off.GetPosition() == 0) {
     std::memcpy(out, pitch, sizeof(float) * static_cast<size_t>(frame_count));
     return;
@@ -93,7 +97,7 @@ void pm_voltage_vibrato_process(t_module* module, int frame_count) {
       case vibrato_idle:
         if (g > kGateThreshold) {
           if (m->delay.GetPosition() == 0) {
-            Start(m, &increment);
+            Start(m, base, &increment, &depth);
           } else {
             StartDelay(m);
           }
@@ -105,7 +109,7 @@ void pm_voltage_vibrato_process(t_module* module, int frame_count) {
         } else if (m->ramp.left > 0) {
           StepRamp(&m->ramp);
         } else {
-          Start(m, &increment);
+          Start(m, base, &increment, &depth);
         }
         break;
       case vibrato_fade_in:

@@ -192,11 +192,36 @@ float BowFrictionBetweenSamples(const BowCurve& c, float behind, float u, float 
   return v + BowCornerResiduals(c, corners, behind, u, ahead);
 }
 
+constexpr float kBite = 2.0f;
+constexpr float kBiteSeconds = 0.05f;
+
+constexpr float kLiftSeconds = 0.005f;
+
+int BiteLength(const StringContacts* contacts) {
+  return std::max(1, static_cast<int>(contacts->rate * kBiteSeconds));
+}
+
+int LiftLength(const StringContacts* contacts) {
+  return std::max(1, static_cast<int>(contacts->rate * kLiftSeconds));
+}
+
+// The bow's force now: lifted, biting, easing back, then the force of the note.
+float BowForce(StringContacts* contacts) {
+  const float force = contacts->bow_force;
+  if (contacts->bow_bite <= 0) return force;
+  const int length = BiteLength(contacts);
+  const int left = contacts->bow_bite--;
+  if (left > 2 * length) return 0;
+  if (left > length) return kBite * force;
+  return force * (1.0f + (kBite - 1.0f) * static_cast<float>(left) / static_cast<float>(length));
+}
+
 // `ahead` is the string's free velocity at the bow one sample later.
 void ExciteBow(StringContacts* contacts, int event, float ahead, float* a, float* b) {
   if (event == string_gate_note_off) contacts->bow_force = 0;
-  const float force = contacts->bow_force;
-  if (force == 0) return;
+  if (contacts->bow_force == 0) return;
+  if (event == string_gate_note_on) string_bow_bite(contacts);
+  const float force = BowForce(contacts);
   const StringExciterQuantities& q = contacts->quantities;
   const BowCurve curve{q.bow_speed, q.bow_width, force, force / (1.8f * kStringImpedance),
                        force / kTwoZ};
@@ -249,6 +274,7 @@ void ShapeQuantities(StringContacts* contacts, const StringSettings& s) {
   q.hammer_damping = s.hammer_damping;
   q.hammer_speed = s.hammer_velocity * x.vx;
   q.bow_width = s.bow_vc * x.sx;
+  q.bow_speed = s.bow_velocity * x.vx;
   const float rate = contacts->rate;
   q.hammer_felt = string_felt_coefficients(rate, q.hammer_mass, q.hammer_damping);
   q.plectrum_felt = string_felt_coefficients(rate, 1.0f, q.plectrum_damping);
@@ -258,7 +284,6 @@ void ShapeQuantities(StringContacts* contacts, const StringSettings& s) {
 
 void string_block_quantities(StringContacts* contacts, const StringSettings& s) {
   ShapeQuantities(contacts, s);
-  contacts->quantities.bow_speed = s.bow_velocity * contacts->factors.vx;
 }
 
 void string_note_on_quantities(StringContacts* contacts, const StringSettings& s) {
@@ -272,10 +297,17 @@ void string_note_on_quantities(StringContacts* contacts, const StringSettings& s
   contacts->bow_force = s.bow_force * contacts->factors.fx;
 }
 
+void string_bow_bite(StringContacts* contacts) { contacts->bow_bite = 2 * BiteLength(contacts); }
+
+void string_bow_lift_and_bite(StringContacts* contacts) {
+  contacts->bow_bite = 2 * BiteLength(contacts) + LiftLength(contacts);
+}
+
 void string_exciters_rest(StringContacts* contacts) {
   contacts->plectrum = StringPlectrum{1.0f, 0, 0};
   contacts->hammer = StringFeltMass{-0.001f, 0, -0.001f, 0};
   contacts->bow_force = 0;
+  contacts->bow_bite = 0;
 }
 
 void string_excite(StringContacts* contacts, int type, int event, float velocity, float noise,

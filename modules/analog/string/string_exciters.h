@@ -45,8 +45,9 @@ struct StringFeltCoefficients {
 StringFeltCoefficients string_felt_coefficients(float rate, float mass, float damping);
 
 // The exciters' quantities: renewed at every block start from the current settings and
-// factors, and again at a note-on sample (except the bow speed). The coefficients C and the
-// bow force change at note-on only.
+// factors, and again at a note-on sample with the note's new factors (the bow speed too: a new
+// note never bows at the last note's speed, whatever the block size). The coefficients C and
+// the bow force change at note-on only.
 struct StringExciterQuantities {
   float plectrum_stiffness = 0;
   float plectrum_reach = 0;
@@ -115,6 +116,7 @@ struct StringContacts {
   StringFeltMass hammer;
   float bow_force = 0;
   float bow_behind = 0;  // the string's free velocity at the bow one sample earlier
+  int bow_bite = 0;      // samples left of the bow's lift and bite
   StringDamper damper;
   StringTermination termination;
   StringNewtonStats newton;
@@ -124,10 +126,18 @@ struct StringContacts {
 // amounts 0.
 StringFactors string_modulation_factors(const StringSettings& settings, float velocity,
                                         float pitch);
-// The quantities of the block start (with the bow speed) or of a note-on sample (keeping the
-// block's bow speed and adding the coefficients and the bow force).
+// The quantities of the block start or of a note-on sample (adding the coefficients and the bow
+// force).
 void string_block_quantities(StringContacts* contacts, const StringSettings& settings);
 void string_note_on_quantities(StringContacts* contacts, const StringSettings& settings);
+
+// The bow bites into the string: it presses twice as hard for 50 ms and eases back to its force
+// over the next 50 ms, as a player starts a stroke, so the string takes up the motion of one
+// slip per period on every note. Every bowed note starts so.
+void string_bow_bite(StringContacts* contacts);
+// A string whose motion has gone astray (slipping twice per period, sounding an octave up) is
+// caught again as a player would: the bow lifts for 5 ms and bites again.
+void string_bow_lift_and_bite(StringContacts* contacts);
 
 // Parks the plectrum, rests the hammer and stops the bow (reset and state reads).
 void string_exciters_rest(StringContacts* contacts);

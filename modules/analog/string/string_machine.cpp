@@ -404,7 +404,8 @@ void string_machine_process(t_module* module, int frame_count) {
   const StringInputs inputs{m->io_table[0].samples, m->io_table[1].samples,
                             m->io_table[2].samples, m->io_table[3].samples};
   float* out = m->io_table[m->input_count].samples;
-  string_model_process(&m->string, m->settings, inputs, out, frame_count, &m->random->noise);
+  string_model_process(&m->string, m->settings, inputs, out, frame_count, &m->random->noise,
+                       &m->noise_index);
 }
 
 bool InitParameters(t_string_machine* m) {

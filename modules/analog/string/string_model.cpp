@@ -19,7 +19,7 @@ constexpr float kReference = 261.62f;
 constexpr float kFixedHalfLoopPerRate = 0.00191116892f;
 constexpr int kMinimumHalfLoop = 4;
 // The smallest rail, and the rate at which it suffices.
-constexpr int kBaseRailSize = 2048;
+constexpr int kBaseRailSize = 4096;
 constexpr float kBaseRailRate = 48000.0f;
 constexpr int kLargestRailSize = 1 << 16;
 // Room kept free at the end of the rails for the interpolator's taps.
@@ -27,6 +27,15 @@ constexpr int kRailMargin = 8;
 // The lowpass's normalised cutoff is kept where its pole stays inside the unit circle and off 1.
 constexpr float kLowestCutoff = 1e-5f;
 constexpr float kHighestCutoff = 1000.0f;
+// A string whose output has stayed below this magnitude (-100 dB of full scale) for this many
+// samples has stopped ringing: it sounds exact silence until its next note, which starts from
+// rest. (Half the time after which the instrument lets a released voice fall silent: the
+// voice's filter has forgotten the string's last sound by then.)
+constexpr float kQuietLevel = 1e-5f;
+constexpr int kQuietSamples = 2000;
+// How far a held note's pitch input may rise above the pitch it started at: an octave of bend
+// (the widest range the keyboard takes) and the deepest vibrato on top (0.4 octave).
+constexpr float kPitchRise = 1.4f;
 
 // A rate no host runs at (a header's garbage) is taken as 44.1 kHz: far beyond it the loop
 // filters' angle at the fundamental is no longer a normal float and their delay no number.
@@ -57,11 +66,11 @@ int Floor(float x) {
 }
 
 // Sets the interpolator for the fractional loop length r (in samples beyond 2N), bounded so
-// that the pitch rises at most until the interpolator reaches the excitation point and falls at
-// most until the rail is full.
+// that the pitch rises at most until rail B is as short as the exciter, damper and pickup need
+// (the note's set-up leaves room for the whole bend) and falls at most until the rail is full.
 [[gnu::always_inline]] inline void SetFineDelay(StringModel* s, float r) {
   const float longest = static_cast<float>(LongestDelay(s) - s->half_loop);
-  r = std::clamp(r, static_cast<float>(-s->excitation), longest);
+  r = std::clamp(r, static_cast<float>(s->shortest_rail - s->half_loop), longest);
   const int whole = Floor(r);
   s->interpolator_delay = s->half_loop + whole;
   // Fourth-order Lagrange interpolation at the delay Z over the taps 0..4 (Z in 1.5..2.5).
@@ -79,9 +88,13 @@ int Floor(float x) {
   s->taps[4] = z1 * d2 * d3 * 0.0416666679f;
 }
 
+// The loop for the pitch: the free string's length, with a bowed note's own correction.
 [[gnu::always_inline]] inline void TuneFine(StringModel* s, float pitch) {
   s->tuned_pitch = pitch;
-  SetFineDelay(s, 2.0f * (HalfLoop(s, pitch) - static_cast<float>(s->half_loop)));
+  const float half_loop = HalfLoop(s, pitch);
+  s->tuned_period = 2.0f * half_loop + s->loop_delay;
+  s->free_fine_delay = 2.0f * (half_loop - static_cast<float>(s->half_loop));
+  SetFineDelay(s, s->free_fine_delay + s->bow.correction);
 }
 
 // The decay gain per pass for the exponent's pitch term. The passes are kept above 0: at the
@@ -117,7 +130,9 @@ void Fill(float* rail, uint32_t mask, uint32_t from, uint32_t to, float value) {
   }
 }
 
-void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float pitch,
+// True when the note starts from rest (a full re-initialisation), false when the string keeps
+// ringing into it.
+bool NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float pitch,
                float velocity) {
   const float rate = s->rate;
   s->half_loop_scale = rate / kDoubleReference;
@@ -138,8 +153,7 @@ void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
                              static_cast<float>(s->rail_size / 4));
   const float loud_pitch = std::max(key_pitch, pitch);
   const float m = std::min(HalfLoop(s, loud_pitch), static_cast<float>(LongestDelay(s) - 2));
-  s->half_loop = std::max(truncate_to_int(m), kMinimumHalfLoop);
-  const int middle = s->half_loop / 2;
+  const int middle = std::max(truncate_to_int(m), kMinimumHalfLoop) / 2;
   const float fixed_half_loop = rate * kFixedHalfLoopPerRate - s->loop_delay * 0.5f;
 
   const float excitation_shift = fast_exp2(std::clamp(
@@ -162,17 +176,38 @@ void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
     if (pickup == middle) pickup -= 2;
   }
   s->pickup = LimitDistance(pickup, middle);
+  if (st.exciter_type == string_exciter_bow) {
+    string_bow_tuning_start(&s->bow, s->half_loop_scale * 2.0f * precise_exp2(-pitch));
+  } else {
+    s->bow.correction = 0;
+  }
+
+  // Rail A (filter end to termination) is N long; rail B, read through the interpolator, makes
+  // up the rest of the loop. The exciter acts at its distance from the filter end on both rails
+  // (on B from the read point), the damper and pickup at theirs from the termination, so every
+  // round trip between them is the string's whatever the split. N leaves rail B room to shorten
+  // for the whole rise of a bend and vibrato, each rail keeping the points that act (and the
+  // pickup that listens) in their order.
+  // The read point lies behind the whole samples of the loop's fraction: the excitation point on
+  // rail B counts them as a loop split at the string's middle does.
+  s->excitation_on_b = s->excitation + Floor(2.0f * (m - static_cast<float>(truncate_to_int(m))));
+  const int far_point = std::max(s->damper_latched ? s->damper : 0, st.pickup_on ? s->pickup : 0);
+  s->shortest_rail = s->excitation_on_b + far_point + 1;
+  const int top = truncate_to_int(2.0f * HalfLoop(s, loud_pitch + kPitchRise));
+  s->half_loop = std::max(std::min(truncate_to_int(m), top - s->shortest_rail),
+                          std::max(s->shortest_rail, kMinimumHalfLoop));
 
   TuneFine(s, pitch);
   const float gain = DecayGain(st, 1.0f, key_pitch);
 
-  if (s->half_loop == old_half_loop && s->damper == old_damper && !s->dirty) {
+  if (s->half_loop == old_half_loop && s->damper == old_damper && !s->dirty &&
+      s->quiet < kQuietSamples) {
     // The string keeps ringing into the new note.
     RampGain(s, gain, 0.001f);
     if (s->termination_latched) {
       string_termination_note(&s->contacts, st, key_pitch, velocity, false, 0);
     }
-    return;
+    return false;
   }
 
   s->dirty = false;
@@ -199,10 +234,13 @@ void NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
   if (s->termination_latched) {
     string_termination_note(&s->contacts, st, key_pitch, velocity, true, q1);
   }
+  return true;
 }
 
 void Release(StringModel* s, const StringSettings& st, float pitch) {
   RampGain(s, DecayGain(st, st.decay_factor, pitch), 0.008f);
+  // Without the bow the string rings at its own pitch again.
+  string_bow_tuning_release(&s->bow);
 }
 
 }  // namespace
@@ -287,6 +325,7 @@ void string_model_reset(StringModel* s, const StringSettings& settings) {
   s->lowpass_x1 = s->lowpass_y1 = 0;
   s->dc_x1 = s->dc_y1 = 0;
   string_exciters_rest(&s->contacts);
+  string_bow_tuning_forget(&s->bow);
 }
 
 namespace {
@@ -337,7 +376,8 @@ struct LoopState {
 }  // namespace
 
 void string_model_process(StringModel* s, const StringSettings& st, const StringInputs& in,
-                          float* out, int frames, t_denormal_noise* noise) {
+                          float* out, int frames, const t_denormal_noise* noise,
+                          unsigned* noise_index) {
   StringContacts* contacts = &s->contacts;
   const int type = st.exciter_type;
   const bool exciter_on = st.exciter_on;
@@ -349,6 +389,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
   const uint32_t mask = s->rail_mask;
   LoopState loop;
   loop.Load(s);
+  int quiet = s->quiet;
   for (int n = 0; n < frames; ++n) {
     const int event = string_gate_detect(&s->gate, in.gate[n]);
     const float pitch = Bounded(in.pitch[n], kStringPitchLimit);
@@ -357,8 +398,10 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
       loop.Store(s);
       if (event == string_gate_note_off) {
         Release(s, st, pitch);
-      } else {
-        NoteSetup(s, st, Bounded(in.key_pitch[n], kStringPitchLimit), pitch, velocity);
+      } else if (NoteSetup(s, st, Bounded(in.key_pitch[n], kStringPitchLimit), pitch,
+                           velocity)) {
+        // A note from rest takes the same noise whenever it starts.
+        *noise_index = 0;
       }
       loop.Load(s);
     } else if (event == string_gate_held_on && pitch != s->tuned_pitch) {
@@ -374,7 +417,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
 
     // Filter end: interpolate rail B, then allpass, lowpass, decay and inversion into rail A.
     const uint32_t tap = w - static_cast<uint32_t>(s->interpolator_delay);
-    const float x = s->taps[0] * (rail_b[tap & mask] + denormal_noise_next(noise)) +
+    const float x = s->taps[0] * (rail_b[tap & mask] + denormal_noise_next(noise, noise_index)) +
                     s->taps[1] * rail_b[(tap - 1) & mask] + s->taps[2] * rail_b[(tap - 2) & mask] +
                     s->taps[3] * rail_b[(tap - 3) & mask] + s->taps[4] * rail_b[(tap - 4) & mask];
     const float y = loop.allpass_c * x + loop.allpass_x1 - loop.allpass_c * loop.allpass_y1;
@@ -395,15 +438,21 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     if (exciter_on) {
       const uint32_t e = static_cast<uint32_t>(s->excitation);
       float noise_value = 0;
-      if (type == string_exciter_plectrum) noise_value = denormal_noise_next(noise);
+      if (type == string_exciter_plectrum) noise_value = denormal_noise_next(noise, noise_index);
+      // On rail B the exciter sits at its distance from the read point, which moves with bends.
+      const uint32_t on_b = tap + static_cast<uint32_t>(s->excitation_on_b);
       float ahead = 0;
       if (type == string_exciter_bow) {
         // The waves that reach the bow next are on the rails already (only a damper right
         // beside the bow on its termination side still acts on one of them this sample).
-        ahead = rail_a[(w - e + 1) & mask] + rail_b[(termination + e + 1) & mask];
+        ahead = rail_a[(w - e + 1) & mask] + rail_b[(on_b + 1) & mask];
       }
       string_excite(contacts, type, event, velocity, noise_value, ahead,
-                    &rail_a[(w - e) & mask], &rail_b[(termination + e) & mask]);
+                    &rail_a[(w - e) & mask], &rail_b[on_b & mask]);
+      if (type == string_exciter_bow && s->bow.bite) {
+        s->bow.bite = false;
+        string_bow_lift_and_bite(contacts);
+      }
     }
     if (s->damper_latched) {
       const uint32_t d = static_cast<uint32_t>(s->damper);
@@ -415,10 +464,17 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
                                               : -(arriving * g);
 
     const float u = pickup_on ? picked : z;
+    if (type == string_exciter_bow && exciter_on &&
+        string_bow_tuning_step(&s->bow, u, s->tuned_period, contacts->bow_force != 0)) {
+      SetFineDelay(s, s->free_fine_delay + s->bow.correction);
+    }
     const float dc = (u - loop.dc_x1 - loop.dc_b * loop.dc_y1) * loop.dc_a;
     loop.dc_x1 = u;
     loop.dc_y1 = dc;
-    out[n] = 2.0f * dc;
+    const float sound = 2.0f * dc;
+    quiet = std::fabs(sound) >= kQuietLevel ? 0 : std::min(quiet + 1, kQuietSamples);
+    out[n] = quiet < kQuietSamples ? sound : 0.0f;
   }
+  s->quiet = quiet;
   loop.Store(s);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "modules/analog/string/string_bow_tuning.h"
 #include "modules/analog/string/string_exciters.h"
 #include "modules/analog/string/string_settings.h"
 
@@ -43,8 +44,11 @@ struct StringModel {
   int half_loop = 178;         // N
   int interpolator_delay = 178;  // N + Y
   int excitation = 26;         // e, counted from the filter end
+  int excitation_on_b = 26;    // on rail B, counted from the interpolator's newest tap
   int damper = 0;              // d, counted from the termination end
   int pickup = 0;              // pk, counted from the termination end
+  // Rail B may shorten to this: its e + the farther of d (damper on) and pk (pickup on) + 1.
+  int shortest_rail = 1;
 
   // Decay gain with its ramp.
   float gain = 0;
@@ -69,14 +73,22 @@ struct StringModel {
 
   bool gate = false;
   bool dirty = true;  // the next note starts from a string at rest
+  // Samples since the output last reached -100 dB of full scale (up to a limit): a string this
+  // long below it no longer rings; it is silent and its next note starts from rest, however
+  // long its voice ran on.
+  int quiet = 0;
   bool damper_latched = false;
   bool termination_latched = false;
   float tuned_pitch = 0;  // the pitch input the fine delay was last set for
+  float tuned_period = 0;  // the period in samples that pitch asks for
+  float free_fine_delay = 0;  // the fine delay of the free string at that pitch
+
+  StringBowTuning bow;  // a bowed note's own tuning
 
   StringContacts contacts;
 };
 
-// Sizes the rails for the rate (2048 samples at 44.1 and 48 kHz, growing with the rate so that
+// Sizes the rails for the rate (4096 samples at 44.1 and 48 kHz, growing with the rate so that
 // the lowest notes fit) and puts the string at rest. False when out of memory.
 bool string_model_init(StringModel* string, float rate, const StringSettings& settings);
 // The rail length for a sample rate.
@@ -86,9 +98,10 @@ int string_rail_size(float rate);
 void string_model_reset(StringModel* string, const StringSettings& settings);
 
 // Renders `frames` samples into `out`.
+// Noise comes from the table at the caller's own position.
 void string_model_process(StringModel* string, const StringSettings& settings,
                           const StringInputs& inputs, float* out, int frames,
-                          t_denormal_noise* noise);
+                          const t_denormal_noise* noise, unsigned* noise_index);
 
 // What the gate did at this sample: 0 held on, 1 held off, 2 note-on, 3 note-off. Exactly 0.1
 // counts as up.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -35,7 +36,31 @@ TEST(Distortion, NeutralTypePassesLowFrequenciesWithTheChainGain) {
   // 50 Hz at an amplitude that keeps the shaper's input (x drive x 8) between the knees.
   std::vector<float> out = runner->render_mono(render_sine(50, kRate, 8000, 0.05));
   const std::vector<float> tail(out.end() - 4410, out.end());
-  EXPECT_NEAR(tone_amplitude(tail, 50, kRate) / 0.05 / (drive * level), 1.0953, 0.002);
+  // The DC blocker's gain at 50 Hz: |1 - z^-1| / |1 - k z^-1|.
+  const double w = 2 * kSignalPi * 50 / kRate;
+  const double keep = 1 - 2 * kSignalPi * kDistortionDcCorner / kRate;
+  const double blocker =
+      std::abs(1.0 - std::polar(1.0, -w)) / std::abs(1.0 - keep * std::polar(1.0, -w));
+  EXPECT_NEAR(tone_amplitude(tail, 50, kRate) / 0.05 / (drive * level), 1.0953 * blocker, 0.002);
+}
+
+// The curves are not all symmetric: a tone comes out with a shift, which the DC blocker takes
+// off, so nothing of it reaches the output's mean.
+TEST(Distortion, EveryCurveLeavesNoOffset) {
+  KivFpuGuard guard;
+  for (int type = 0; type < kDistortionVoicingCount; ++type) {
+    auto runner = NewDistortion("distortion_type " + std::to_string(type) + "\ndrive 8");
+    const std::vector<float> out = runner->render_mono(render_sine(110, kRate, 2 * kRate, 0.5));
+    double mean = 0, square = 0;
+    for (size_t n = out.size() / 2; n < out.size(); ++n) {
+      mean += out[n];
+      square += double{out[n]} * out[n];
+    }
+    mean /= static_cast<double>(out.size() / 2);
+    const double rms = std::sqrt(square / static_cast<double>(out.size() / 2));
+    EXPECT_GT(rms, 0.01) << type;
+    EXPECT_LT(std::fabs(mean), 1e-3 * rms) << type;
+  }
 }
 
 TEST(Distortion, SwitchedOffOrAtLevelZeroPassesTheInputExactly) {
@@ -55,18 +80,22 @@ TEST(Distortion, SwitchedOffOrAtLevelZeroPassesTheInputExactly) {
 TEST(Distortion, SwitchingByMessageCrossfadesOverFiftyMilliseconds) {
   KivFpuGuard guard;
   auto runner = NewDistortion("distortion_type 6\ndrive 0.1");
+  auto staying_on = NewDistortion("distortion_type 6\ndrive 0.1");
   const int fade = static_cast<int>(kRate * 0.05);
   ASSERT_EQ(fade, 2205);
-  const std::vector<float> dc(fade + 200, 0.1f);
-  runner->render_mono(dc);
-  const float wet = runner->render_mono({0.1f})[0];
+  const std::vector<float> tone = render_sine(100, kRate, 2 * (fade + 200), 0.1);
+  const std::vector<float> before(tone.begin(), tone.begin() + fade + 200);
+  const std::vector<float> during(tone.begin() + fade + 200, tone.end());
+  runner->render_mono(before);
+  staying_on->render_mono(before);
   SendInt(runner->module(), distortion_on_off, 0);
-  const std::vector<float> out = runner->render_mono(dc, 512);
+  const std::vector<float> out = runner->render_mono(during, 512);
+  const std::vector<float> wet = staying_on->render_mono(during, 512);
   for (int i : {0, 700, 1500, 2204}) {
     const float g = 1 - static_cast<float>(i) / fade;
-    EXPECT_NEAR(out[i], (1 - g) * 0.1f + g * wet, 1e-5) << i;
+    EXPECT_NEAR(out[i], (1 - g) * during[i] + g * wet[i], 1e-5) << i;
   }
-  EXPECT_EQ(out[fade], 0.1f);
+  EXPECT_EQ(out[fade], during[fade]);
   EXPECT_EQ(DistortionOf(*runner)->fading, 0);
   // Back on halfway through a fade: the new fade starts from the gain reached.
   SendInt(runner->module(), distortion_on_off, 1);

@@ -123,6 +123,28 @@ TEST(PmMultimodeFilter, AModulationJumpMutesHoldsThenFadesBackIn) {
   EXPECT_EQ(gains[hold + fade], 1.0f);
 }
 
+// A filter whose voice paused (it did not run while its LFO moved on) takes the modulation as
+// it stands when it resumes: no mute, and its coefficients in place from the first frame.
+TEST(PmMultimodeFilter, ResumingAfterAPauseTakesTheModulationWithoutMuting) {
+  KivFpuGuard guard;
+  std::unique_ptr<ModuleRunner> runner(NewFilter("kbd_cutoff 1"));
+  t_pm_multimode_filter* f = FilterOf(*runner);
+  auto step = [&](float modulation) { runner->render({{1.0f}, {modulation}}, 1); };
+  for (int i = 0; i < 500; ++i) step(0);
+  pm_multimode_filter_resume(runner->module());
+  step(0.5f);  // half an octave further on
+  EXPECT_EQ(f->input_gain.current, 1.0f);
+  EXPECT_EQ(f->input_gain.target, 1.0f);
+  const float resumed_w = f->w;
+  std::unique_ptr<ModuleRunner> steady(NewFilter("kbd_cutoff 1"));
+  for (int i = 0; i < 500; ++i) steady->render({{1.0f}, {0.5f}}, 1);
+  EXPECT_EQ(resumed_w, FilterOf(*steady)->w);
+  EXPECT_EQ(f->sections[0].b0.current, FilterOf(*steady)->sections[0].b0.current);
+  // Without the resume the same change is a jump and mutes.
+  step(1.0f);
+  EXPECT_EQ(f->input_gain.target, 0.0f);
+}
+
 TEST(PmMultimodeFilter, FormantModeReadsTheVowelTable) {
   KivFpuGuard guard;
   std::unique_ptr<ModuleRunner> runner(NewFilter("type 4\nresp 0\ncutoff 22000"));

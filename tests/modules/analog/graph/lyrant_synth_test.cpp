@@ -19,6 +19,7 @@
 #include "modules/analog/effects/soundboard.h"
 #include "tests/modular/test_modules.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/state_text_moved.h"
 
 namespace {
 
@@ -216,6 +217,53 @@ TEST(LyrantSynthGraph, SoundboardDiffusionReturnsAfterEveryStateRead) {
   EXPECT_EQ(rig.synth.ReadModuleState(4000, back, false), -1);
 }
 
+std::string WholeState(LyrantSynth& synth) {
+  std::ostringstream text;
+  synth.WriteModuleState(1, text);
+  return text.str();
+}
+
+void ReadWhole(LyrantSynth& synth, const std::string& text) {
+  std::istringstream stream(text);
+  ASSERT_EQ(synth.ReadModuleState(1, stream, true), 0);
+}
+
+// A preset text sets what it leaves out to what a new instrument has, so a preset sounds the
+// same whatever was loaded before it. Locked sections keep their values through both.
+TEST(LyrantSynthGraph, APresetLeavesOnlyNewInstrumentValuesBehind) {
+  const std::string partial =
+      "main_synth pm version 1\n{\n  string_machine String_And_Excitators version 1\n  {\n"
+      "     exxcitator_type 0\n     bow_force 0.2\n  }\n  eq_3band Eq version 1\n  {\n"
+      "     low_gain 2\n  }\n}\n";
+  SynthRig fresh(2);
+  SynthRig used(2);
+  ASSERT_TRUE(fresh.built && used.built);
+  const std::string moved = state_text_every_value_moved(WholeState(used.synth));
+  ASSERT_NE(moved, WholeState(used.synth));
+  ReadWhole(used.synth, moved);
+  ASSERT_NE(WholeState(used.synth), WholeState(fresh.synth));
+  ReadWhole(fresh.synth, partial);
+  ReadWhole(used.synth, partial);
+  EXPECT_EQ(WholeState(used.synth), WholeState(fresh.synth));
+  for (V kind : {V::string, V::filter, V::filter_env}) {
+    std::ostringstream first, second;
+    t_module* a = used.synth.GetVoiceModule(kind, 1);
+    t_module* b = fresh.synth.GetVoiceModule(kind, 1);
+    a->slots.write_state(a, first, "");
+    b->slots.write_state(b, second, "");
+    EXPECT_EQ(first.str(), second.str()) << static_cast<int>(kind);
+  }
+
+  // A locked section keeps its values.
+  t_module* eq = used.synth.GetModule(616);
+  ReadWhole(used.synth, moved);
+  const float moved_peak = Value(eq, "peak_gain");
+  module_set_locked(eq, 1);
+  ReadWhole(used.synth, partial);
+  EXPECT_FLOAT_EQ(Value(eq, "peak_gain"), moved_peak);
+  EXPECT_NE(Value(eq, "peak_gain"), Value(fresh.synth.GetModule(616), "peak_gain"));
+}
+
 // After a change every voice runs for 2048 frames, one silent voice per sub-block in turn;
 // changes through the setters, the queue and the document's message all count.
 TEST(LyrantSynthHolding, ParameterChangesKeepSilentVoicesRunningInTurn) {
@@ -287,37 +335,43 @@ TEST(LyrantSynthVoices, AHeldVoiceStaysAndASilentReleasedOneStops) {
             0.0f);
 }
 
-// With the damper on, a released note falls silent and its voice is switched off once the
-// level has stayed below 0.005 for 4000 frames.
-TEST(LyrantSynthVoices, TheDamperSilencesAReleasedNoteAndItsVoiceStops) {
-  SynthRig rig(4);
-  ASSERT_TRUE(rig.built);
-  rig.synth.SetParameterInt(kStringId, kDamperOn, 1);
-  rig.Block();
-  EXPECT_TRUE(rig.synth.IsDamperOn());
-  EXPECT_EQ(rig.synth.GetVoiceActivity(0).threshold, 0.005f);
-  rig.Note(57, 110);
-  rig.Block();
-  const int voice = rig.ActiveVoice();
-  ASSERT_GE(voice, 0);
-  t_module* filter = rig.synth.GetVoiceModule(V::filter, voice);
-  float loudest = 0;
-  for (int i = 0; i < 10; ++i) {
+// A released voice is switched off only once what it still adds is inaudible: its output has
+// stayed below 1e-5 of full scale (-100 dB, a magnitude) for the 4000 frames of the hold. High
+// and low notes, with the damper on, keep the whole of their release until then.
+TEST(LyrantSynthVoices, AReleasedVoiceStopsOnlyOnceItIsInaudible) {
+  for (int note : {45, 93}) {
+    SynthRig rig(4);
+    ASSERT_TRUE(rig.built);
+    rig.synth.SetParameterInt(kStringId, kDamperOn, 1);
+    rig.Note(note, 110);
     rig.Block();
-    loudest = std::max(loudest, SynthRig::Peak(SynthRig::Output(filter)));
-  }
-  EXPECT_GT(loudest, 0.005f);  // above the damper's threshold
-  rig.Note(57, 0);
-  int blocks = 0;
-  while (rig.synth.GetVoiceActivity(voice).active && blocks < 200) {
+    const int voice = rig.ActiveVoice();
+    ASSERT_GE(voice, 0) << note;
+    t_module* filter = rig.synth.GetVoiceModule(V::filter, voice);
+    float loudest = 0;
+    for (int i = 0; i < 10; ++i) {
+      rig.Block();
+      loudest = std::max(loudest, SynthRig::Peak(SynthRig::Output(filter)));
+    }
+    EXPECT_GT(loudest, 1e-3f) << note;  // far above what counts as silence
+    rig.Note(note, 0);
+    std::vector<float> release;
+    while (rig.synth.GetVoiceActivity(voice).active && release.size() < 400 * 1024u) {
+      rig.Block();
+      const float* out = SynthRig::Output(filter);
+      release.insert(release.end(), out, out + 1024);
+    }
+    ASSERT_FALSE(rig.synth.GetVoiceActivity(voice).active) << note << ": it never stopped";
+    // The output ends with exact zeros, after at least the hold of near silence.
+    size_t end = release.size();
+    while (end > 0 && release[end - 1] == 0.0f) --end;
+    ASSERT_GE(end, 4000u) << note;
+    float last = 0;
+    for (size_t i = end - 4000; i < end; ++i) last = std::max(last, std::fabs(release[i]));
+    EXPECT_LT(last, 1e-5f) << note;
     rig.Block();
-    ++blocks;
+    EXPECT_EQ(SynthRig::Peak(SynthRig::Output(filter), Synth::kSubBlockSize), 0.0f) << note;
   }
-  ASSERT_LT(blocks, 200) << "the voice never stopped";
-  EXPECT_GE(blocks, 4);  // at least the 4000 frames of the hold
-  EXPECT_LT(std::fabs(rig.synth.GetVoiceActivity(voice).level), 0.005f);
-  rig.Block();
-  EXPECT_EQ(SynthRig::Peak(SynthRig::Output(filter), Synth::kSubBlockSize), 0.0f);
 }
 
 // Without notes nothing but the clock, keyboard, LFO, volumes, meters, output and recorder run:

@@ -15,10 +15,11 @@ TEST(Plus, SumsItsInputsWithOneNoiseValuePerFrame) {
                       16);
     ASSERT_NE(plus.module(), nullptr);
     const t_denormal_noise& noise = plus.module()->random->noise;
-    // Silent inputs: the output is the noise itself, one table entry per frame.
-    unsigned before = noise.index;
+    // Silent inputs: the output is the noise itself, one table entry per frame from the
+    // module's own position.
+    const unsigned before = plus.module()->noise_index;
     plus.Process();
-    EXPECT_EQ(noise.index, (before + 16) & 127u);
+    EXPECT_EQ(plus.module()->noise_index, (before + 16) & 127u);
     for (int n = 0; n < 16; ++n) EXPECT_EQ(plus.output(1)[n], noise.table[(before + 1 + n) & 127u]);
     for (int k = 1; k <= inputs; ++k) plus.Fill(k, static_cast<float>(k) / 8);
     plus.Process();

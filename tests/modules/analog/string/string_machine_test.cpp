@@ -314,12 +314,14 @@ TEST(StringNotes, PlayingAllocatesNothing) {
   EXPECT_EQ(allocation_count(), before);
 }
 
+// Rail B carries more than half the loop (rail A is shortened to leave room for a bend upwards),
+// so the rails are twice what the half loop of the lowest note needs.
 TEST(StringNotes, RailsGrowWithTheSampleRate) {
-  EXPECT_EQ(string_rail_size(44100), 2048);
-  EXPECT_EQ(string_rail_size(48000), 2048);
-  EXPECT_EQ(string_rail_size(8000), 2048);
-  EXPECT_EQ(string_rail_size(96000), 4096);
-  EXPECT_EQ(string_rail_size(192000), 8192);
+  EXPECT_EQ(string_rail_size(44100), 4096);
+  EXPECT_EQ(string_rail_size(48000), 4096);
+  EXPECT_EQ(string_rail_size(8000), 4096);
+  EXPECT_EQ(string_rail_size(96000), 8192);
+  EXPECT_EQ(string_rail_size(192000), 16384);
 }
 
 // With the release decay off (factor 0) the gain of a note released at the far ends of the

@@ -3,16 +3,13 @@
 // string panel's default settings for the exciter.
 //
 // Plucked, struck and injected notes ring freely and must be within 1 cent (the goal is 2; the
-// loop's damping pulls the top notes up to 0.6 cents flat). Two exciters stay
-// on the string and move its pitch as their models make them:
-// - the bow: the loop's lowpass rounds the Helmholtz corner on its way back from the filter end,
-//   and the bow catches the string on the rising corner, before the corner's middle that the
-//   loop's tuning counts, so bowed notes run sharp: by about 1 cent at MIDI 36, a few in the
-//   middle and up to about 50 at the top (with a cutoff of 200 kHz, which barely rounds the
-//   corner, the same bow is within 3 cents). Never by more than the lowpass's whole delay, which
-//   is the test's bound. At the panel's default force the lower half of the keyboard slips twice per period
-//   (at any rate, up to 384 kHz); where the two slips split the period evenly the note sounds an
-//   octave up, so the test bounds the share of notes near the pitch and the typical note;
+// loop's damping pulls the top notes up to 0.6 cents flat). Two exciters stay on the string:
+// - the bow: its period is not the free string's (the loop's lowpass rounds the corner the bow
+//   catches, and the string's stiffness pulls the period short), so a bowed note tunes its own
+//   loop from the periods it hears (string_bow_tuning.h). Notes in the motion of one slip per
+//   period are within a fraction of a cent; at the panel's default force a few notes keep
+//   another motion (slipping twice per period, an octave up), so the test bounds the median and
+//   the share of notes within 8 cents;
 // - hammer 2 presses its felt mass on the string while the key is down, with its weight only:
 //   below the top octave and a half the mass bounces on the vibrating string at irregular times
 //   (alike at every rate up to 384 kHz) and the note has no steady pitch, so only the notes from
@@ -32,8 +29,6 @@
 namespace {
 
 constexpr double kKeyboardMiddleC = 261.6255653;
-// The loop lowpass's delay at low frequencies in seconds: 1 / (2 pi 5000 Hz), its default cutoff.
-constexpr double kLowpassDelay = 1.0 / (2 * 3.14159265358979 * 5000);
 
 struct PitchCase {
   const char* exciter;
@@ -41,7 +36,7 @@ struct PitchCase {
   float rate;
   int lowest_note;
   double settle_seconds;  // before the measurement
-  bool rounded_corner;  // sharp by up to the loop lowpass's delay (the bow)
+  bool bowed;  // tuned by its own periods: bounded by its median and share of notes near pitch
 };
 
 // The recording from the settled note until it has decayed 50 dB below its loudest period.
@@ -93,10 +88,8 @@ TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
   for (int note = c.lowest_note; note <= 96; ++note) {
     const double cents = MeasureNote(c, note);
     errors.push_back(cents);
-    if (c.rounded_corner) {
-      const double period = 1.0 / (kKeyboardMiddleC * std::exp2((note - 60) / 12.0));
-      const double sharpest = 1200 * std::log2(period / (period - kLowpassDelay));
-      if (cents >= -3.0 && cents <= sharpest + 1.0) ++near;
+    if (c.bowed) {
+      if (std::fabs(cents) <= 8.0) ++near;
     } else {
       EXPECT_LE(std::fabs(cents), 1.0) << "MIDI note " << note;
     }
@@ -107,9 +100,8 @@ TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
   }
   std::sort(errors.begin(), errors.end());
   const double median = errors[errors.size() / 2];
-  if (c.rounded_corner) {
-    EXPECT_GE(median, 0.0);
-    EXPECT_LE(median, 7.0);
+  if (c.bowed) {
+    EXPECT_LE(std::fabs(median), 3.0);
     EXPECT_GE(near, static_cast<int>(errors.size() * 90 / 100));
   }
   std::printf("%s at %g Hz: median %+.3f, worst %+.3f cents at MIDI %d\n", c.exciter, c.rate,
@@ -133,6 +125,59 @@ TEST(StringBow, ABowedNoteFollowsSmallBends) {
     EXPECT_LE(rms, 0.75) << "MIDI note " << note;
     std::printf("bow MIDI %d bent 0 to 20 cents: %+.2f cents, %.2f rms beside the bend\n", note,
                 mean, rms);
+  }
+}
+
+// A note bent while it sounds, as a player bends it: the pitch input glides from the key to the
+// bent pitch over 20 ms, and the note is measured once it has settled there. Returns the cents
+// of the bent note against the key's pitch.
+double MeasureBentNote(const char* settings, float rate, int note, double bend_cents) {
+  StringPlayer player(rate);
+  player.ReadState(std::string(settings) + " pickup_on 1 string_decay_up 100");
+  const float key = static_cast<float>(note - 60) / 12.0f;
+  const float bent = key + static_cast<float>(bend_cents / 1200);
+  player.Play(static_cast<int>(0.05 * rate), 1.0f, 0.8f, key, key);
+  constexpr int kSteps = 20;
+  for (int k = 1; k <= kSteps; ++k) {
+    player.Play(static_cast<int>(0.001 * rate), 1.0f, 0.8f, key + (bent - key) * k / kSteps, key);
+  }
+  player.Play(static_cast<int>(0.05 * rate), 1.0f, 0.8f, bent, key);
+  const std::vector<float> out = player.Play(static_cast<int>(0.3 * rate), 1.0f, 0.8f, bent, key);
+  const double target = kKeyboardMiddleC * std::exp2(key);
+  const PitchEstimate estimate =
+      estimate_pitch(out.data(), out.size(), rate, target * std::exp2(bend_cents / 1200));
+  return estimate.frequency > 0 ? cents_between(estimate.frequency, target) : 9999.0;
+}
+
+// The whole range of the keyboard's bend (an octave at most) with the deepest vibrato on top
+// (0.4 octave), upwards and downwards, at any time during a note, for every exciter: before,
+// the pitch stopped rising once the loop's read point reached the excitation point (about a
+// semitone up). The loop filters' delay is taken off for the key's pitch, so a bend of more
+// than an octave lands within a few cents; the bow (at a force that keeps one slip per period)
+// is bent by a tone, beside its own error at the key's pitch.
+TEST(StringBend, ANoteFollowsTheWholeBendAndVibratoRangeWhileItSounds) {
+  struct Exciter {
+    const char* name;
+    std::string settings;
+    std::vector<double> bends;
+  };
+  const std::vector<double> whole_range = {200, 1680, -200, -1200};
+  const Exciter exciters[] = {{"injection", "exxcitator_type 4", whole_range},
+                              {"plectrum", kPlectrumDefaults, whole_range},
+                              {"hammer 1", kHammer1Defaults, whole_range},
+                              {"bow", std::string(kBowDefaults) + " bow_force 0.1", {200, -200}}};
+  for (const Exciter& exciter : exciters) {
+    for (float rate : {44100.0f, 96000.0f}) {
+      for (int note : {48, 72}) {
+        const double unbent = MeasureBentNote(exciter.settings.c_str(), rate, note, 0);
+        for (double bend : exciter.bends) {
+          const double cents = MeasureBentNote(exciter.settings.c_str(), rate, note, bend);
+          const double tolerance = std::fabs(bend) <= 200 ? 0.5 : 3.5;
+          EXPECT_NEAR(cents - unbent, bend, exciter.name == std::string("bow") ? 5.0 : tolerance)
+              << exciter.name << " at " << rate << " MIDI " << note << " bent " << bend;
+        }
+      }
+    }
   }
 }
 

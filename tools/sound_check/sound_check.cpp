@@ -1,0 +1,378 @@
+// Measures the instrument as a musician hears it, through the factory presets of this build's
+// shipped library:
+//   sound_check pitch [--preset NAME] [--rate HZ] [--from N] [--to N] [--velocity V]
+//                     [--settle SECONDS]
+//       every note held alone (one voice), its pitch in cents against equal temperament at A 440,
+//       per preset and rate (44.1, 48 and 96 kHz unless one is given), with median and worst;
+//   sound_check wander PRESET RATE
+//       how far a held note's pitch wanders: lowest and highest pitch in windows of 0.1 s;
+//   sound_check dc
+//       the mean of each stage of the output path and of the output over the phrase of
+//       "./lyrant run" and 2 s after it, in dBFS;
+//   sound_check blocks [FILE]
+//       the same phrase in blocks of 1000, 441, 256, 128, 64 and 17 frames against blocks of
+//       1024: the largest difference (of every preset, or of the preset text in FILE);
+//   sound_check after
+//       each preset loaded into a new instrument, after every other preset and after a state with
+//       every value moved: the largest difference of a chord, and of its held and released level;
+//   sound_check release PRESET NOTE DAMPER
+//       the level of a held and released note's voice every 0.1 s until it falls silent;
+//   sound_check complete FILE
+//       the whole state text of a new instrument after reading the preset text in FILE: every
+//       line the instrument writes (how the factory preset texts are completed).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kiv/core/kiv_fpu_guard.h"
+#include "modular/modular.h"
+#include "tests/support/pitch_estimator.h"
+#include "tests/support/state_text_moved.h"
+#include "tools/render/builtin_phrase.h"
+#include "tools/render/factory_presets.h"
+#include "tools/render/instrument_renderer.h"
+
+namespace {
+
+constexpr int kRootModuleId = 1;
+constexpr int kRate = 44100;
+
+double A440(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
+
+double Db(double x) { return 20 * std::log10(std::max(x, 1e-30)); }
+
+const float* OutputOf(const t_module* module) {
+  return module->io_table[module->input_count].samples;
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool Start(InstrumentRenderer* renderer, const RenderOptions& options) {
+  std::string error;
+  if (renderer->Start(options, &error)) return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
+}
+
+void Send(InstrumentRenderer* renderer, int offset, uint8_t status, int data1, int data2) {
+  const uint8_t bytes[3] = {status, static_cast<uint8_t>(data1), static_cast<uint8_t>(data2)};
+  renderer->AddEvent(offset, bytes, 3);
+}
+
+// One note held for `seconds` on one voice; the left channel.
+std::vector<float> RenderNote(const std::string& preset, int rate, int note, int velocity,
+                              double seconds) {
+  RenderOptions options;
+  options.sample_rate = rate;
+  options.voices = 1;
+  options.preset_text = preset;
+  options.keep_samples = true;
+  InstrumentRenderer renderer;
+  if (!Start(&renderer, options)) return {};
+  Send(&renderer, 0, 0x90, note, velocity);
+  for (int done = 0; done < seconds * rate; done += options.block_size) {
+    renderer.RenderBlock(options.block_size);
+  }
+  return renderer.AllLeft();
+}
+
+// The phrase of "./lyrant run" and the tail after it, both channels interleaved.
+std::vector<float> RenderPhrase(const std::string& preset, int block_size, double tail) {
+  RenderOptions options;
+  options.voices = 8;
+  options.block_size = block_size;
+  options.preset_text = preset;
+  options.keep_samples = true;
+  InstrumentRenderer renderer;
+  std::string error;
+  if (!render_midi_file(builtin_phrase(), options, tail, &renderer, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  std::vector<float> both;
+  for (size_t n = 0; n < renderer.AllLeft().size(); ++n) {
+    both.push_back(renderer.AllLeft()[n]);
+    both.push_back(renderer.AllRight()[n]);
+  }
+  return both;
+}
+
+// --- Commands ----------------------------------------------------------------------------------
+
+int Pitch(const FactoryPresets& presets, int argc, char** argv) {
+  std::vector<std::string> names;
+  std::vector<int> rates = {44100, 48000, 96000};
+  int first = 36, last = 96, velocity = 100;
+  double settle = 0.15;
+  constexpr double kLength = 0.6;
+  for (int i = 0; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--preset") names.push_back(argv[i + 1]);
+    if (option == "--rate") rates = {std::atoi(argv[i + 1])};
+    if (option == "--from") first = std::atoi(argv[i + 1]);
+    if (option == "--to") last = std::atoi(argv[i + 1]);
+    if (option == "--velocity") velocity = std::atoi(argv[i + 1]);
+    if (option == "--settle") settle = std::atof(argv[i + 1]);
+  }
+  if (names.empty()) {
+    for (const FactoryPreset& preset : presets.presets) names.push_back(preset.name);
+  }
+  for (const std::string& name : names) {
+    const FactoryPreset* preset = presets.Find(name);
+    if (!preset) {
+      std::fprintf(stderr, "no preset %s (%s)\n", name.c_str(), presets.Names().c_str());
+      return 1;
+    }
+    for (int rate : rates) {
+      std::vector<double> all;
+      std::printf("%s %d:", name.c_str(), rate);
+      for (int note = first; note <= last; ++note) {
+        const std::vector<float> x = RenderNote(preset->text, rate, note, velocity,
+                                                settle + kLength);
+        const size_t from = std::min(x.size(), static_cast<size_t>(settle * rate));
+        const PitchEstimate e = estimate_pitch(x.data() + from, x.size() - from, rate, A440(note));
+        const double cents = e.frequency > 0 ? cents_between(e.frequency, A440(note)) : 9999;
+        all.push_back(cents);
+        std::printf(" %d:%+.1f", note, cents);
+        std::fflush(stdout);
+      }
+      std::vector<double> sorted = all;
+      std::sort(sorted.begin(), sorted.end());
+      double worst = 0;
+      for (double cents : all) {
+        if (std::fabs(cents) > std::fabs(worst)) worst = cents;
+      }
+      std::printf("\n  median %+.2f worst %+.2f\n", sorted[sorted.size() / 2], worst);
+    }
+  }
+  return 0;
+}
+
+int Wander(const FactoryPresets& presets, const char* name, int rate) {
+  const FactoryPreset* preset = presets.Find(name);
+  if (!preset) return 1;
+  for (int note = 36; note <= 96; note += 3) {
+    const std::vector<float> x = RenderNote(preset->text, rate, note, 100, 1.1);
+    double low = 1e9, high = -1e9;
+    for (double from = 0.2; from < 0.95; from += 0.1) {
+      const size_t at = static_cast<size_t>(from * rate), count = static_cast<size_t>(0.1 * rate);
+      const PitchEstimate e = estimate_pitch(x.data() + at, count, rate, A440(note));
+      const double cents = e.frequency > 0 ? cents_between(e.frequency, A440(note)) : 9999;
+      low = std::min(low, cents);
+      high = std::max(high, cents);
+    }
+    std::printf(" %d:[%+.0f,%+.0f]", note, low, high);
+    std::fflush(stdout);
+  }
+  std::printf("\n");
+  return 0;
+}
+
+int Dc(const FactoryPresets& presets) {
+  const LyrantModule stages[] = {LyrantModule::polymixer,  LyrantModule::body,
+                                 LyrantModule::distortion, LyrantModule::eq,
+                                 LyrantModule::effects,    LyrantModule::volume};
+  const char* names[] = {"mix", "body", "distortion", "eq", "effects", "volume"};
+  for (const FactoryPreset& preset : presets.presets) {
+    RenderOptions options;
+    options.voices = 8;
+    options.block_size = InstrumentRenderer::kMaxBlockSize;
+    options.preset_text = preset.text;
+    InstrumentRenderer renderer;
+    if (!Start(&renderer, options)) return 1;
+    const MidiFile phrase = builtin_phrase();
+    double sums[8] = {};
+    size_t next = 0;
+    const int total = static_cast<int>((phrase.duration_seconds + 2.0) * kRate);
+    const int block = options.block_size;
+    for (int done = 0; done < total; done += block) {
+      for (; next < phrase.events.size(); ++next) {
+        const int at = static_cast<int>(phrase.events[next].seconds * kRate + 0.5) - done;
+        if (at >= block) break;
+        renderer.AddEvent(std::max(0, at), phrase.events[next].bytes, phrase.events[next].size);
+      }
+      renderer.RenderBlock(block);
+      LyrantSynth& synth = renderer.GetSynth();
+      for (int k = 0; k < 6; ++k) {
+        const float* out = OutputOf(synth.GetModule(synth.GetModuleId(stages[k])));
+        for (int n = 0; n < block; ++n) sums[k] += out[n];
+      }
+      for (int n = 0; n < block; ++n) {
+        sums[6] += renderer.Left()[n];
+        sums[7] += renderer.Right()[n];
+      }
+    }
+    std::printf("%-9s", preset.name.c_str());
+    for (int k = 0; k < 6; ++k) std::printf(" %s %.1f", names[k], Db(std::fabs(sums[k] / total)));
+    std::printf("  output %.1f / %.1f dBFS\n", Db(std::fabs(sums[6] / total)),
+                Db(std::fabs(sums[7] / total)));
+  }
+  return 0;
+}
+
+int Blocks(const FactoryPresets& presets, const char* file) {
+  std::vector<FactoryPreset> list = presets.presets;
+  if (file) list = {FactoryPreset{file, ReadFile(file)}};
+  for (const FactoryPreset& preset : list) {
+    const std::vector<float> reference = RenderPhrase(preset.text, 1024, 2.0);
+    std::printf("%-9s", preset.name.c_str());
+    for (int block : {1000, 441, 256, 128, 64, 17}) {
+      const std::vector<float> render = RenderPhrase(preset.text, block, 2.0);
+      double difference = 0;
+      size_t worst = 0;
+      for (size_t n = 0; n < std::min(render.size(), reference.size()); ++n) {
+        const double d = std::fabs(render[n] - reference[n]);
+        if (d > difference) {
+          difference = d;
+          worst = n / 2;
+        }
+      }
+      std::printf("  %d: %.1f dB at %.3f s", block, Db(difference), worst / double{kRate});
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
+// A chord held for half the time and released, after reading the texts in turn.
+std::vector<float> RenderChordAfter(const std::vector<std::string>& texts, double seconds) {
+  RenderOptions options;
+  options.voices = 8;
+  options.keep_samples = true;
+  InstrumentRenderer renderer;
+  if (!Start(&renderer, options)) return {};
+  for (const std::string& text : texts) {
+    KivFpuGuard guard;
+    std::istringstream stream(text);
+    renderer.GetSynth().ReadModuleState(kRootModuleId, stream, true);
+  }
+  const int chord[] = {48, 55, 60, 64, 67};
+  for (int note : chord) Send(&renderer, 0, 0x90, note, 100);
+  const int total = static_cast<int>(seconds * kRate);
+  const int block = options.block_size;
+  for (int done = 0; done < total; done += block) {
+    if (total / 2 >= done && total / 2 < done + block) {
+      for (int note : chord) Send(&renderer, total / 2 - done, 0x80, note, 64);
+    }
+    renderer.RenderBlock(block);
+  }
+  return renderer.AllLeft();
+}
+
+double Rms(const std::vector<float>& x, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t n = from; n < to && n < x.size(); ++n) sum += double{x[n]} * x[n];
+  return std::sqrt(sum / static_cast<double>(std::max<size_t>(1, to - from)));
+}
+
+int After(const FactoryPresets& presets) {
+  RenderOptions options;
+  options.voices = 1;
+  InstrumentRenderer renderer;
+  if (!Start(&renderer, options)) return 1;
+  std::ostringstream state;
+  renderer.GetSynth().WriteModuleState(kRootModuleId, state);
+  std::vector<FactoryPreset> before = presets.presets;
+  before.push_back(FactoryPreset{"everything moved", state_text_every_value_moved(state.str())});
+  for (const FactoryPreset& preset : presets.presets) {
+    const std::vector<float> fresh = RenderChordAfter({preset.text}, 3.0);
+    const size_t half = fresh.size() / 2;
+    for (const FactoryPreset& other : before) {
+      const std::vector<float> after = RenderChordAfter({other.text, preset.text}, 3.0);
+      double difference = 0;
+      for (size_t n = 0; n < std::min(fresh.size(), after.size()); ++n) {
+        difference = std::max(difference, double{std::fabs(fresh[n] - after[n])});
+      }
+      std::printf("%-9s after %-16s: %.1f dB, held %+.2f dB, released %+.2f dB\n",
+                  preset.name.c_str(), other.name.c_str(), Db(difference),
+                  Db(Rms(after, half / 2, half)) - Db(Rms(fresh, half / 2, half)),
+                  Db(Rms(after, half + kRate / 2, after.size())) -
+                      Db(Rms(fresh, half + kRate / 2, fresh.size())));
+    }
+  }
+  return 0;
+}
+
+int Release(const FactoryPresets& presets, const char* name, int note, int damper) {
+  const FactoryPreset* preset = presets.Find(name);
+  if (!preset) return 1;
+  constexpr int kDamperOn = 44;
+  RenderOptions options;
+  options.voices = 1;
+  options.preset_text = preset->text;
+  InstrumentRenderer renderer;
+  if (!Start(&renderer, options)) return 1;
+  LyrantSynth& synth = renderer.GetSynth();
+  renderer.Post(synth.GetModuleId(LyrantModule::string), kDamperOn, damper);
+  Send(&renderer, 0, 0x90, note, 100);
+  const float* voice = OutputOf(synth.GetVoiceModule(LyrantVoiceModule::filter, 0));
+  const int block = options.block_size;
+  const int report = kRate / 10 / block;
+  double peak = 0;
+  for (int b = 0; b < 20 * kRate / block; ++b) {
+    if (b == report * 5) Send(&renderer, 0, 0x80, note, 64);
+    renderer.RenderBlock(block);
+    for (int n = 0; n < block; ++n) peak = std::max(peak, double{std::fabs(voice[n])});
+    if ((b + 1) % report != 0) continue;
+    std::printf("%.1f s: %.1f dB%s\n", (b + 1) * block / double{kRate}, Db(peak),
+                b < report * 5 ? " (held)" : "");
+    peak = 0;
+    if (!synth.GetVoiceActivity(0).active) {
+      std::printf("the voice fell silent\n");
+      break;
+    }
+  }
+  return 0;
+}
+
+int Complete(const char* path) {
+  RenderOptions options;
+  options.voices = 1;
+  options.preset_text = ReadFile(path);
+  InstrumentRenderer renderer;
+  if (options.preset_text.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return 1;
+  }
+  if (!Start(&renderer, options)) return 1;
+  std::ostringstream state;
+  renderer.GetSynth().WriteModuleState(kRootModuleId, state);
+  std::fputs(state.str().c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FactoryPresets presets;
+  std::string error;
+  if (!read_factory_presets(LYRANT_FACTORY_LIBRARY_FILE, &presets, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "pitch") return Pitch(presets, argc - 2, argv + 2);
+  if (command == "wander" && argc > 3) return Wander(presets, argv[2], std::atoi(argv[3]));
+  if (command == "dc") return Dc(presets);
+  if (command == "blocks") return Blocks(presets, argc > 2 ? argv[2] : nullptr);
+  if (command == "after") return After(presets);
+  if (command == "release" && argc > 4) {
+    return Release(presets, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  }
+  if (command == "complete" && argc > 2) return Complete(argv[2]);
+  std::fprintf(stderr,
+               "usage: sound_check pitch|wander PRESET RATE|dc|blocks [FILE]|after|"
+               "release PRESET NOTE DAMPER|complete FILE (the source's top comment says more)\n");
+  return 2;
+}
