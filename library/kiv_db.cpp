@@ -225,14 +225,21 @@ KivDbTransaction::~KivDbTransaction() {
   // A failure such as a full disk may already have rolled the whole transaction back.
   if (db_.InTransaction()) {
     try {
-      db_.Execute("ROLLBACK TO " + name_ + ";", {});
-      db_.Execute("RELEASE " + name_ + ";", {});
+      if (db_.savepoint_depth_ == 0) {
+        // The outermost unit ends the transaction without a commit: releasing its savepoint
+        // after the rollback would commit an empty transaction, which still rewrites the file's
+        // header (other instances then see a change and read everything again), and which
+        // another instance's lock refuses.
+        db_.Exec("ROLLBACK;");
+      } else {
+        db_.Execute("ROLLBACK TO " + name_ + ";", {});
+        db_.Execute("RELEASE " + name_ + ";", {});
+      }
     } catch (const KivDbException& e) {
       kiv_trace(__FILE__, __LINE__, "rollback failed: %s", e.what());
     }
   }
-  // Releasing the outermost unit is a commit, which another instance's lock refuses even with
-  // nothing left to store; left open, the transaction would swallow all later work.
+  // Left open, the transaction would swallow all later work.
   if (db_.savepoint_depth_ == 0 && db_.InTransaction()) {
     try {
       db_.Exec("ROLLBACK;");

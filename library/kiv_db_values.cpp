@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "kiv/services/kiv_text_encoding.h"
-#include "kiv/services/kiv_utf8_converter.h"
 
 namespace {
 
@@ -83,13 +82,6 @@ std::string kiv_format_iso_date(const std::tm& local_time) {
                 static_cast<unsigned>(utc.tm_mday), static_cast<unsigned>(utc.tm_hour),
                 static_cast<unsigned>(utc.tm_min), static_cast<unsigned>(utc.tm_sec));
   return text;
-}
-
-std::string kiv_db_utf8_text(const std::string& text, bool is_utf8) {
-  if (is_utf8) return text;
-  std::string utf8;
-  KivUTF8Converter::Instance().AnsiToUtf8(text, utf8);
-  return utf8;
 }
 
 std::string kiv_db_quote_text(const std::string& text) {

@@ -41,9 +41,6 @@ std::tm kiv_parse_iso_date(const char* text);
 // Writes a local time as its UTC "YYYY-MM-DDTHH:MM:SSZ" form (empty for the no-date record).
 std::string kiv_format_iso_date(const std::tm& local_time);
 
-// A caller's text as the rows store it: UTF-8 as it is, local code page text converted.
-std::string kiv_db_utf8_text(const std::string& text, bool is_utf8);
-
 // A text as an SQL literal: inside single quotes, each single quote doubled.
 std::string kiv_db_quote_text(const std::string& text);
 

@@ -101,17 +101,19 @@ void VekDb::Upgrade() {
   });
   run_upgrade_step(*this, 1006, [this] {
     if (!Tree().GetPerformancesRoot()) {
-      Tree().CreateItem("Performances", VekDbTree::ePerformanceFolder, 0, kTreeRootId, false,
-                        false);
+      Tree().CreateItem("Performances", VekDbTree::ePerformanceFolder, 0, kTreeRootId, false);
     }
   });
   run_upgrade_step(*this, 1007, [this] {
     if (!Tree().GetHiddenPresetsRoot()) {
-      Tree().CreateItem("HiddenPresets", VekDbTree::eHiddenPresetsFolder, 0, kTreeRootId, false,
+      Tree().CreateItem("HiddenPresets", VekDbTree::eHiddenPresetsFolder, 0, kTreeRootId,
                         false);
     }
   });
   run_upgrade_step(*this, 1008, [this] {
     if (!UserConfigs().Exists()) Exec(kVekDbUserConfigScript);
   });
+  // Lookups by kind and item or by kind and name would otherwise read the whole tree, so that
+  // importing or pasting many items took time growing with the square of their number.
+  run_upgrade_step(*this, 1009, [this] { Exec(kVekDbLookupIndexesScript); });
 }

@@ -28,8 +28,9 @@ class VekDb : public KivDb {
   ~VekDb() override;
 
   // Creates what an older library lacks: the MIDI bank, MIDI program, performance and user
-  // configuration tables and the "Performances" and "HiddenPresets" roots. Each step is one
-  // unit of work; a failed step is reported as a warning and the next step runs. Never throws.
+  // configuration tables, the "Performances" and "HiddenPresets" roots and the lookup indexes.
+  // Each step is one unit of work; a failed step is reported as a warning and the next step
+  // runs. Never throws.
   void Upgrade();
 
   VekDbTreeTable& Tree() const { return *tree_; }

@@ -24,14 +24,20 @@ VekDbMidiLink::VekDbMidiLink(KivDbTable* table, int id)
 VekDbMidiLink::VekDbMidiLink(KivDbTable* table, const std::string& author,
                              const std::string& copyright_text, const std::string& comment,
                              const std::string& source_text, const std::tm& creation,
-                             const std::tm& modification, int patch_id, bool texts_are_utf8)
+                             const std::tm& modification, int patch_id)
     : VekDbAuthoredRow(table, author, copyright_text, comment, source_text, creation,
-                       modification, texts_are_utf8),
+                       modification),
       midi_link_table(static_cast<VekDbMidiLinkTable*>(table)),
       id_patch(patch_id) {}
 
 void VekDbMidiLink::GetName(std::string& out) const {
   out = midi_link_table->Tree().GetItemName(VekDbTree::eMidiLink, GetId());
+}
+
+void VekDbMidiLink::SetPatch(int patch_id) {
+  if (patch_id == id_patch) return;
+  id_patch = patch_id;
+  UpdateColumn("id_patch");
 }
 
 VekDbMidiLinkTable::VekDbMidiLinkTable(KivDb* db, VekDbTreeTable* tree)
@@ -49,13 +55,11 @@ KivDbRowPtr VekDbMidiLinkTable::Create(int parent_id, const std::string& name,
                                        const std::string& author, const std::string& copyright,
                                        const std::string& comment, const std::string& source,
                                        const std::tm& creation, const std::tm& modification,
-                                       int patch_id, bool texts_are_utf8,
-                                       const VekDbReplacement& replacement) {
+                                       int patch_id, const VekDbReplacement& replacement) {
   return tree_->CreateItemRow(*this,
                               VekDbMidiLink(this, author, copyright, comment, source, creation,
-                                            modification, patch_id, texts_are_utf8),
-                              name, VekDbTree::eMidiLink, parent_id, false, texts_are_utf8,
-                              replacement);
+                                            modification, patch_id),
+                              name, VekDbTree::eMidiLink, parent_id, false, replacement);
 }
 
 KivDbRowPtr VekDbMidiLinkTable::Copy(int parent_id, const KivDbRowPtr& source,
@@ -64,6 +68,6 @@ KivDbRowPtr VekDbMidiLinkTable::Copy(int parent_id, const KivDbRowPtr& source,
   return tree_->CreateItemRow(
       *this,
       VekDbMidiLink(this, from->auteur, from->copyright, from->commentaire, from->source,
-                    from->date_creation, from->date_modification, patch_id, true),
-      name, VekDbTree::eMidiLink, parent_id, false, false);
+                    from->date_creation, from->date_modification, patch_id),
+      name, VekDbTree::eMidiLink, parent_id, false);
 }

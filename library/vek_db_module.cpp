@@ -13,10 +13,8 @@ TKivDbColumn<VekDbModule, std::string> module_categorie("categorie", &VekDbModul
 VekDbModule::VekDbModule(KivDbTable* table, int id) : KivDbRow(table, id) {}
 
 VekDbModule::VekDbModule(KivDbTable* table, const std::string& internal_name,
-                         const std::string& category, bool category_is_utf8)
-    : KivDbRow(table),
-      nom_interne(internal_name),
-      categorie(kiv_db_utf8_text(category, category_is_utf8)) {}
+                         const std::string& category)
+    : KivDbRow(table), nom_interne(internal_name), categorie(category) {}
 
 VekDbModuleTable::VekDbModuleTable(KivDb* db, VekDbTreeTable* tree)
     : TKivDbTable<VekDbModule>(db, "Module", "id_module"), tree_(tree) {
@@ -26,9 +24,9 @@ VekDbModuleTable::VekDbModuleTable(KivDb* db, VekDbTreeTable* tree)
 
 KivDbRowPtr VekDbModuleTable::Create(int parent_id, const std::string& name,
                                      const std::string& internal_name,
-                                     const std::string& category, bool category_is_utf8) {
-  return tree_->CreateItemRow(*this, VekDbModule(this, internal_name, category, category_is_utf8),
-                              name, VekDbTree::eModule, parent_id, false, false);
+                                     const std::string& category) {
+  return tree_->CreateItemRow(*this, VekDbModule(this, internal_name, category), name,
+                              VekDbTree::eModule, parent_id, false);
 }
 
 KivDbRowPtr VekDbModuleTable::GetByInternalName(const std::string& internal_name) {

@@ -10,9 +10,7 @@ class VekDbTreeTable;
 class VekDbModule : public KivDbRow {
  public:
   VekDbModule(KivDbTable* table, int id);
-  // The internal name is kept byte for byte; the category is converted to UTF-8 unless it is.
-  VekDbModule(KivDbTable* table, const std::string& internal_name, const std::string& category,
-              bool category_is_utf8);
+  VekDbModule(KivDbTable* table, const std::string& internal_name, const std::string& category);
 
   std::string nom_interne;
   std::string categorie;
@@ -24,7 +22,7 @@ class VekDbModuleTable : public TKivDbTable<VekDbModule> {
 
   // Stores the module and its tree node (type 8) as one unit of work.
   KivDbRowPtr Create(int parent_id, const std::string& name, const std::string& internal_name,
-                     const std::string& category, bool category_is_utf8);
+                     const std::string& category);
   // The first module whose internal name is exactly the name.
   KivDbRowPtr GetByInternalName(const std::string& internal_name);
 

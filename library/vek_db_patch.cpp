@@ -51,9 +51,9 @@ VekDbPatch::VekDbPatch(KivDbTable* table, const std::string& author,
                        const std::string& copyright_text, const std::string& comment,
                        const std::string& source_text, const std::tm& creation,
                        const std::tm& modification, bool is_subpatch, int inputs, int outputs,
-                       int default_preset_id, int default_midi_link_id, bool texts_are_utf8)
+                       int default_preset_id, int default_midi_link_id)
     : VekDbAuthoredRow(table, author, copyright_text, comment, source_text, creation,
-                       modification, texts_are_utf8),
+                       modification),
       patch_table(static_cast<VekDbPatchTable*>(table)),
       subpatch(is_subpatch),
       nombre_entrees(inputs),
@@ -147,13 +147,12 @@ KivDbRowPtr VekDbPatchTable::Create(int parent_id, const std::string& name,
                                     const std::string& comment, const std::string& source,
                                     const std::tm& creation, const std::tm& modification,
                                     bool is_subpatch, int inputs, int outputs,
-                                    int default_preset_id, int default_midi_link_id,
-                                    bool texts_are_utf8) {
+                                    int default_preset_id, int default_midi_link_id) {
   return tree_->CreateItemRow(
       *this,
       VekDbPatch(this, author, copyright, comment, source, creation, modification, is_subpatch,
-                 inputs, outputs, default_preset_id, default_midi_link_id, texts_are_utf8),
-      name, is_subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument, parent_id, false, false);
+                 inputs, outputs, default_preset_id, default_midi_link_id),
+      name, is_subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument, parent_id, false);
 }
 
 KivDbRowPtr VekDbPatchTable::Copy(int parent_id, const KivDbRowPtr& source,
@@ -163,12 +162,12 @@ KivDbRowPtr VekDbPatchTable::Copy(int parent_id, const KivDbRowPtr& source,
   KivDbRowPtr patch = Insert(VekDbPatch(this, from->auteur, from->copyright, from->commentaire,
                                         from->source, from->date_creation,
                                         from->date_modification, from->subpatch,
-                                        from->nombre_entrees, from->nombre_sorties, 0, 0, true));
+                                        from->nombre_entrees, from->nombre_sorties, 0, 0));
   if (!patch) throw KivDbException(1, "the patch copy could not be read back");
   std::list<std::string> missing;
   patch.As<VekDbPatch>()->RebuildSubPatchLinks(missing);
   tree_->CreateItem(name, from->subpatch ? VekDbTree::eLibrary : VekDbTree::eInstrument,
-                    patch->GetId(), parent_id, true, false);
+                    patch->GetId(), parent_id, true);
   transaction.Commit();
   return patch;
 }

@@ -19,9 +19,9 @@ class VekDbPatch : public VekDbAuthoredRow {
   VekDbPatch(KivDbTable* table, const std::string& author, const std::string& copyright,
              const std::string& comment, const std::string& source, const std::tm& creation,
              const std::tm& modification, bool is_subpatch, int inputs, int outputs,
-             int default_preset_id, int default_midi_link_id, bool texts_are_utf8);
+             int default_preset_id, int default_midi_link_id);
 
-  // The name of its tree node (a sub-patch's or an instrument's), in the local code page.
+  // The name of its tree node (a sub-patch's or an instrument's).
   void GetName(std::string& out) const;
 
   // Null when none is set or the row no longer exists.
@@ -54,7 +54,7 @@ class VekDbPatchTable : public TKivDbTable<VekDbPatch> {
                      const std::string& copyright, const std::string& comment,
                      const std::string& source, const std::tm& creation,
                      const std::tm& modification, bool is_subpatch, int inputs, int outputs,
-                     int default_preset_id, int default_midi_link_id, bool texts_are_utf8);
+                     int default_preset_id, int default_midi_link_id);
   // A patch with the source's texts, dates, kind and counts, no defaults, its sub-patch links
   // rebuilt, and its expanded node.
   KivDbRowPtr Copy(int parent_id, const KivDbRowPtr& source, const std::string& name);

@@ -1,6 +1,5 @@
 #include "library/vek_db_performance.h"
 
-#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_db_tree.h"
 
 namespace {
@@ -28,32 +27,18 @@ VekDbPerformance::VekDbPerformance(KivDbTable* table, int id)
 VekDbPerformance::VekDbPerformance(KivDbTable* table, int patch_id, int preset_id,
                                    int midi_link_id, const std::string& preset_name,
                                    const std::string& preset_source, const std::string& midi_name,
-                                   const std::string& midi_source, int voices, int bend_range,
-                                   bool texts_are_utf8)
+                                   const std::string& midi_source, int voices, int bend_range)
     : KivDbRow(table),
       performance_table(static_cast<VekDbPerformanceTable*>(table)),
       id_patch(patch_id),
       id_preset(preset_id),
       id_midilink(midi_link_id),
-      fx_preset_name(kiv_db_utf8_text(preset_name, texts_are_utf8)),
-      fx_preset_source(kiv_db_utf8_text(preset_source, texts_are_utf8)),
-      fx_midi_name(kiv_db_utf8_text(midi_name, texts_are_utf8)),
-      fx_midi_source(kiv_db_utf8_text(midi_source, texts_are_utf8)),
+      fx_preset_name(preset_name),
+      fx_preset_source(preset_source),
+      fx_midi_name(midi_name),
+      fx_midi_source(midi_source),
       polyphony(voices),
       pitch_wheel_range(bend_range) {}
-
-void VekDbPerformance::GetFxPresetName(std::string& out) const {
-  KivUTF8Converter::Instance().Utf8ToAnsi(fx_preset_name, out);
-}
-void VekDbPerformance::GetFxPresetSource(std::string& out) const {
-  KivUTF8Converter::Instance().Utf8ToAnsi(fx_preset_source, out);
-}
-void VekDbPerformance::GetFxMidiName(std::string& out) const {
-  KivUTF8Converter::Instance().Utf8ToAnsi(fx_midi_name, out);
-}
-void VekDbPerformance::GetFxMidiSource(std::string& out) const {
-  KivUTF8Converter::Instance().Utf8ToAnsi(fx_midi_source, out);
-}
 
 void VekDbPerformance::SetPatch(int id) {
   id_patch = id;
@@ -89,13 +74,12 @@ KivDbRowPtr VekDbPerformanceTable::Create(int parent_id, const std::string& name
                                           const std::string& fx_preset_source,
                                           const std::string& fx_midi_name,
                                           const std::string& fx_midi_source, int polyphony,
-                                          int pitch_wheel_range, bool texts_are_utf8) {
+                                          int pitch_wheel_range) {
   return tree_->CreateItemRow(
       *this,
       VekDbPerformance(this, patch_id, preset_id, midi_link_id, fx_preset_name, fx_preset_source,
-                       fx_midi_name, fx_midi_source, polyphony, pitch_wheel_range,
-                       texts_are_utf8),
-      name, VekDbTree::ePerformance, parent_id, false, texts_are_utf8);
+                       fx_midi_name, fx_midi_source, polyphony, pitch_wheel_range),
+      name, VekDbTree::ePerformance, parent_id, false);
 }
 
 KivDbRowPtr VekDbPerformanceTable::Copy(int parent_id, const KivDbRowPtr& source,
@@ -105,6 +89,6 @@ KivDbRowPtr VekDbPerformanceTable::Copy(int parent_id, const KivDbRowPtr& source
       *this,
       VekDbPerformance(this, from->id_patch, from->id_preset, from->id_midilink,
                        from->fx_preset_name, from->fx_preset_source, from->fx_midi_name,
-                       from->fx_midi_source, from->polyphony, from->pitch_wheel_range, true),
-      name, VekDbTree::ePerformance, parent_id, false, false);
+                       from->fx_midi_source, from->polyphony, from->pitch_wheel_range),
+      name, VekDbTree::ePerformance, parent_id, false);
 }

@@ -15,13 +15,13 @@ class VekDbPerformance : public KivDbRow {
   VekDbPerformance(KivDbTable* table, int patch_id, int preset_id, int midi_link_id,
                    const std::string& fx_preset_name, const std::string& fx_preset_source,
                    const std::string& fx_midi_name, const std::string& fx_midi_source,
-                   int polyphony, int pitch_wheel_range, bool texts_are_utf8);
+                   int polyphony, int pitch_wheel_range);
 
-  // The stored texts in the local code page.
-  void GetFxPresetName(std::string& out) const;
-  void GetFxPresetSource(std::string& out) const;
-  void GetFxMidiName(std::string& out) const;
-  void GetFxMidiSource(std::string& out) const;
+  // The stored texts (UTF-8, as every text of the library).
+  void GetFxPresetName(std::string& out) const { out = fx_preset_name; }
+  void GetFxPresetSource(std::string& out) const { out = fx_preset_source; }
+  void GetFxMidiName(std::string& out) const { out = fx_midi_name; }
+  void GetFxMidiSource(std::string& out) const { out = fx_midi_source; }
 
   // Each stores its one id column.
   void SetPatch(int id);
@@ -44,13 +44,11 @@ class VekDbPerformanceTable : public TKivDbTable<VekDbPerformance> {
  public:
   VekDbPerformanceTable(KivDb* db, VekDbTreeTable* tree);
 
-  // Stores the performance and its node (type 16) as one unit of work; the flag also covers
-  // the name.
+  // Stores the performance and its node (type 16) as one unit of work.
   KivDbRowPtr Create(int parent_id, const std::string& name, int patch_id, int preset_id,
                      int midi_link_id, const std::string& fx_preset_name,
                      const std::string& fx_preset_source, const std::string& fx_midi_name,
-                     const std::string& fx_midi_source, int polyphony, int pitch_wheel_range,
-                     bool texts_are_utf8);
+                     const std::string& fx_midi_source, int polyphony, int pitch_wheel_range);
   KivDbRowPtr Copy(int parent_id, const KivDbRowPtr& source, const std::string& name);
 
  private:

@@ -23,14 +23,20 @@ VekDbPreset::VekDbPreset(KivDbTable* table, int id)
 VekDbPreset::VekDbPreset(KivDbTable* table, const std::string& author,
                          const std::string& copyright_text, const std::string& comment,
                          const std::string& source_text, const std::tm& creation,
-                         const std::tm& modification, int patch_id, bool texts_are_utf8)
+                         const std::tm& modification, int patch_id)
     : VekDbAuthoredRow(table, author, copyright_text, comment, source_text, creation,
-                       modification, texts_are_utf8),
+                       modification),
       preset_table(static_cast<VekDbPresetTable*>(table)),
       id_patch(patch_id) {}
 
 void VekDbPreset::GetName(std::string& out) const {
   out = preset_table->Tree().GetItemName(VekDbTree::ePreset, GetId());
+}
+
+void VekDbPreset::SetPatch(int patch_id) {
+  if (patch_id == id_patch) return;
+  id_patch = patch_id;
+  UpdateColumn("id_patch");
 }
 
 VekDbPresetTable::VekDbPresetTable(KivDb* db, VekDbTreeTable* tree)
@@ -48,12 +54,11 @@ KivDbRowPtr VekDbPresetTable::Create(int parent_id, const std::string& name,
                                      const std::string& author, const std::string& copyright,
                                      const std::string& comment, const std::string& source,
                                      const std::tm& creation, const std::tm& modification,
-                                     int patch_id, bool texts_are_utf8,
-                                     const VekDbReplacement& replacement) {
+                                     int patch_id, const VekDbReplacement& replacement) {
   return tree_->CreateItemRow(*this,
                               VekDbPreset(this, author, copyright, comment, source, creation,
-                                          modification, patch_id, texts_are_utf8),
-                              name, VekDbTree::ePreset, parent_id, false, false, replacement);
+                                          modification, patch_id),
+                              name, VekDbTree::ePreset, parent_id, false, replacement);
 }
 
 KivDbRowPtr VekDbPresetTable::Copy(int parent_id, const KivDbRowPtr& source,
@@ -62,6 +67,6 @@ KivDbRowPtr VekDbPresetTable::Copy(int parent_id, const KivDbRowPtr& source,
   return tree_->CreateItemRow(
       *this,
       VekDbPreset(this, from->auteur, from->copyright, from->commentaire, from->source,
-                  from->date_creation, from->date_modification, patch_id, true),
-      name, VekDbTree::ePreset, parent_id, true, false);
+                  from->date_creation, from->date_modification, patch_id),
+      name, VekDbTree::ePreset, parent_id, true);
 }

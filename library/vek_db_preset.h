@@ -15,10 +15,13 @@ class VekDbPreset : public VekDbAuthoredRow {
   VekDbPreset(KivDbTable* table, int id);
   VekDbPreset(KivDbTable* table, const std::string& author, const std::string& copyright,
               const std::string& comment, const std::string& source, const std::tm& creation,
-              const std::tm& modification, int patch_id, bool texts_are_utf8);
+              const std::tm& modification, int patch_id);
 
-  // The name of its tree node, in the local code page.
+  // The name of its tree node.
   void GetName(std::string& out) const;
+  // Stores the owner (the Patch or Module id, 0 for none) when it changes; the modification date
+  // is not touched.
+  void SetPatch(int patch_id);
 
   VekDbPresetTable* preset_table;
   int id_patch = 0;
@@ -33,7 +36,7 @@ class VekDbPresetTable : public TKivDbTable<VekDbPreset> {
   KivDbRowPtr Create(int parent_id, const std::string& name, const std::string& author,
                      const std::string& copyright, const std::string& comment,
                      const std::string& source, const std::tm& creation,
-                     const std::tm& modification, int patch_id, bool texts_are_utf8,
+                     const std::tm& modification, int patch_id,
                      const VekDbReplacement& replacement = VekDbReplacement());
   // A preset with the source's texts and dates, owned by the patch, and its expanded node.
   KivDbRowPtr Copy(int parent_id, const KivDbRowPtr& source, const std::string& name,

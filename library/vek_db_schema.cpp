@@ -46,5 +46,12 @@ const char* const kVekDbUserConfigScript =
     "CREATE TABLE UserConfig (id_type INTEGER PRIMARY KEY, id_subtype INTEGER NOT NULL, "
     "data TEXT);";
 
+const char* const kVekDbLookupIndexesScript =
+    "CREATE INDEX IF NOT EXISTS Arbre_TypeItem ON Arbre (type, item);"
+    "CREATE INDEX IF NOT EXISTS Arbre_TypeNomMinuscule ON Arbre (type, nom_minuscule);"
+    "CREATE INDEX IF NOT EXISTS PatchLink_IdPatch ON PatchLink (id_patch);"
+    "CREATE INDEX IF NOT EXISTS PatchLink_IdSubPatch ON PatchLink (id_subpatch);"
+    "CREATE INDEX IF NOT EXISTS Module_NomInterne ON Module (nom_interne);";
+
 const char* const kVekDbShippedTables[6] = {"Arbre", "Preset", "Patch",
                                             "PatchLink", "Module", "MidiLink"};

@@ -12,6 +12,9 @@ extern const char* const kVekDbMidiBankScript;     // with its index and the def
 extern const char* const kVekDbMidiProgramScript;  // with its two indexes
 extern const char* const kVekDbPerformanceScript;  // with its three indexes
 extern const char* const kVekDbUserConfigScript;
+// The indexes of the lookups the library makes by kind and item, by kind and folded name, by
+// patch link and by module name (each made only when missing, so a library of any age gets them).
+extern const char* const kVekDbLookupIndexesScript;
 
 // The names of the six shipped tables, in the order above.
 extern const char* const kVekDbShippedTables[6];

@@ -9,6 +9,7 @@
 #include "kiv/services/kiv_names.h"
 #include "kiv/services/kiv_text_encoding.h"
 #include "kiv/services/kiv_utf8_converter.h"
+#include "library/vek_box_text.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_module.h"
@@ -22,13 +23,20 @@ TKivDbColumn<VekDbTree, int> tree_parent("parent", &VekDbTree::parent);
 TKivDbColumn<VekDbTree, int> tree_item("item", &VekDbTree::item);
 TKivDbColumn<VekDbTree, VekDbTree::EType> tree_type("type", &VekDbTree::type);
 TKivDbColumn<VekDbTree, bool> tree_ouvert("ouvert", &VekDbTree::ouvert);
-TKivDbColumn<VekDbTree, VekDbTree::TreeName> tree_nom("nom", &VekDbTree::nom);
+TKivDbColumn<VekDbTree, std::string> tree_nom("nom", &VekDbTree::nom);
 TKivDbColumn<VekDbTree, std::string> tree_nom_minuscule("nom_minuscule",
                                                          &VekDbTree::nom_minuscule);
 
 constexpr int kConstraintViolation = 19;
 
 VekDbTree* as_tree(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
+
+// The key names are compared by.
+std::string fold_name(const std::string& name) {
+  std::string folded;
+  KivUTF8Converter::Instance().FoldUtf8(name, folded);
+  return folded;
+}
 
 // Copies every line of the text, each ended by '\n' (a last line without one gains it); a line
 // for which the rewrite answers true is replaced by what it wrote.
@@ -83,57 +91,24 @@ void KivDbCodec<VekDbTree::EType>::Parse(const char* text, VekDbTree::EType* val
                                           : VekDbTree::EType{};
 }
 
-void KivDbCodec<VekDbTree::TreeName>::Parse(const char* text, VekDbTree::TreeName* value) {
-  value->utf8.assign(text ? text : "");
-  value->local.clear();
-  value->local_valid = false;
-}
-
 // ---- nodes
 
 VekDbTree::VekDbTree(KivDbTable* table, int id)
     : KivDbRow(table, id), tree_table(static_cast<VekDbTreeTable*>(table)) {}
 
 VekDbTree::VekDbTree(KivDbTable* table, const std::string& name, EType kind, int item_id,
-                     int parent_id, bool expanded, bool name_is_utf8)
+                     int parent_id, bool expanded)
     : KivDbRow(table),
       tree_table(static_cast<VekDbTreeTable*>(table)),
+      nom(name),
+      nom_minuscule(fold_name(name)),
       type(kind),
       item(item_id),
       parent(parent_id),
-      ouvert(expanded) {
-  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
-  if (name_is_utf8) {
-    nom.utf8 = name;
-    converter.Utf8ToAnsi(name, nom.local);
-  } else {
-    nom.local = name;
-    converter.AnsiToUtf8(name, nom.utf8);
-  }
-  nom.local_valid = true;
-  converter.AnsiToLowerUtf8(nom.local, nom_minuscule);
-}
-
-void VekDbTree::GetName(std::string& out) const {
-  if (!nom.local_valid) {
-    KivUTF8Converter::Instance().Utf8ToAnsi(nom.utf8, nom.local);
-    nom.local_valid = true;
-  }
-  out = nom.local;
-}
-
-std::string VekDbTree::GetName() const {
-  std::string name;
-  GetName(name);
-  return name;
-}
+      ouvert(expanded) {}
 
 bool VekDbTree::HasName(const std::string& name) const {
-  std::string folded;
-  KivUTF8Converter::Instance().AnsiToLowerUtf8(GetName(), folded);
-  std::string other;
-  KivUTF8Converter::Instance().AnsiToLowerUtf8(name, other);
-  return folded == other;
+  return fold_name(nom) == fold_name(name);
 }
 
 bool VekDbTree::IsContainer() const {
@@ -183,6 +158,7 @@ void VekDbTree::GetChildren(std::list<KivDbRowPtr>& out) const {
 void VekDbTree::SetParent(int id) {
   if (id == parent) return;
   const int old_parent = parent;
+  tree_table->CheckDepth(id, tree_table->HeightBelow(GetId()));
   KivDbTransaction transaction(tree_table->GetVekDb());
   try {
     tree_table->FreeNameOfDeletedChild(id, nom_minuscule, GetId());
@@ -212,20 +188,16 @@ void VekDbTree::SetExpanded(bool expanded) {
 }
 
 void VekDbTree::Rename(const std::string& new_name, const VekDbReplacement& replacement) {
-  const TreeName old_name = nom;
+  const std::string old_name = nom;
   const std::string old_folded = nom_minuscule;
-  const std::string old_local = GetName();
-  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
   KivDbTransaction transaction(tree_table->GetVekDb());
   try {
-    nom.local = new_name;
-    nom.local_valid = true;
-    converter.AnsiToUtf8(new_name, nom.utf8);
-    converter.AnsiToLowerUtf8(new_name, nom_minuscule);
+    nom = new_name;
+    nom_minuscule = fold_name(new_name);
     tree_table->CarryOutReplacement(replacement, parent, nom_minuscule, GetId());
     tree_table->FreeNameOfDeletedChild(parent, nom_minuscule, GetId());
     tree_table->UpdateColumns2(*this, "nom", "nom_minuscule");
-    if (type == eLibrary) RenameSubPatchReferences(old_name.utf8, nom.utf8);
+    if (type == eLibrary) RenameSubPatchReferences(old_name, nom);
   } catch (...) {
     // Put back before the unit rolls back, which then finds the node as stored.
     nom = old_name;
@@ -233,14 +205,13 @@ void VekDbTree::Rename(const std::string& new_name, const VekDbReplacement& repl
     throw;
   }
   transaction.Commit();
-  tree_table->Notify(VekDbRenameMsg(old_name.utf8, nom.utf8, old_local, new_name, type, GetId(),
-                                    item));
+  tree_table->Notify(VekDbRenameMsg(old_name, nom, type, GetId(), item));
 }
 
-void VekDbTree::RenameSubPatchReferences(const std::string& old_utf8,
-                                         const std::string& new_utf8) {
-  std::string old_name = old_utf8;
-  std::string new_name = new_utf8;
+void VekDbTree::RenameSubPatchReferences(const std::string& old_stored_name,
+                                         const std::string& new_stored_name) {
+  std::string old_name = old_stored_name;
+  std::string new_name = new_stored_name;
   kiv_spaces_to_underscores(old_name);
   kiv_to_lower_ascii(old_name);
   kiv_spaces_to_underscores(new_name);
@@ -255,7 +226,7 @@ void VekDbTree::RenameSubPatchReferences(const std::string& old_utf8,
                       return replace_prefix(line, "module " + old_name + "(",
                                             "module " + new_name + "(", out);
                     })) {
-    own.As<VekDbPatch>()->SetSource(text, true);
+    own.As<VekDbPatch>()->SetSource(text);
   }
 
   std::list<KivDbRowPtr> links;
@@ -270,7 +241,7 @@ void VekDbTree::RenameSubPatchReferences(const std::string& old_utf8,
              replace_whole(line, "type=" + old_name, "type=" + new_name, out);
     };
     if (rewrite_lines(user.As<VekDbPatch>()->source, text, rewrite)) {
-      user.As<VekDbPatch>()->SetSource(text, true);
+      user.As<VekDbPatch>()->SetSource(text);
     }
   }
 }
@@ -299,7 +270,7 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
                    name + "\" in \"" + container + "\".";
       }
       question += "\nDo you want to replace it?";
-      if (kiv_question_text(nullptr, question.c_str())) {
+      if (kiv_question_text(nullptr, vek_box_text(question).c_str())) {
         *replacement = VekDbReplacement{node->GetId(), node->parent, node->nom_minuscule};
         replaced = true;
       } else {
@@ -345,7 +316,7 @@ bool VekDbTree::ValidateChildName(const std::string& name, EType kind, bool sile
 
   if (!valid && replacement) *replacement = VekDbReplacement();
   if (!message.empty() && !silent) {
-    kiv_warning_text(nullptr, "vek_db_tree", __LINE__, message.c_str());
+    kiv_warning_text(nullptr, "vek_db_tree", __LINE__, vek_box_text(message).c_str());
   }
   return valid;
 }
@@ -356,11 +327,11 @@ void VekDbTree::WritePath(std::ostream& out) const {
   std::vector<std::string> names;
   std::set<int> visited;
   if (GetId() != root_id) {
-    names.push_back(nom.utf8);
+    names.push_back(nom);
     visited.insert(GetId());
     KivDbRowPtr node = GetParent();
     while (node && node->GetId() != root_id && visited.insert(node->GetId()).second) {
-      names.push_back(as_tree(node)->nom.utf8);
+      names.push_back(as_tree(node)->nom);
       node = as_tree(node)->GetParent();
     }
   }
@@ -401,11 +372,7 @@ VekDbTreeTable::VekDbTreeTable(VekDb* db)
   AddColumn(&tree_nom_minuscule);
 }
 
-std::string VekDbTreeTable::Fold(const std::string& local_name) {
-  std::string folded;
-  KivUTF8Converter::Instance().AnsiToLowerUtf8(local_name, folded);
-  return folded;
-}
+std::string VekDbTreeTable::Fold(const std::string& name) { return fold_name(name); }
 
 void VekDbTreeTable::GetChildren(int parent_id, std::list<KivDbRowPtr>& out) {
   SelectWhere(KivDbCriteria::Equals("parent", parent_id), out);
@@ -484,27 +451,18 @@ void VekDbTreeTable::DeleteSubtree(int parent_id) {
   transaction.Commit();
 }
 
-void VekDbTreeTable::MakeUniqueName(std::string& name, int parent_id, bool always,
-                                    bool name_is_utf8) {
-  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
-  std::string base = name;
-  if (name_is_utf8) converter.Utf8ToAnsi(name, base);
+void VekDbTreeTable::MakeUniqueName(std::string& name, int parent_id, bool always) {
+  const std::string base = name;
   std::set<std::string> taken;
   std::list<KivDbRowPtr> children;
   GetChildren(parent_id, children);
   for (const KivDbRowPtr& child : children) taken.insert(as_tree(child)->GetFoldedName());
 
-  std::string result = base;
   if (always || taken.count(Fold(base))) {
     for (int n = 2;; ++n) {
-      result = base + " " + std::to_string(n);
-      if (!taken.count(Fold(result))) break;
+      name = base + " " + std::to_string(n);
+      if (!taken.count(Fold(name))) break;
     }
-  }
-  if (name_is_utf8) {
-    converter.AnsiToUtf8(result, name);
-  } else {
-    name = result;
   }
 }
 
@@ -555,9 +513,10 @@ void VekDbTreeTable::FreeNameOfDeletedChild(int parent_id, const std::string& fo
 }
 
 KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType kind, int item,
-                                       int parent_id, bool expanded, bool name_is_utf8,
+                                       int parent_id, bool expanded,
                                        const Replacement& replacement) {
-  const VekDbTree node(this, name, kind, item, parent_id, expanded, name_is_utf8);
+  const VekDbTree node(this, name, kind, item, parent_id, expanded);
+  CheckDepth(parent_id, 0);
   KivDbTransaction transaction(*vek_db_);
   CarryOutReplacement(replacement, parent_id, node.nom_minuscule, 0);
   KivDbRowPtr stored;
@@ -586,6 +545,49 @@ void VekDbTreeTable::Revive(VekDbTree& node, VekDbTree::EType kind, int item, bo
   node.SetExpanded(expanded);
 }
 
+namespace {
+
+// The deepest level a walk through the tree reaches from the node (the node's level 0), going
+// at most one level past the limit (a cycle ends there): `step` selects the next node and level
+// from a row of the walk.
+int deepest_level(KivDb& db, const char* step, int node_id, int limit) {
+  struct MaximumOf : KivDbCallback {
+    bool OnRow(int argc, const char* const* values, const char* const*) override {
+      if (argc > 0 && values[0]) value = kiv_atoi(values[0]);
+      return false;
+    }
+    int value = 0;
+  } levels;
+  db.Query(std::string("WITH RECURSIVE walk(id, level) AS (SELECT ?, 0 UNION ALL ") + step +
+               " AND walk.level <= ?) SELECT max(level) FROM walk;",
+           {KivDbValue::Integer(node_id), KivDbValue::Integer(limit)}, levels);
+  return levels.value;
+}
+
+}  // namespace
+
+int VekDbTreeTable::LevelOf(int node_id) {
+  // Up the parents to the root, whose parent is 0.
+  return deepest_level(*vek_db_,
+                       "SELECT Arbre.parent, walk.level + 1 FROM Arbre JOIN walk "
+                       "ON Arbre.id = walk.id WHERE Arbre.parent <> 0",
+                       node_id, kMaxDepth);
+}
+
+int VekDbTreeTable::HeightBelow(int node_id) {
+  return deepest_level(*vek_db_,
+                       "SELECT Arbre.id, walk.level + 1 FROM Arbre JOIN walk "
+                       "ON Arbre.parent = walk.id WHERE 1",
+                       node_id, kMaxDepth);
+}
+
+void VekDbTreeTable::CheckDepth(int parent_id, int height) {
+  if (LevelOf(parent_id) + 1 + height > kMaxDepth) {
+    throw KivDbException(kConstraintViolation, "Folders may not be nested more than " +
+                                                   std::to_string(kMaxDepth) + " levels deep.");
+  }
+}
+
 bool VekDbTreeTable::AcceptsRow(int argc, const char* const* names, const char* const* values,
                                 std::string* refusal) const {
   for (int i = 0; i < argc; ++i) {
@@ -608,16 +610,13 @@ void VekDbTreeTable::AnnounceReloaded(KivDbRow& row, const std::vector<const cha
       Notify(VekDbParentChangedMsg(node.GetId(),
                                    static_cast<int>(old_values[i].GetInteger()), node.parent));
     } else if (std::strcmp(columns[i], "nom") == 0) {
-      const std::string& old_utf8 = old_values[i].GetText();
-      std::string old_local;
-      KivUTF8Converter::Instance().Utf8ToAnsi(old_utf8, old_local);
-      Notify(VekDbRenameMsg(old_utf8, node.nom.utf8, old_local, node.GetName(), node.type,
-                            node.GetId(), node.item));
+      Notify(VekDbRenameMsg(old_values[i].GetText(), node.nom, node.type, node.GetId(),
+                            node.item));
     }
   }
 }
 
 KivDbRowPtr VekDbTreeTable::CreateCopy(const KivDbRowPtr& source, int parent_id,
                                        const std::string& name) {
-  return CreateItem(name, as_tree(source)->type, as_tree(source)->item, parent_id, false, false);
+  return CreateItem(name, as_tree(source)->type, as_tree(source)->item, parent_id, false);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The library tree: one node (a row of "Arbre") for every stored item and every folder, with the
 // item's display name, its kind, the id of its row in the item's own table and its parent node.
+// Names are UTF-8 wherever they go in or come out, as they are stored; they are compared by their
+// folded form (KivUTF8Converter::FoldUtf8).
 
 #include <list>
 #include <ostream>
@@ -35,27 +37,19 @@ class VekDbTree : public KivDbRow {
     eHiddenPresetsFolder = 17,
   };
 
-  // The display name: the UTF-8 text as stored and, made on first request, the local text.
-  struct TreeName {
-    std::string utf8;
-    mutable std::string local;
-    mutable bool local_valid = false;
-  };
-
   // Whether a stored kind is one of the enumeration's (a library may hold others, which are
   // never read into a node).
   static bool IsKnownKind(int kind) { return kind >= eRoot && kind <= eHiddenPresetsFolder; }
 
   VekDbTree(KivDbTable* table, int id);
-  // A new node, not yet stored; the name is in the local code page unless name_is_utf8.
+  // A new node, not yet stored.
   VekDbTree(KivDbTable* table, const std::string& name, EType kind, int item, int parent,
-            bool expanded, bool name_is_utf8);
+            bool expanded);
 
-  void GetName(std::string& out) const;
-  std::string GetName() const;
-  const std::string& GetUtf8Name() const { return nom.utf8; }
+  void GetName(std::string& out) const { out = nom; }
+  const std::string& GetName() const { return nom; }
   const std::string& GetFoldedName() const { return nom_minuscule; }
-  // Whether the argument (local code page) is this node's name, case folded.
+  // Whether the argument is this node's name, case folded.
   bool HasName(const std::string& name) const;
 
   EType GetType() const { return type; }
@@ -73,21 +67,22 @@ class VekDbTree : public KivDbRow {
   KivDbRowPtr GetParent() const;
   void GetChildren(std::list<KivDbRowPtr>& out) const;
 
-  // SetParent stores and announces a change only; the others store every time.
+  // SetParent stores and announces a change only, and refuses (throws) a move that would put a
+  // node deeper than VekDbTreeTable::kMaxDepth; the others store every time.
   void SetParent(int id);
   void SetItem(int value);
   void SetType(EType kind);
   void SetExpanded(bool expanded);
 
-  // Renames the node (new name in the local code page); a sub-patch's users are rewritten to
-  // the new name. With the confirmation the user gave for this rename (ValidateChildName), a
-  // sibling of that name is deleted with its item in the same unit of work.
+  // Renames the node; a sub-patch's users are rewritten to the new name. With the confirmation
+  // the user gave for this rename (ValidateChildName), a sibling of that name is deleted with its
+  // item in the same unit of work.
   void Rename(const std::string& new_name, const VekDbReplacement& replacement = {});
 
-  // Asked on a container before a child of the kind gets the name (local code page). When the
-  // user confirms replacing a same-named preset or MIDI link map, the confirmation goes to
-  // `replacement`, for the one store the caller makes of that name: the store carries it out,
-  // and a failed or abandoned save, or any other store, loses nothing.
+  // Asked on a container before a child of the kind gets the name. When the user confirms
+  // replacing a same-named preset or MIDI link map, the confirmation goes to `replacement`, for
+  // the one store the caller makes of that name: the store carries it out, and a failed or
+  // abandoned save, or any other store, loses nothing.
   bool ValidateChildName(const std::string& name, EType kind, bool silent,
                          VekDbReplacement* replacement);
 
@@ -101,7 +96,7 @@ class VekDbTree : public KivDbRow {
 
   // Stored members.
   VekDbTreeTable* tree_table;
-  TreeName nom;
+  std::string nom;
   std::string nom_minuscule;
   EType type = eRoot;
   int item = 0;
@@ -110,7 +105,7 @@ class VekDbTree : public KivDbRow {
   bool locked = false;  // memory only
 
  private:
-  void RenameSubPatchReferences(const std::string& old_utf8, const std::string& new_utf8);
+  void RenameSubPatchReferences(const std::string& old_name, const std::string& new_name);
 };
 
 template <>
@@ -122,33 +117,17 @@ struct KivDbCodec<VekDbTree::EType> {
   static KivDbValue Bind(VekDbTree::EType value) { return KivDbValue::Integer(value); }
 };
 
-template <>
-struct KivDbCodec<VekDbTree::TreeName> {
-  // Stores the UTF-8 text; the local text is made again on request.
-  static void Parse(const char* text, VekDbTree::TreeName* value);
-  static std::string Literal(const VekDbTree::TreeName& value) {
-    return kiv_db_quote_text(value.utf8);
-  }
-  static KivDbValue Bind(const VekDbTree::TreeName& value) {
-    return KivDbValue::Text(value.utf8);
-  }
-};
-
 // Sent by a node after a rename.
 class VekDbRenameMsg : public KivMsg {
  public:
-  VekDbRenameMsg(std::string old_utf8, std::string new_utf8, std::string old_local,
-                 std::string new_local, VekDbTree::EType kind, int node_id, int item_id)
-      : old_name_utf8(std::move(old_utf8)),
-        new_name_utf8(std::move(new_utf8)),
-        old_name(std::move(old_local)),
-        new_name(std::move(new_local)),
+  VekDbRenameMsg(std::string old_name, std::string new_name, VekDbTree::EType kind, int node_id,
+                 int item_id)
+      : old_name(std::move(old_name)),
+        new_name(std::move(new_name)),
         kind(kind),
         node_id(node_id),
         item_id(item_id) {}
 
-  std::string old_name_utf8;
-  std::string new_name_utf8;
   std::string old_name;
   std::string new_name;
   VekDbTree::EType kind;
@@ -168,7 +147,20 @@ class VekDbParentChangedMsg : public KivMsg {
 
 class VekDbTreeTable : public TKivDbTable<VekDbTree> {
  public:
+  // A node lies at most this many levels below the root (whose children are at level 1): a new
+  // node or a move that would go deeper is refused, so that an exchange document of any branch
+  // nests within what the reader takes (kVekExchangeMaxDepth).
+  static constexpr int kMaxDepth = 127;
+
   explicit VekDbTreeTable(VekDb* db);
+
+  // How many levels the node lies below the root (the root 0; a chain that reaches no root, or
+  // loops, counts as deeper than kMaxDepth once it is that long).
+  int LevelOf(int node_id);
+  // How many levels the deepest node below the node lies below it (0 without children).
+  int HeightBelow(int node_id);
+  // Throws when a node of that height below it would end deeper than kMaxDepth under the parent.
+  void CheckDepth(int parent_id, int height);
 
   VekDb& GetVekDb() const { return *vek_db_; }
 
@@ -181,7 +173,7 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   void FindByTypeAndName(VekDbTree::EType kind, const std::string& name,
                          std::list<KivDbRowPtr>& out);
   KivDbRowPtr GetByTypeAndItem(VekDbTree::EType kind, int item);
-  // The local name of an item's node (empty when it has none).
+  // The name of an item's node (empty when it has none).
   std::string GetItemName(VekDbTree::EType kind, int item);
   KivDbRowPtr GetFirstOfType(VekDbTree::EType kind);
   KivDbRowPtr GetRoot() { return GetFirstOfType(VekDbTree::eRoot); }
@@ -194,8 +186,11 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   // Deletes every node below the parent (the parent stays; item rows are not touched).
   void DeleteSubtree(int parent_id);
 
+  // The key names are compared by (the folded name stored beside each name).
+  static std::string Fold(const std::string& name);
+
   // Makes the name unique among the parent's children by appending " 2", " 3", ... to it.
-  void MakeUniqueName(std::string& name, int parent_id, bool always, bool name_is_utf8);
+  void MakeUniqueName(std::string& name, int parent_id, bool always);
 
   using Replacement = VekDbReplacement;
 
@@ -203,14 +198,13 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   // is brought back for the new item instead; a live sibling is never taken over, unless the
   // user confirmed replacing it for this store.
   KivDbRowPtr CreateItem(const std::string& name, VekDbTree::EType kind, int item, int parent_id,
-                         bool expanded, bool name_is_utf8,
-                         const Replacement& replacement = Replacement());
+                         bool expanded, const Replacement& replacement = Replacement());
   KivDbRowPtr CreateCopy(const KivDbRowPtr& source, int parent_id, const std::string& name);
   // Stores a new item row of the table and its node as one unit of work; answers the stored row.
   template <class Row>
   KivDbRowPtr CreateItemRow(TKivDbTable<Row>& table, const Row& row, const std::string& name,
                             VekDbTree::EType kind, int parent_id, bool expanded,
-                            bool name_is_utf8, const Replacement& replacement = Replacement());
+                            const Replacement& replacement = Replacement());
 
   // Carries out the replacement when the store puts its name under its container and the
   // confirmed sibling is not the node being stored. Part of the caller's unit of work.
@@ -230,7 +224,6 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
                         const std::vector<KivDbValue>& old_values) override;
 
  private:
-  static std::string Fold(const std::string& local_name);
   // The parent's child of that folded name, also when it is marked deleted.
   KivDbRowPtr GetChildIncludingDeleted(int parent_id, const std::string& folded_name);
   // Brings a node marked deleted back for a new item (the caller's unit of work undoes it all
@@ -243,7 +236,7 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
 template <class Row>
 KivDbRowPtr VekDbTreeTable::CreateItemRow(TKivDbTable<Row>& table, const Row& row,
                                           const std::string& name, VekDbTree::EType kind,
-                                          int parent_id, bool expanded, bool name_is_utf8,
+                                          int parent_id, bool expanded,
                                           const Replacement& replacement) {
   KivDbTransaction transaction(*GetDb());
   KivDbRowPtr stored = table.Insert(row);
@@ -251,7 +244,7 @@ KivDbRowPtr VekDbTreeTable::CreateItemRow(TKivDbTable<Row>& table, const Row& ro
     throw KivDbException(1, std::string("a new row of ") + table.GetTableName() +
                                 " could not be read back");
   }
-  CreateItem(name, kind, stored->GetId(), parent_id, expanded, name_is_utf8, replacement);
+  CreateItem(name, kind, stored->GetId(), parent_id, expanded, replacement);
   transaction.Commit();
   return stored;
 }

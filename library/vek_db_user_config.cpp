@@ -1,6 +1,5 @@
 #include "library/vek_db_user_config.h"
 
-#include "kiv/services/kiv_utf8_converter.h"
 
 namespace {
 
@@ -12,18 +11,11 @@ TKivDbColumn<VekDbUserConfig, std::string> user_config_data("data", &VekDbUserCo
 }  // namespace
 
 VekDbUserConfig::VekDbUserConfig(KivDbTable* table, int type, int subtype,
-                                 const std::string& text, bool data_is_utf8)
-    : KivDbRow(table),
-      id_type(type),
-      id_subtype(subtype),
-      data(kiv_db_utf8_text(text, data_is_utf8)) {}
-
-void VekDbUserConfig::GetData(std::string& out) const {
-  KivUTF8Converter::Instance().Utf8ToAnsi(data, out);
-}
+                                 const std::string& text)
+    : KivDbRow(table), id_type(type), id_subtype(subtype), data(text) {}
 
 void VekDbUserConfig::SetData(const std::string& text) {
-  KivUTF8Converter::Instance().AnsiToUtf8(text, data);
+  data = text;
   UpdateColumn("data");
 }
 
@@ -35,7 +27,7 @@ VekDbUserConfigTable::VekDbUserConfigTable(KivDb* db)
 }
 
 KivDbRowPtr VekDbUserConfigTable::Create(int type, int subtype, const std::string& text) {
-  return Insert(VekDbUserConfig(this, type, subtype, text, false));
+  return Insert(VekDbUserConfig(this, type, subtype, text));
 }
 
 KivDbRowPtr VekDbUserConfigTable::GetByKey(int type, int subtype) {
@@ -56,7 +48,7 @@ void VekDbUserConfigTable::Store(int type, int subtype, const std::string& text)
     return;
   }
   config->id_subtype = subtype;
-  KivUTF8Converter::Instance().AnsiToUtf8(text, config->data);
+  config->data = text;
   UpdateColumns2(*config, "id_subtype", "data");
 }
 

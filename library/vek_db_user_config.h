@@ -10,12 +10,10 @@ class VekDbUserConfig : public KivDbRow {
  public:
   // A stored row carries its type as its id.
   VekDbUserConfig(KivDbTable* table, int id) : KivDbRow(table, id), id_type(id) {}
-  VekDbUserConfig(KivDbTable* table, int type, int subtype, const std::string& data,
-                  bool data_is_utf8);
+  VekDbUserConfig(KivDbTable* table, int type, int subtype, const std::string& data);
 
-  // The text in the local code page.
-  void GetData(std::string& out) const;
-  // Stores the text (local code page).
+  void GetData(std::string& out) const { out = data; }
+  // Stores the text.
   void SetData(const std::string& text);
 
   int id_type = 0;

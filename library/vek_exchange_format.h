@@ -7,8 +7,8 @@
 
 #include "library/vek_db_tree.h"
 
-// The format and the application version written in the root element; the reader checks the
-// application version.
+// The format and the application version written in the root element. The reader knows the
+// formats 1 (a root without a version) and 2, and refuses a newer application's major version.
 constexpr int kVekExchangeFormatVersion = 2;
 constexpr int kVekExchangeAppVersionMajor = 1;
 constexpr int kVekExchangeAppVersionMinor = 1;
@@ -16,6 +16,11 @@ constexpr int kVekExchangeAppVersionRevision = 3;
 
 // A document is read up to this many bytes after decompression; a larger one is refused.
 constexpr size_t kVekExchangeMaxBytes = 64u << 20;
+
+// Elements nest at most this deep in a document: the reader refuses deeper ones, and the writer
+// fails rather than write one. Every branch of a library tree, whose depth the tree bounds
+// (VekDbTreeTable::kMaxDepth), fits, also with the used sub-patches an instrument carries.
+constexpr size_t kVekExchangeMaxDepth = 512;
 
 // The document tag (the root element's name, and with ".dtd" the system identifier) and the
 // file extension: the process registry's identity, else "lyrant-exchange-file" and ".lxf".

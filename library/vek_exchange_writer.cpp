@@ -106,9 +106,9 @@ void write_authored_texts(std::ostream& out, const VekDbAuthoredRow& row) {
 }
 
 // The stored name of the nearest instrument, module or sub-patch at or above the node.
-std::string owner_utf8_name(const KivDbRowPtr& node) {
+std::string owner_name(const KivDbRowPtr& node) {
   KivDbRowPtr owner = VekDbTree::GetOwner(node);
-  return owner ? as_tree(owner)->GetUtf8Name() : std::string("Unknown");
+  return owner ? as_tree(owner)->GetName() : std::string("Unknown");
 }
 
 bool is_folder_type(VekDbTree::EType kind) {
@@ -130,6 +130,19 @@ bool is_folder_type(VekDbTree::EType kind) {
 }  // namespace
 
 VekExchangeItem::~VekExchangeItem() = default;
+
+VekExchangeWriter::Nesting::Nesting(VekExchangeWriter& writer)
+    : writer_(writer), fits_(2 * (writer.item_depth_ + 1) + 2 <= kVekExchangeMaxDepth) {
+  if (fits_) {
+    ++writer_.item_depth_;
+  } else {
+    writer_.out_->setstate(std::ios::failbit);
+  }
+}
+
+VekExchangeWriter::Nesting::~Nesting() {
+  if (fits_) --writer_.item_depth_;
+}
 
 VekExchangeWriter::~VekExchangeWriter() = default;
 
@@ -192,6 +205,7 @@ void VekExchangeWriter::Write(VekDb& db, const std::vector<const VekExchangeItem
   preset_refs_.clear();
   midi_link_refs_.clear();
   pending_.clear();
+  item_depth_ = 0;
 
   const std::string tag = vek_exchange_tag();
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
@@ -261,7 +275,8 @@ void VekExchangeWriter::WritePatch(const KivDbRowPtr& record, const KivDbRowPtr&
                                    bool dependency, bool presence_check) {
   const VekDbPatch& patch = *record.As<VekDbPatch>();
   const int id = patch.GetId();
-  if (!written_patches_.insert(id).second) return;
+  const Nesting nesting(*this);
+  if (!nesting.Fits() || !written_patches_.insert(id).second) return;
   const bool instrument = as_tree(node)->GetType() == VekDbTree::eInstrument;
   const VekDbTree::EType kind = instrument ? VekDbTree::eInstrument : VekDbTree::eLibrary;
   TakePending(kind, id);
@@ -269,7 +284,7 @@ void VekExchangeWriter::WritePatch(const KivDbRowPtr& record, const KivDbRowPtr&
   patch_refs_[id] = ref;
 
   std::ostream& out = *out_;
-  out << "<patch name=\"" << xml_text(as_tree(node)->GetUtf8Name(), true) << "\" id=\"" << ref
+  out << "<patch name=\"" << xml_text(as_tree(node)->GetName(), true) << "\" id=\"" << ref
       << "\" check-presence-on-import = \"" << bool_text(presence_check)
       << "\" is-subpatch = \"" << bool_text(patch.subpatch) << "\" is-selected = \""
       << bool_text(IsSelectedRow(node->GetId())) << "\">\n";
@@ -372,6 +387,8 @@ void VekExchangeWriter::WriteUsedSubPatches(int patch_id) {
 
 void VekExchangeWriter::WriteAuthoredItem(const KivDbRowPtr& record, const KivDbRowPtr& node,
                                           bool presence_check) {
+  const Nesting nesting(*this);
+  if (!nesting.Fits()) return;
   const bool preset = as_tree(node)->GetType() == VekDbTree::ePreset;
   const VekDbTree::EType kind = preset ? VekDbTree::ePreset : VekDbTree::eMidiLink;
   const VekDbAuthoredRow& row = *record.As<VekDbAuthoredRow>();
@@ -392,18 +409,20 @@ void VekExchangeWriter::WriteAuthoredItem(const KivDbRowPtr& record, const KivDb
 
   std::ostream& out = *out_;
   const char* tag = preset ? "preset" : "midilink";
-  out << '<' << tag << " name=\"" << xml_text(as_tree(node)->GetUtf8Name(), true) << "\" id=\""
+  out << '<' << tag << " name=\"" << xml_text(as_tree(node)->GetName(), true) << "\" id=\""
       << ref << "\" check-presence-on-import = \"" << bool_text(presence_check)
       << "\"  is-selected = \"" << bool_text(IsSelectedRow(node->GetId())) << "\">\n";
   write_text_element(out, "source", row.source);
   write_ref_element(out, "patch-id", owner_ref);
-  write_text_element(out, "patch-name", owner_utf8_name(node));
+  write_text_element(out, "patch-name", owner_name(node));
   write_authored_texts(out, row);
   out << "</" << tag << '>';
   if (!preset) out << '\n';
 }
 
 void VekExchangeWriter::WriteModule(const KivDbRowPtr& record, const KivDbRowPtr& node) {
+  const Nesting nesting(*this);
+  if (!nesting.Fits()) return;
   const VekDbModule& module = *record.As<VekDbModule>();
   std::ostream& out = *out_;
   out << "<module name=\"" << xml_text(module.nom_interne, true) << "\" id=\""
@@ -429,9 +448,11 @@ void VekExchangeWriter::WriteModule(const KivDbRowPtr& record, const KivDbRowPtr
 }
 
 void VekExchangeWriter::WritePerformance(const KivDbRowPtr& record, const KivDbRowPtr& node) {
+  const Nesting nesting(*this);
+  if (!nesting.Fits()) return;
   const VekDbPerformance& performance = *record.As<VekDbPerformance>();
   std::ostream& out = *out_;
-  out << "<performance name=\"" << xml_text(as_tree(node)->GetUtf8Name(), true) << "\" id=\""
+  out << "<performance name=\"" << xml_text(as_tree(node)->GetName(), true) << "\" id=\""
       << vek_format_item_ref(VekDbTree::ePerformance, performance.GetId())
       << "\" is-selected = \"" << bool_text(IsSelectedRow(node->GetId()))
       << "\" polyphony = \"" << performance.polyphony << "\" pitch-wheel-range = \""
@@ -490,9 +511,11 @@ void VekExchangeWriter::WritePendingReferences() {
 }
 
 void VekExchangeWriter::WriteFolder(const KivDbRowPtr& node) {
+  const Nesting nesting(*this);
+  if (!nesting.Fits()) return;
   if (!written_folders_.insert(node->GetId()).second) return;  // also ends a cycle
   std::ostream& out = *out_;
-  out << "<folder name=\"" << xml_text(as_tree(node)->GetUtf8Name(), true) << "\" id=\""
+  out << "<folder name=\"" << xml_text(as_tree(node)->GetName(), true) << "\" id=\""
       << vek_format_item_ref(VekDbTree::eFolder, node->GetId()) << "\" type=\""
       << GetFolderKindName(node) << "\" is-selected = \""
       << bool_text(IsSelectedRow(node->GetId())) << "\">\n";

@@ -32,7 +32,9 @@ class VekExchangeWriter {
   VekExchangeWriter& operator=(const VekExchangeWriter&) = delete;
 
   // Writes one complete document for the items, in the order given. Items whose record or tree
-  // row is missing are left out. A failed stream keeps its error state for the caller.
+  // row is missing are left out. A failed stream keeps its error state for the caller; the
+  // writer fails the stream itself rather than nest items deeper than a reader takes
+  // (kVekExchangeMaxDepth), which only a library tree deeper than the tree allows can ask for.
   void Write(VekDb& db, const std::vector<const VekExchangeItem*>& items, std::ostream& out);
 
   // The folder kind name of a tree row ("PatchFolder", "PresetMidiLinkFolder", ... "Unknown").
@@ -50,6 +52,21 @@ class VekExchangeWriter {
     int id;
     std::string ref;
     int owner;  // the Patch id of the instrument it is written into, or 0
+  };
+
+  // Counts the item elements open while one is written: each item element opens at most one
+  // container element above the items in it, and the innermost holds text elements, so items
+  // nested n deep keep elements within 2n + 2 levels.
+  class Nesting {
+   public:
+    explicit Nesting(VekExchangeWriter& writer);
+    ~Nesting();
+    // False when this item would nest too deep: the stream has failed and nothing is written.
+    bool Fits() const { return fits_; }
+
+   private:
+    VekExchangeWriter& writer_;
+    bool fits_;
   };
 
   static bool HasSelectedAncestor(const VekExchangeItem& item);
@@ -89,4 +106,5 @@ class VekExchangeWriter {
   std::map<int, std::string> preset_refs_;
   std::map<int, std::string> midi_link_refs_;
   std::vector<Pending> pending_;
+  size_t item_depth_ = 0;
 };

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <istream>
-#include <streambuf>
 
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/services/kiv_file_utils.h"
 #include "kiv/services/kiv_path_variables.h"
 #include "kiv/services/kiv_registry.h"
-#include "kiv/services/kiv_utf8_converter.h"
+#include "library/vek_box_text.h"
 #include "library/vek_busy_cursor.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
@@ -35,27 +33,6 @@ constexpr int kMaxPitchWheelRange = 4800;
 VekDbTree* as_tree(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-std::string fold(const std::string& local_name) {
-  std::string folded;
-  KivUTF8Converter::Instance().AnsiToLowerUtf8(local_name, folded);
-  return folded;
-}
-
-std::string to_local(const std::string& utf8) {
-  std::string local;
-  KivUTF8Converter::Instance().Utf8ToAnsi(utf8, local);
-  return local;
-}
-
-// An input stream over a text it does not copy (a document may be 64 MiB).
-class TextStream : private std::streambuf, public std::istream {
- public:
-  explicit TextStream(std::string& text) : std::istream(this) {
-    char* begin = &text[0];
-    setg(begin, begin, begin + text.size());
-  }
-};
 
 // The folder the import dialog opens in: the desktop at first, later the folder of the first
 // file chosen last time (UTF-8).
@@ -119,7 +96,7 @@ void VekImport::Refused(const KivDbException& e, const char* warning, const std:
   std::string text = warning;
   const size_t mark = text.find("%s");
   if (mark != std::string::npos) text.replace(mark, 2, name);  // a name is never a format
-  kiv_warning_text(nullptr, kSource, __LINE__, text.c_str());
+  kiv_warning_text(nullptr, kSource, __LINE__, vek_box_text(text).c_str());
   throw Aborted();
 }
 
@@ -155,7 +132,7 @@ bool VekImport::ImportFile(const std::string& path, VekImportBrowser* browser) {
     std::list<KivDbRowPtr> children;
     Db().Tree().GetChildren(folder->GetId(), children);
     if (children.size() == 1 && as_tree(children.front())->GetType() == VekDbTree::eFolder &&
-        as_tree(children.front())->GetUtf8Name() == name) {
+        as_tree(children.front())->GetName() == name) {
       const KivDbRowPtr inner = children.front();
       std::list<KivDbRowPtr> contents;
       as_tree(inner)->GetChildren(contents);
@@ -167,27 +144,31 @@ bool VekImport::ImportFile(const std::string& path, VekImportBrowser* browser) {
   } catch (const Aborted&) {
     return false;  // reported where the write was refused
   } catch (const std::exception& e) {
-    kiv_warning(owner_window_, kSource, __LINE__, "Cannot import %s\n%s", to_local(path).c_str(),
-                e.what());
+    kiv_warning(owner_window_, kSource, __LINE__, "Cannot import %s\n%s",
+                vek_box_text(path).c_str(), e.what());
     return false;
   }
   if (browser) browser->RevealRow(folder);
   return true;
 }
 
-KivDbRowPtr VekImport::CreateImportFolder(const std::string& utf8_name) {
+KivDbRowPtr VekImport::CreateImportFolder(const std::string& folder_name) {
   KivDbRowPtr root = Db().Tree().GetImportsRoot();
   if (!root) throw KivDbException(1, "The library has no imports folder.");
-  std::string name = utf8_name;
-  Db().Tree().MakeUniqueName(name, root->GetId(), false, true);
-  return Db().Tree().CreateItem(name, VekDbTree::eFolder, 0, root->GetId(), false, true);
+  std::string name = folder_name;
+  Db().Tree().MakeUniqueName(name, root->GetId(), false);
+  return Db().Tree().CreateItem(name, VekDbTree::eFolder, 0, root->GetId(), false);
 }
 
 bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) {
   VekBusyCursor busy;
-  const std::string shown = to_local(path);
-  std::string text;
-  switch (vek_read_exchange_file(path, text)) {
+  const std::string shown = vek_box_text(path);
+  // The document is parsed as the file decompresses: one refused part-way is not read further.
+  VekExchangeFileStream in(path);
+  VekXmlParser parser;
+  const bool parsed = parser.Parse(in);
+  // A read that stopped early is the first fault: the parser saw a document cut short.
+  switch (in.Status()) {
     case VekExchangeRead::kRead:
       break;
     case VekExchangeRead::kCannotRead:
@@ -204,21 +185,20 @@ bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) 
                   "Cannot import %s\nThe compressed file is damaged.", shown.c_str());
       return false;
   }
-
-  VekXmlParser parser;
-  TextStream in(text);
   // Nothing of a document that is not well-formed is stored.
-  if (!parser.Parse(in)) {
+  if (!parsed) {
     kiv_warning(owner_window_, kSource, __LINE__,
                 "Cannot import %s\nThe file is not a valid exchange file: %s (line %lu).",
                 shown.c_str(), parser.GetErrorText().c_str(), parser.GetErrorLine());
     return false;
   }
-  if (parser.app_version_major > kVekExchangeAppVersionMajor) {
+  // A format this reader does not know, or a newer application's file, is refused.
+  const bool known_format = parser.version >= 1 && parser.version <= kVekExchangeFormatVersion;
+  if (!known_format || parser.app_version_major > kVekExchangeAppVersionMajor) {
     kiv_warning(owner_window_, kSource, __LINE__,
                 "Cannot import %s\nThis file was created with version %d of the software and is "
                 "not compatible with this version.",
-                shown.c_str(), parser.app_version_major);
+                shown.c_str(), known_format ? parser.app_version_major : parser.version);
     return false;
   }
   return ImportParsed(parser, import_folder_id) >= 1;
@@ -283,15 +263,15 @@ std::string VekImport::FreeName(int container, const std::string& name) {
   // no more than one of many names.
   TakenNames& names = NamesIn(container);
   std::string free = name;
-  const std::string folded = fold(name);
+  const std::string folded = VekDbTreeTable::Fold(name);
   if (names.folded.count(folded)) {
     int& suffix = names.next_suffix[folded];
     for (suffix = std::max(suffix, 2);; ++suffix) {
       free = name + " " + std::to_string(suffix);
-      if (!names.folded.count(fold(free))) break;
+      if (!names.folded.count(VekDbTreeTable::Fold(free))) break;
     }
   }
-  names.folded.insert(fold(free));
+  names.folded.insert(VekDbTreeTable::Fold(free));
   return free;
 }
 
@@ -333,7 +313,7 @@ KivDbRowPtr VekImport::ImportInstrument(int container, const XmlPatch& patch) {
                       "A performance you are importing requires instrument %s.\n An instrument "
                       "with that name already exists on your computer, but is different.\n Do "
                       "you want to import the new one?",
-                      patch.name.c_str())) {
+                      vek_box_text(patch.name).c_str())) {
       Remember(patch_map_, patch.reference_id, as_tree(same.front())->GetItem());
       return KivDbRowPtr();
     }
@@ -358,7 +338,7 @@ KivDbRowPtr VekImport::ImportSubPatch(int container, const XmlPatch& patch) {
     }
   }
   if (!row) {
-    NamesIn(container).folded.insert(fold(patch.name));
+    NamesIn(container).folded.insert(VekDbTreeTable::Fold(patch.name));
     row = StorePatch(container, patch, patch.name);
     if (!same.empty()) subpatches_to_rename_.push_back(row);
   }
@@ -375,8 +355,7 @@ KivDbRowPtr VekImport::StorePatch(int container, const XmlPatch& patch, const st
         KivDbRowPtr record = Db().Patches().Create(
             container, name, patch.author, patch.copyright, patch.comment, source,
             patch.creation_date, patch.modification_date, patch.subpatch,
-            clamp(patch.num_inputs, 0, INT_MAX), clamp(patch.num_outputs, 0, INT_MAX), 0, 0,
-            false);
+            clamp(patch.num_inputs, 0, INT_MAX), clamp(patch.num_outputs, 0, INT_MAX), 0, 0);
         // A new id carries no links of an earlier patch.
         Db().PatchLinks().DeleteByPatchOrSubPatch(record->GetId());
         return Db().Tree().GetByTypeAndItem(kind, record->GetId());
@@ -402,7 +381,7 @@ void VekImport::ImportDependencyData(int container, const XmlPatch& patch) {
   const std::string name = FreeName(container, patch.name + " Data");
   KivDbRowPtr folder = Stored(
       [&] {
-        return Db().Tree().CreateItem(name, VekDbTree::eFolder, 0, container, false, false);
+        return Db().Tree().CreateItem(name, VekDbTree::eFolder, 0, container, false);
       },
       "Could not import folder.");
   ++count_;
@@ -419,7 +398,7 @@ void VekImport::ImportDependencyData(int container, const XmlPatch& patch) {
 namespace {
 
 // The preset or MIDI link map below the instrument that has the name (byte for byte) and the
-// source (both in the local code page); its record id, or 0.
+// source; its record id, or 0.
 template <class Table>
 int find_unchanged(VekDb& db, Table& table, VekDbTree::EType kind, int instrument,
                    const XmlAuthoredItem& item) {
@@ -456,8 +435,7 @@ void VekImport::ImportAuthoredList(int container, const Items& items, int existi
     KivDbRowPtr record = Stored(
         [&] {
           return table.Create(container, name, item->author, item->copyright, item->comment,
-                              source, item->creation_date, item->modification_date, owner_id,
-                              false);
+                              source, item->creation_date, item->modification_date, owner_id);
         },
         warning, item->name);
     Remember(map, item->reference_id, record->GetId());
@@ -480,7 +458,7 @@ void VekImport::ImportFolderList(int container, const VekXml& owner) {
     const std::string name = FreeName(container, folder->name);
     KivDbRowPtr row = Stored(
         [&] {
-          return Db().Tree().CreateItem(name, VekDbTree::eFolder, 0, container, false, false);
+          return Db().Tree().CreateItem(name, VekDbTree::eFolder, 0, container, false);
         },
         "Could not import folder.");
     ++count_;
@@ -501,7 +479,7 @@ void VekImport::ImportModuleList(int container, const VekXml& owner) {
         record ? Db().Tree().GetByTypeAndItem(VekDbTree::eModule, record->GetId()) : KivDbRowPtr();
     if (!row) {
       kiv_warning(nullptr, kSource, __LINE__, "Can't import module content. %s not found.",
-                  module->name.c_str());
+                  vek_box_text(module->name).c_str());
       return;
     }
     // What was stored under the module goes to the container; it belongs to the module.
@@ -526,8 +504,7 @@ void VekImport::ImportPerformances(int container, const VekXml& owner) {
               container, name, 0, 0, 0, performance->fx_preset_name, preset_source,
               performance->fx_midi_name, midi_source,
               clamp(performance->polyphony, kMinPolyphony, kMaxPolyphony),
-              clamp(performance->pitch_wheel_range, kMinPitchWheelRange, kMaxPitchWheelRange),
-              false);
+              clamp(performance->pitch_wheel_range, kMinPitchWheelRange, kMaxPitchWheelRange));
         },
         "Could not import performance %s.", performance->name);
     imported_performances_.push_back({record, performance->instrument_ref,
@@ -605,12 +582,12 @@ void VekImport::RenameClashingSubPatches() {
   for (const KivDbRowPtr& row : subpatches_to_rename_) {
     VekDbTree& node = *as_tree(row);
     std::string name = node.GetName();
-    Db().Tree().MakeUniqueName(name, node.GetParentId(), false, false);
+    Db().Tree().MakeUniqueName(name, node.GetParentId(), false);
     for (;;) {
       std::list<KivDbRowPtr> same;
       Db().Tree().FindByTypeAndName(VekDbTree::eLibrary, name, same);
       if (same.empty()) break;
-      Db().Tree().MakeUniqueName(name, node.GetParentId(), true, false);
+      Db().Tree().MakeUniqueName(name, node.GetParentId(), true);
     }
     Stored([&] { node.Rename(name); }, "Could not import sub-patch.");
     renamed_subpatches_.push_back(name);
@@ -630,7 +607,7 @@ void VekImport::ReportSubPatches(const char* word) {
     std::string message =
         "Here is the list of the sub-patches renamed because of a name clash :\n";
     for (const std::string& name : renamed_subpatches_) message += name + "\n";
-    kiv_warning_text(nullptr, kSource, __LINE__, message.c_str());
+    kiv_warning_text(nullptr, kSource, __LINE__, vek_box_text(message).c_str());
   }
   constexpr size_t kMaxListed = 10;
   if (skipped_subpatches_.empty()) return;
@@ -640,7 +617,7 @@ void VekImport::ReportSubPatches(const char* word) {
     message += "\n- " + skipped_subpatches_[i];
   }
   if (skipped_subpatches_.size() > kMaxListed) message += "\n- and more ...";
-  kiv_warning_text(nullptr, kSource, __LINE__, message.c_str());
+  kiv_warning_text(nullptr, kSource, __LINE__, vek_box_text(message).c_str());
 }
 
 // ---- item references of dropped documents

@@ -65,6 +65,9 @@ class VekImport {
   virtual void ConvertOldVersionData(std::string& text, int kind, int which, int major,
                                      int minor, int revision);
 
+  // Names and texts go in and come out in UTF-8, as the files and the library hold them; only
+  // what a message box shows is converted to the ANSI code page.
+
   // Imports one file (UTF-8 path) into a new folder under the imports root named after it. On
   // success the browser reveals the folder; on failure nothing of the file stays.
   bool ImportFile(const std::string& path, VekImportBrowser* browser);
@@ -75,8 +78,8 @@ class VekImport {
   // Stores a parsed document under the import folder: the number of rows created, or -1 when
   // the library refused a write (reported; nothing of the document is stored then).
   int ImportParsed(const VekXmlParser& parser, int import_folder_id);
-  // A new user folder under the imports root, its name (UTF-8) made unique there.
-  KivDbRowPtr CreateImportFolder(const std::string& utf8_name);
+  // A new user folder under the imports root, its name made unique there.
+  KivDbRowPtr CreateImportFolder(const std::string& folder_name);
 
   // For dropped documents: the tree row that an item reference names, and the owner name of
   // that row ("Instrument", a sub-patch's name, a module's internal name or "Unknown").
@@ -159,7 +162,7 @@ class VekImport {
     std::map<std::string, int> next_suffix;
   };
   TakenNames& NamesIn(int container);
-  // A name not taken in the container (local code page), taken from now on.
+  // A name not taken in the container, taken from now on.
   std::string FreeName(int container, const std::string& name);
   void Convert(std::string& text, int kind, int which = 0);
 
@@ -178,13 +181,21 @@ class VekImport {
   // Pastes the row, then its children (as they were when the paste began) into what it became.
   void PasteRow(int container, const KivDbRowPtr& row);
   // Copies the row's record (a preset, MIDI link map or performance) with the copy operation
-  // under the copy's name; the warning when the record is gone or the copy refused.
+  // under the copy's name; the warning when the record is gone or the copy refused. A copy goes
+  // into the map of copies, when one is given, by the item reference of its source as the kind.
   template <class Table, class Copy>
   void CopyRecord(Table& table, int container, const KivDbRowPtr& row, const char* warning,
-                  Copy copy);
+                  Copy copy, VekDbTree::EType kind = VekDbTree::eRoot,
+                  std::map<std::string, int>* copies = nullptr);
   KivDbRowPtr CopyInstrument(int container, const KivDbRowPtr& row);
   KivDbRowPtr PasteSubPatch(int container, const KivDbRowPtr& row);
   void MapUsedSubPatches(int patch_id);
+  // Queues the defaults of the copied patch for its copy (resolved through the copies made).
+  void QueueDefaultItems(int copy_id, const KivDbRowPtr& source);
+  // After a move from under one owner to under another: the moved presets and MIDI link maps
+  // take the new owner, and the old owner drops them as its defaults.
+  void KeepOwnership(const KivDbRowPtr& moved, const KivDbRowPtr& old_owner,
+                     const KivDbRowPtr& new_owner);
   // The row's name, or "Copy of" it made unique when the container holds the name.
   std::string CopyName(int container, const KivDbRowPtr& row);
   int OwnerPatchIdOf(int container);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "kiv/core/kiv_diagnostics.h"
+#include "library/vek_box_text.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_patch.h"
@@ -165,11 +166,14 @@ int VekImport::MoveItems(const std::list<KivDbRowPtr>& rows, const KivDbRowPtr& 
       const std::string name = as_tree(row)->GetName();
       if (Db().Tree().GetChildByName(container->GetId(), name)) {
         kiv_warning(nullptr, kSource, __LINE__,
-                    "This container already contains an item named '%s'.", name.c_str());
+                    "This container already contains an item named '%s'.",
+                    vek_box_text(name).c_str());
         unit.Commit();  // the rows before it stay moved
         return -1;
       }
+      const KivDbRowPtr old_owner = VekDbTree::GetOwner(as_tree(row)->GetParent());
       as_tree(row)->SetParent(container->GetId());
+      KeepOwnership(row, old_owner, VekDbTree::GetOwner(container));
       ++count;
     }
     unit.Commit();
@@ -192,6 +196,7 @@ int VekImport::PasteItems(const std::list<KivDbRowPtr>& rows, int container_id) 
       if (row) PasteRow(container_id, row);
     }
     LinkSubPatches();
+    ResolveDefaultItems();
     RenameClashingSubPatches();
     unit.Commit();
     ReportSubPatches("copied");
@@ -207,7 +212,7 @@ int VekImport::PasteItems(const std::list<KivDbRowPtr>& rows, int container_id) 
 
 bool VekImport::PasteUnderImportsFolder(const std::list<KivDbRowPtr>& rows) {
   const std::string name = rows.size() == 1 && rows.front()
-                               ? "Copy of " + as_tree(rows.front())->GetUtf8Name()
+                               ? "Copy of " + as_tree(rows.front())->GetName()
                                : "Copy of Items";
   try {
     KivDbTransaction unit(Db());
@@ -262,14 +267,16 @@ void VekImport::PasteRow(int container, const KivDbRowPtr& row) {
       CopyRecord(Db().Presets(), container, row, "Could not import or paste preset.",
                  [&](const KivDbRowPtr& source, const std::string& name) {
                    return Db().Presets().Copy(container, source, name, OwnerPatchIdOf(container));
-                 });
+                 },
+                 VekDbTree::ePreset, &preset_map_);
       break;
     case VekDbTree::eMidiLink:
       CopyRecord(Db().MidiLinks(), container, row, "Could not import or paste midi links.",
                  [&](const KivDbRowPtr& source, const std::string& name) {
                    return Db().MidiLinks().Copy(container, source, name,
                                                 OwnerPatchIdOf(container));
-                 });
+                 },
+                 VekDbTree::eMidiLink, &midi_link_map_);
       break;
     case VekDbTree::ePerformance:
       CopyRecord(Db().Performances(), container, row, "Could not import or paste performance.",
@@ -295,14 +302,17 @@ void VekImport::PasteRow(int container, const KivDbRowPtr& row) {
 
 template <class Table, class Copy>
 void VekImport::CopyRecord(Table& table, int container, const KivDbRowPtr& row,
-                           const char* warning, Copy copy) {
+                           const char* warning, Copy copy, VekDbTree::EType kind,
+                           std::map<std::string, int>* copies) {
   KivDbRowPtr source = table.GetById(as_tree(row)->GetItem());
   if (!source) {
     kiv_warning_text(nullptr, kSource, __LINE__, warning);
     return;
   }
   const std::string name = CopyName(container, row);
-  Stored([&] { copy(source, name); }, warning);
+  const KivDbRowPtr made = Stored([&] { return copy(source, name); }, warning);
+  // The copy stands for its source: a pasted patch whose default it was takes it as default.
+  if (copies) Remember(*copies, vek_format_item_ref(kind, source->GetId()), made->GetId());
   ++count_;
 }
 
@@ -326,6 +336,7 @@ KivDbRowPtr VekImport::CopyInstrument(int container, const KivDbRowPtr& row) {
   Remember(patch_map_, ref, as_tree(node)->GetItem());
   QueueUsedSubPatches(ref, old_id);
   MapUsedSubPatches(old_id);
+  QueueDefaultItems(as_tree(node)->GetItem(), source);
   ++count_;
   return node;
 }
@@ -352,6 +363,7 @@ KivDbRowPtr VekImport::PasteSubPatch(int container, const KivDbRowPtr& row) {
         },
         "Could not import sub-patch.");
     Remember(patch_map_, ref, as_tree(node)->GetItem());
+    QueueDefaultItems(as_tree(node)->GetItem(), source);
     ++count_;
   } else {
     kiv_warning_text(nullptr, kSource, __LINE__, "Could not import sub-patch.");
@@ -383,9 +395,64 @@ std::string VekImport::CopyName(int container, const KivDbRowPtr& row) {
   std::string name = as_tree(row)->GetName();
   if (Db().Tree().GetChildByName(container, name)) {
     name = "Copy of " + name;
-    Db().Tree().MakeUniqueName(name, container, false, false);
+    Db().Tree().MakeUniqueName(name, container, false);
   }
   return name;
+}
+
+void VekImport::QueueDefaultItems(int copy_id, const KivDbRowPtr& source) {
+  // The copy's defaults are the copies of its source's defaults, once those are pasted; a
+  // default that is not pasted along stays unset (it belongs to the source).
+  const VekDbPatch& patch = *source.As<VekDbPatch>();
+  if (patch.id_preset_defaut == 0 && patch.id_midi_link_defaut == 0) return;
+  default_items_.push_back(
+      {copy_id, vek_format_item_ref(VekDbTree::ePreset, patch.id_preset_defaut),
+       vek_format_item_ref(VekDbTree::eMidiLink, patch.id_midi_link_defaut)});
+}
+
+void VekImport::KeepOwnership(const KivDbRowPtr& moved, const KivDbRowPtr& old_owner,
+                              const KivDbRowPtr& new_owner) {
+  // Presets and MIDI link maps belong to the nearest instrument, sub-patch or module above them.
+  // Those the move takes to another owner (the row itself, or those in a moved folder; a moved
+  // patch or module keeps its own) get that owner, and the patch they leave no longer names
+  // them as its default.
+  const int old_id = old_owner ? old_owner->GetId() : 0;
+  const int new_id = new_owner ? new_owner->GetId() : 0;
+  if (old_id == new_id) return;
+  const int owner_item = new_owner ? as_tree(new_owner)->GetItem() : 0;
+  VekDbPatch* old_patch = nullptr;
+  KivDbRowPtr old_record;
+  if (old_owner && as_tree(old_owner)->GetType() != VekDbTree::eModule) {
+    old_record = Db().Patches().GetById(as_tree(old_owner)->GetItem());
+    if (old_record) old_patch = old_record.As<VekDbPatch>();
+  }
+  std::vector<KivDbRowPtr> open{moved};
+  std::set<int> visited;
+  while (!open.empty()) {
+    const KivDbRowPtr node = open.back();
+    open.pop_back();
+    if (!visited.insert(node->GetId()).second) continue;
+    VekDbTree& tree_node = *as_tree(node);
+    if (tree_node.GetType() == VekDbTree::eFolder) {
+      std::list<KivDbRowPtr> children;
+      tree_node.GetChildren(children);
+      open.insert(open.end(), children.begin(), children.end());
+    } else if (tree_node.GetType() == VekDbTree::ePreset) {
+      if (KivDbRowPtr preset = Db().Presets().GetById(tree_node.GetItem())) {
+        preset.As<VekDbPreset>()->SetPatch(owner_item);
+        if (old_patch && old_patch->id_preset_defaut == preset->GetId()) {
+          old_patch->SetDefaultPreset(KivDbRowPtr());
+        }
+      }
+    } else if (tree_node.GetType() == VekDbTree::eMidiLink) {
+      if (KivDbRowPtr map = Db().MidiLinks().GetById(tree_node.GetItem())) {
+        map.As<VekDbMidiLink>()->SetPatch(owner_item);
+        if (old_patch && old_patch->id_midi_link_defaut == map->GetId()) {
+          old_patch->SetDefaultMidiLink(KivDbRowPtr());
+        }
+      }
+    }
+  }
 }
 
 int VekImport::OwnerPatchIdOf(int container) {

@@ -1,7 +1,8 @@
 #pragma once
 // The element objects of a parsed exchange document: patches (instruments and sub-patches),
 // folders, presets, MIDI link maps, performances and modules, each with its attributes, its
-// texts and the items nested in it. Texts are in the local code page.
+// texts and the items nested in it. Names and texts are UTF-8, as the document and the library
+// hold them.
 
 #include <ctime>
 #include <memory>

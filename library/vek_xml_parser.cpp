@@ -1,7 +1,6 @@
 #include "library/vek_xml_parser.h"
 
 #include "kiv/services/kiv_attribute_map.h"
-#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_exchange_format.h"
 
 namespace {
@@ -52,9 +51,13 @@ void VekXmlParser::OnStartElement(const char* name, const char** attributes) {
     Stop("elements nested too deeply");
     return;
   }
+  if (names_.empty() && name != tag_) {
+    Stop("its root element is <" + std::string(name) + ">, not <" + tag_ + ">");
+    return;
+  }
   names_.emplace_back(name);
   const std::string& element = names_.back();
-  KivAttributeMap map;
+  KivAttributeMap map = KivAttributeMap::KeepingUtf8();
   map.Assign(attributes);
 
   std::unique_ptr<VekXmlItem> item;
@@ -81,7 +84,7 @@ void VekXmlParser::OnStartElement(const char* name, const char** attributes) {
   }
 
   XmlPatch* patch = CurrentPatch();
-  if (element == tag_) {
+  if (names_.size() == 1) {
     version = map.GetInt("version", 1);
     app_version_major = map.GetInt("appversionmaj", 0);
     app_version_minor = map.GetInt("appversionmin", 0);
@@ -126,7 +129,5 @@ void VekXmlParser::OnCharacters(const char* text, int length) {
   if (names_.empty()) return;
   std::string* field = Current().TextField(names_.back());
   if (!field) return;  // white space between elements, or text nobody reads
-  std::string local;
-  KivUTF8Converter::Instance().Utf8ToAnsi(std::string(text, static_cast<size_t>(length)), local);
-  field->append(local);
+  field->append(text, static_cast<size_t>(length));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Reads an exchange document into a tree of element objects (vek_xml_elements.h). Documents come
-// from other people: besides what the XML reader refuses (kiv_xml_reader.h), the nesting depth
-// and the number of items are capped so that no document exhausts the stack or the memory.
+// from other people: besides what the XML reader refuses (kiv_xml_reader.h), a document whose
+// root is not the exchange document's element is refused, and the nesting depth and the number
+// of items are capped so that no document exhausts the stack or the memory.
 
 #include <istream>
 #include <memory>
@@ -9,13 +10,14 @@
 #include <vector>
 
 #include "library/kiv_xml_reader.h"
+#include "library/vek_exchange_format.h"
 #include "library/vek_xml_elements.h"
 
 class VekXmlParser : public VekXml, public KivXmlReader {
  public:
   // Open elements deeper than this, or more items (and used sub-patch references) than this,
   // end the parse with an error.
-  static constexpr size_t kMaxDepth = 256;
+  static constexpr size_t kMaxDepth = kVekExchangeMaxDepth;
   static constexpr size_t kMaxItems = 250000;
 
   VekXmlParser();
@@ -27,8 +29,8 @@ class VekXmlParser : public VekXml, public KivXmlReader {
   // Frees every element object and forgets the root's numbers and any error.
   void Clear();
 
-  // The root element's numbers: all 0 until a root element of the exchange document tag was
-  // read; then the version (default 1) and the application version (each default 0).
+  // The root element's numbers: all 0 until the root element was read; then the format version
+  // (default 1) and the application version (each default 0).
   int version = 0;
   int app_version_major = 0;
   int app_version_minor = 0;

@@ -14,6 +14,7 @@
 #include "modular/synth_random.h"
 #include "modular/type_repository.h"
 #include "vek/audio_port_manager/midi_input_port_manager.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_parameter_set.h"
 #include "vek/vek_processing_guard.h"
 
@@ -27,7 +28,7 @@ bool IsValidLink(int channel, int controller, float minimum, float maximum) {
          controller <= kLastController && std::isfinite(minimum) && std::isfinite(maximum);
 }
 
-// The name of an item row's tree node; empty when it cannot be read.
+// The name of an item row's tree node (in the code page); empty when it cannot be read.
 template <class Row>
 std::string RowName(const KivDbRowPtr& row) {
   std::string name;
@@ -36,7 +37,7 @@ std::string RowName(const KivDbRowPtr& row) {
   } catch (const std::exception&) {
     name.clear();
   }
-  return name;
+  return vek_from_library(name);
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ std::string SynthDocument::GetInstrumentName() const {
     if (!node) return name_;
     std::string name;
     patch->GetName(name);
-    return name;
+    return vek_from_library(name);
   } catch (const std::exception&) {
     return name_;
   }

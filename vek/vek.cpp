@@ -18,6 +18,7 @@
 #include "vek/synth_document.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_library_file.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_processing_guard.h"
 #include "vek/vek_registry.h"
@@ -163,8 +164,8 @@ void Vek::RegisterInstruments() {
 void Vek::RegisterInstrumentType(CCategory& category, int parent_id) {
   const std::string name = category.GetName() ? category.GetName() : "";
   if (name == kDefaultCategory) return;
-  KivDbRowPtr folder =
-      database_->Tree().CreateItem(name, VekDbTree::eFolder, 0, parent_id, false, false);
+  KivDbRowPtr folder = database_->Tree().CreateItem(vek_to_library(name), VekDbTree::eFolder, 0,
+                                                    parent_id, false);
   for (int index = 0; index < category.GetModuleTypeCount(); ++index) {
     CModuleType* type = category.GetModuleType(index);
     if (!type || type->GetFlag(kHiddenFlag)) continue;
@@ -173,7 +174,8 @@ void Vek::RegisterInstrumentType(CCategory& category, int parent_id) {
       continue;
     }
     const char* display_name = type->GetDisplayName() ? type->GetDisplayName() : type->GetName();
-    database_->Modules().Create(folder->GetId(), display_name, type->GetName(), name, false);
+    database_->Modules().Create(folder->GetId(), vek_to_library(display_name), type->GetName(),
+                                vek_to_library(name));
   }
   for (int index = 0; index < category.GetCategoryCount(); ++index) {
     if (CCategory* child = category.GetCategory(index)) {

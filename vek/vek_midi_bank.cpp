@@ -10,6 +10,7 @@
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
 #include "library/vek_db_user_config.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_xml_state_parser.h"
 
 VekMidiBank::VekMidiBank(int count, VekDb* database)
@@ -123,6 +124,8 @@ void VekMidiBank::LoadDefaultBank() {
     std::string source;
     preset->GetName(name);
     preset->GetSource(source);
+    name = vek_from_library(name);
+    source = vek_from_library(source);
     std::tm date = kiv_no_date();
     preset->GetModificationDate(date);
     VekMidiProgram entry;

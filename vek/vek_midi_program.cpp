@@ -8,6 +8,7 @@
 #include "library/vek_db_tree.h"
 #include "vek/vek_default_program.h"
 #include "vek/vek_library_rows.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_state_writer.h"
 
 namespace {
@@ -84,7 +85,8 @@ void VekMidiProgram::AssignRow(VekDb* database, const std::string& session_id,
   preset->GetSource(source);
   std::tm date = kiv_no_date();
   preset->GetModificationDate(date);
-  Set(node->GetName(), source, false, preset->GetId(), date, session_id, true);
+  Set(vek_from_library(node->GetName()), vek_from_library(source), false, preset->GetId(), date,
+      session_id, true);
 }
 
 void VekMidiProgram::RefreshDirty(VekDb* database) {

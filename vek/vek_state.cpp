@@ -15,6 +15,7 @@
 #include "vek/vek.h"
 #include "vek/vek_legacy_bank.h"
 #include "vek/vek_library_rows.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_processing_guard.h"
@@ -191,6 +192,7 @@ void Vek::SetProgramFromState(const XmlDocument& state, int number) {
   if (preset) {
     std::string source;
     preset.As<VekDbPreset>()->GetSource(source);
+    source = vek_from_library(source);
     std::tm date = kiv_no_date();
     preset.As<VekDbPreset>()->GetModificationDate(date);
     program.Set(state.preset_name, state.preset_source, state.preset_source != source,

@@ -1,7 +1,8 @@
 #pragma once
 // The objects the state reader builds from a vek-state document: documents with the library
 // paths and texts they name, the performance of a version-2 state and the program bank. Texts
-// are held in the local code page (converted from UTF-8 once, by the reader).
+// are held in the local code page (converted from UTF-8 once, by the reader); library paths stay
+// in UTF-8, the form the library looks names up in.
 
 #include <bitset>
 #include <memory>
@@ -18,8 +19,8 @@ class VekXmlState {
 // A path of library tree names from below the root down to a node.
 class XmlPath : public VekXmlState {
  public:
-  std::vector<std::string> names;  // completed names
-  std::string current;             // the name being read (UTF-8 until it completes)
+  std::vector<std::string> names;  // completed names (UTF-8)
+  std::string current;             // the name being read
 };
 
 class XmlDocument : public VekXmlState {

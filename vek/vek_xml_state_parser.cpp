@@ -241,7 +241,7 @@ void VekXmlStateParser::OnEndElement(const char*) {
       performance = std::move(pending_performance_);
       break;
     case kSeparator: {
-      open_path_->names.push_back(FromUtf8(open_path_->current));
+      open_path_->names.push_back(open_path_->current);
       open_path_->current.clear();
       break;
     }

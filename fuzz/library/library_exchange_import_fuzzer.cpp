@@ -52,15 +52,15 @@ struct Library {
     db = new VekDb(path);
     db->Upgrade();
     VekDbTreeTable& tree = db->Tree();
-    imports = tree.CreateItem("Imports", VekDbTree::eImportsFolder, 0, 1, false, false)->GetId();
+    imports = tree.CreateItem("Imports", VekDbTree::eImportsFolder, 0, 1, false)->GetId();
     db->Patches().Create(1, "arm", "", "", "", "module arm(x)\n", kiv_no_date(), kiv_no_date(),
-                         true, 0, 2, 0, 0, false);
+                         true, 0, 2, 0, 0);
     KivDbRowPtr viola = db->Patches().Create(1, "Viola", "", "", "", "v", kiv_no_date(),
-                                             kiv_no_date(), false, 0, 2, 0, 0, false);
+                                             kiv_no_date(), false, 0, 2, 0, 0);
     const int viola_node = tree.GetByTypeAndItem(VekDbTree::eInstrument, viola->GetId())->GetId();
     db->Presets().Create(viola_node, "Dark", "", "", "", "d", kiv_no_date(), kiv_no_date(),
-                         viola->GetId(), false);
-    db->Modules().Create(1, "Bow", "string_machine", "Strings", false);
+                         viola->GetId());
+    db->Modules().Create(1, "Bow", "string_machine", "Strings");
     importer.Init(db);
   }
   Silent silent;

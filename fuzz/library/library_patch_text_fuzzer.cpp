@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "kiv/services/kiv_utf8_converter.h"
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_patch_link.h"
@@ -35,7 +34,7 @@ struct Library {
                "VALUES (0, 0, 1, 'Root', 'root');");
     db = new VekDb(kLibraryUri);
     sub = db->Patches().Create(1, "Soft Bow", "", "", "", kSubPatchText, kiv_no_date(),
-                               kiv_no_date(), true, 0, 2, 0, 0, false);
+                               kiv_no_date(), true, 0, 2, 0, 0);
     node = db->Tree().GetByTypeAndItem(VekDbTree::eLibrary, sub->GetId());
   }
   KivDb setup;
@@ -107,12 +106,10 @@ std::vector<std::string> includes_of(const std::string& text) {
 void check_links(VekDb& db, Library& lib, const KivDbRowPtr& user, const std::string& text) {
   std::list<std::string> missing;
   const bool resolved = user.As<VekDbPatch>()->RebuildSubPatchLinks(missing);
-  // The scan reads the text in the local code page.
-  std::string local;
-  KivUTF8Converter::Instance().Utf8ToAnsi(text, local);
+  // The scan reads the text as it was stored, byte for byte.
   std::list<std::string> expected_missing;
   bool uses_sub = false;
-  for (const std::string& name : includes_of(local)) {
+  for (const std::string& name : includes_of(text)) {
     if (name == "soft bow") {
       uses_sub = true;
     } else {
@@ -161,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KivDbTransaction transaction(db);  // never committed
     try {
       user = db.Patches().Create(1, "User", "", "", "", text, kiv_no_date(), kiv_no_date(), false,
-                                 0, 2, 0, 0, true);
+                                 0, 2, 0, 0);
     } catch (const KivDbException&) {
       return 0;  // a text the engine refuses is a reported failure, not a crash
     }

@@ -87,7 +87,7 @@ bool KivTreeView::Create(KivActiveRect* parent, const KivPoint& position, const 
   multi_selection_ = multi_selection;
   icons_ = icons;
   drag_ = drag;
-  if (!CreateNativeWindow(WC_TREEVIEWA, name, false, kTreeStyle)) return false;
+  if (!CreateNativeWindow(WC_TREEVIEWA, name, true, kTreeStyle)) return false;
   if (icons) CreateImageList();
   if (multi_selection) {
     const auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(

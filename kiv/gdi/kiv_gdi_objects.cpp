@@ -20,12 +20,27 @@ KivRegion::~KivRegion() {
 }
 
 namespace {
-HFONT g_fonts[2] = {nullptr, nullptr};  // upright, vertical
+HFONT g_fonts[3] = {nullptr, nullptr, nullptr};  // upright, vertical, the controls'
+constexpr int kControlFont = 2;
 
 HFONT MakeFont(int escapement) {
   return CreateFontA(-12, 0, escapement, escapement, FW_BOLD, FALSE, FALSE, FALSE,
                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      FIXED_PITCH | FF_MODERN, "Courier New");
+}
+
+// The system's dialog face at the pixel size the layout is drawn for. The system's own font
+// grows with the screen's resolution while the editor's sprites and rectangles keep their
+// pixels, so its text would no longer fit them.
+HFONT MakeControlFont() {
+  LOGFONTA face = {};
+  if (!GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face)) {
+    lstrcpynA(face.lfFaceName, "MS Shell Dlg", LF_FACESIZE);
+    face.lfCharSet = DEFAULT_CHARSET;
+  }
+  face.lfHeight = kKivControlFontHeight;
+  face.lfWidth = 0;
+  return CreateFontIndirectA(&face);
 }
 }  // namespace
 
@@ -34,11 +49,17 @@ HFONT kiv_toolkit_font(bool vertical) {
   return g_fonts[vertical ? 1 : 0];
 }
 
+HFONT kiv_control_font() {
+  kiv_create_fonts();
+  return g_fonts[kControlFont];
+}
+
 // The fonts are made once per process, on the GUI thread that loads the toolkit.
 bool kiv_create_fonts() {
   if (!g_fonts[0]) g_fonts[0] = MakeFont(0);
   if (!g_fonts[1]) g_fonts[1] = MakeFont(900);
-  return g_fonts[0] && g_fonts[1];
+  if (!g_fonts[kControlFont]) g_fonts[kControlFont] = MakeControlFont();
+  return g_fonts[0] && g_fonts[1] && g_fonts[kControlFont];
 }
 
 bool kiv_graphics_init() { return kiv_create_fonts(); }

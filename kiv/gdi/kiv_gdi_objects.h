@@ -44,3 +44,10 @@ class KivRegion {
 
 // The toolkit's upright or vertical font (null before kiv_create_fonts or after a failure).
 HFONT kiv_toolkit_font(bool vertical);
+
+// The character height of the native controls' font in pixels: 8 points at 96 dots per inch.
+constexpr int kKivControlFontHeight = -11;
+// The native controls' font: the system's dialog face, sized in pixels like the layout (the
+// editor draws its sprites, rectangles and texts in pixels at every screen resolution; a host or
+// system that scales windows scales all of it alike).
+HFONT kiv_control_font();

@@ -229,7 +229,8 @@ class KivActiveRect : public KivCommandHandler, public KivTimerClient {
 
   // --- Native windows ----------------------------------------------------------------------
 
-  // A system control at the rect's place (its control id the user id); true when created.
+  // A system control at the rect's place (its control id the user id), with the controls' font
+  // (kiv_control_font) when asked; true when created.
   bool CreateNativeWindow(const char* class_name, const char* text, bool default_font,
                           DWORD style);
   void AttachNativeWindow(HWND window);

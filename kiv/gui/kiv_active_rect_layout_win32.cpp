@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kiv/gdi/kiv_gdi_objects.h"
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/core/kiv_interaction.h"
 #include "kiv/gui/kiv_menu.h"
@@ -247,8 +248,7 @@ bool KivActiveRect::CreateNativeWindow(const char* class_name, const char* text,
   if (!created) return false;
   AttachNativeWindow(created);
   if (default_font) {
-    SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 TRUE);
+    SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(kiv_control_font()), TRUE);
   }
   RECT actual;
   GetWindowRect(created, &actual);

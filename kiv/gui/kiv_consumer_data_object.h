@@ -21,10 +21,12 @@ class KivConsumerDataObject : public KivDataObject {
   bool GetBytesAll(int index, const KivClipboardFormat& format,
                    std::vector<uint8_t>& bytes) override;
   bool GetTextAll(int index, const KivClipboardFormat& format, std::string& text) override;
-  // For the file-drop format: the one file's path, without its zero.
+  // For the file-drop format: the one file's path in UTF-8, without its zero; false when it is
+  // longer than the maximum.
   bool GetBytes(int index, const KivClipboardFormat& format, int32_t maximum,
                 std::vector<uint8_t>& bytes) override;
-  // For the file-drop format: the one file's path.
+  // For the file-drop format: the one file's path in UTF-8; false when it is longer than the
+  // maximum.
   bool GetText(int index, const KivClipboardFormat& format, int32_t maximum,
                std::string& text) override;
   bool SetBytes(int, const KivClipboardFormat&, const void*, size_t) override { return false; }
@@ -40,6 +42,7 @@ class KivConsumerDataObject : public KivDataObject {
   IDataObject* data_object_;
 };
 
-// The path of the one file of the data object's shell file list (at most 259 characters). False
-// for a list of any other number of files and for a malformed list.
+// The path of the one file of the data object's shell file list, whole, in UTF-8 (the list may be
+// in the ANSI code page or in UTF-16). False for a list of any other number of files, for a
+// malformed list, and for a name UTF-8 cannot hold.
 bool kiv_data_object_get_file_list(IDataObject* data_object, std::string& path);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -62,6 +64,25 @@ bool IsWellFormedFileList(HGLOBAL memory) {
                       : ListEndsInside<char>(block.bytes(), block.size(), header.pFiles);
 }
 
+// The one name of a well-formed list, whole, in UTF-8; false when it cannot be read whole.
+bool ReadOnlyName(HDROP drop, std::string& path) {
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return false;
+  // The shell reads the list as UTF-16 whichever form it has; a name is asked for at its full
+  // length, never cut to a buffer's size (a cut name is another file's).
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  if (length == 0) return false;
+  std::wstring name(length + 1, L'\0');
+  if (DragQueryFileW(drop, 0, &name[0], length + 1) != length) return false;
+  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name.c_str(),
+                                       static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return false;  // not a name UTF-8 can hold (a lone surrogate)
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name.c_str(), static_cast<int>(length),
+                      &utf8[0], size, nullptr, nullptr);
+  path = std::move(utf8);
+  return true;
+}
+
 }  // namespace
 
 bool kiv_data_object_get_file_list(IDataObject* data_object, std::string& path) {
@@ -71,13 +92,10 @@ bool kiv_data_object_get_file_list(IDataObject* data_object, std::string& path) 
   if (data_object->GetData(&format, &medium) != S_OK) return false;
   bool found = false;
   if (medium.tymed == TYMED_HGLOBAL && IsWellFormedFileList(medium.hGlobal)) {
-    HDROP drop = static_cast<HDROP>(medium.hGlobal);
-    if (DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-      char name[MAX_PATH] = {};
-      if (DragQueryFileA(drop, 0, name, MAX_PATH) > 0) {
-        path = name;
-        found = true;
-      }
+    try {
+      found = ReadOnlyName(static_cast<HDROP>(medium.hGlobal), path);
+    } catch (const std::bad_alloc&) {
+      found = false;
     }
   }
   ReleaseStgMedium(&medium);
@@ -123,8 +141,11 @@ bool KivConsumerDataObject::ReadBlock(const KivClipboardFormat& format, int32_t 
 }
 
 bool KivConsumerDataObject::ReadFileDrop(int32_t maximum, std::string& path) {
-  if (!kiv_data_object_get_file_list(data_object_, path)) return false;
-  if (maximum >= 0 && path.size() > static_cast<size_t>(maximum)) path.resize(maximum);
+  std::string name;
+  if (!kiv_data_object_get_file_list(data_object_, name)) return false;
+  // A path is read whole or not at all: cut short it would name another file.
+  if (maximum >= 0 && name.size() > static_cast<size_t>(maximum)) return false;
+  path = std::move(name);
   return true;
 }
 

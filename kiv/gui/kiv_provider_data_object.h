@@ -46,8 +46,9 @@ class KivProviderDataObject : public IDataObject, public IDropSource, public Kiv
     return false;
   }
   bool GetText(int, const KivClipboardFormat&, int32_t, std::string&) override { return false; }
-  // Replaces the format's block. For the file-drop format the data is the file names, each
-  // ending in a zero byte, and the block becomes the shell's file list around them.
+  // Replaces the format's block. For the file-drop format the data is the file names in UTF-8,
+  // each ending in a zero byte, and the block becomes the shell's file list (UTF-16) of them;
+  // false when a name is no UTF-8.
   bool SetBytes(int index, const KivClipboardFormat& format, const void* data,
                 size_t size) override;
   bool SetText(int index, const KivClipboardFormat& format, const std::string& text) override;

@@ -140,13 +140,27 @@ bool KivProviderDataObject::SetBytes(int, const KivClipboardFormat& format, cons
   std::vector<uint8_t>& block = formats_[format.id];
   block.clear();
   if (format.id == CF_HDROP) {
+    // The names (UTF-8, each ended by a zero) go into a UTF-16 list, which holds any name.
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                          reinterpret_cast<const char*>(bytes),
+                                          static_cast<int>(size), nullptr, 0);
+    if (size > 0 && units <= 0) {
+      formats_.erase(format.id);
+      return false;
+    }
+    std::vector<wchar_t> names(static_cast<size_t>(units) + 1, L'\0');  // the list's end
+    if (units > 0) {
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
+                          static_cast<int>(size), names.data(), units);
+    }
     DROPFILES header = {};
-    header.pFiles = sizeof header;  // the names follow the header; ANSI, drop point (0, 0)
+    header.pFiles = sizeof header;  // the names follow the header; drop point (0, 0)
+    header.fWide = TRUE;
     static_assert(sizeof header == 20, "the shell's file list header");
     const auto* raw = reinterpret_cast<const uint8_t*>(&header);
     block.assign(raw, raw + sizeof header);
-    block.insert(block.end(), bytes, bytes + size);
-    block.push_back(0);  // ends the list
+    const auto* list = reinterpret_cast<const uint8_t*>(names.data());
+    block.insert(block.end(), list, list + names.size() * sizeof(wchar_t));
   } else {
     block.assign(bytes, bytes + size);
   }

@@ -7,13 +7,19 @@ KivAttributeMap::KivAttributeMap(const KivUTF8Converter& converter) : converter_
 
 KivAttributeMap::KivAttributeMap() : KivAttributeMap(KivUTF8Converter::Instance()) {}
 
+KivAttributeMap KivAttributeMap::KeepingUtf8() {
+  KivAttributeMap map;
+  map.converter_ = nullptr;
+  return map;
+}
+
 void KivAttributeMap::Assign(const char** attributes) {
   values_.clear();
   if (!attributes) return;
   for (const char** pair = attributes; pair[0] && pair[1]; pair += 2) {
     if (values_.count(pair[0])) continue;
-    std::string value;
-    converter_->Utf8ToAnsi(pair[1], value);
+    std::string value = pair[1];
+    if (converter_) converter_->Utf8ToAnsi(pair[1], value);
     values_.emplace(pair[0], std::move(value));
   }
 }

@@ -12,6 +12,8 @@ class KivAttributeMap {
   // Values are converted from UTF-8 to the ANSI code page with this converter.
   explicit KivAttributeMap(const KivUTF8Converter& converter);
   KivAttributeMap();
+  // A map whose values stay in UTF-8, as the parser hands them over.
+  static KivAttributeMap KeepingUtf8();
 
   // Empties the map, then takes the alternating name and value pointers of `attributes` up to
   // a null name or a null value. A name given twice keeps its first value.
@@ -30,5 +32,5 @@ class KivAttributeMap {
 
  private:
   std::map<std::string, std::string> values_;
-  const KivUTF8Converter* converter_;
+  const KivUTF8Converter* converter_;  // null: values are kept in UTF-8
 };

@@ -121,3 +121,21 @@ void KivUTF8Converter::AnsiToLowerUtf8(const std::string& ansi, std::string& utf
   }
   AnsiToUtf8(lower, utf8);
 }
+
+void KivUTF8Converter::FoldUtf8(const std::string& utf8, std::string& folded) const {
+  folded = utf8;
+  for (size_t i = 0; i < folded.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(folded[i]);
+    if (c >= 'A' && c <= 'Z') {
+      folded[i] = static_cast<char>(c + 0x20);
+    } else if (c == 0xC3 && i + 1 < folded.size()) {
+      // U+00C0..U+00FF: the continuation byte is the Latin-1 code less 0x40.
+      const unsigned next = static_cast<unsigned char>(folded[i + 1]);
+      if (next < 0x80 || next > 0xBF) continue;
+      if (FoldsToSmallLetter(static_cast<unsigned char>(next + 0x40))) {
+        folded[i + 1] = static_cast<char>(next + 0x20);
+      }
+      ++i;
+    }
+  }
+}

@@ -41,4 +41,9 @@ class KivUTF8Converter {
   // As AnsiToUtf8 after folding A-Z and the accented Latin capitals of "ÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÇÑÃÕ"
   // to their small letters: the key of case-insensitive comparisons.
   void AnsiToLowerUtf8(const std::string& ansi, std::string& utf8) const;
+
+  // The same key made from UTF-8 text: A-Z and the accented Latin capitals above folded to their
+  // small letters, every other character (and any byte that is not UTF-8) kept as it is. For a
+  // text the code page can show it equals AnsiToLowerUtf8 of that text in the code page.
+  void FoldUtf8(const std::string& utf8, std::string& folded) const;
 };

@@ -32,15 +32,15 @@ ExchangeFixture::ExchangeFixture(VekDb& library) : db(library) {
   const std::tm changed = kiv_parse_iso_date("2007-11-30T08:00:00Z");
   VekDbTreeTable& tree = db.Tree();
   const auto folder = [&](const char* name, VekDbTree::EType kind, int parent) {
-    return tree.CreateItem(name, kind, 0, parent, false, false)->GetId();
+    return tree.CreateItem(name, kind, 0, parent, false)->GetId();
   };
   const auto patch = [&](const char* name, bool subpatch, int parent, const char* source) {
     return db.Patches().Create(parent, name, "Ann", "(c) Ann", "A \x01note", source, created,
-                               changed, subpatch, 0, 2, 0, 0, false);
+                               changed, subpatch, 0, 2, 0, 0);
   };
   const auto preset = [&](const char* name, int parent, int owner, const std::tm& creation) {
     return db.Presets().Create(parent, name, "Bob", "", "", std::string("gain=") + name,
-                               creation, changed, owner, false);
+                               creation, changed, owner);
   };
 
   instruments = folder("Instruments", VekDbTree::ePatchFolder, 1);
@@ -55,9 +55,9 @@ ExchangeFixture::ExchangeFixture(VekDb& library) : db(library) {
   cello_node = node_of(db, cello, VekDbTree::eInstrument);
   warm = preset("Warm", cello_node, cello->GetId(), created);
   warm_node = node_of(db, warm, VekDbTree::ePreset);
-  bright = preset("Br\xEFght <2>", cello_node, cello->GetId(), kiv_no_date());
+  bright = preset("Br\xC3\xAFght <2>", cello_node, cello->GetId(), kiv_no_date());
   map = db.MidiLinks().Create(cello_node, "Map", "Cy", "", "", "cc1=gain", created, changed,
-                              cello->GetId(), false);
+                              cello->GetId());
   extra_folder = folder("Extra", VekDbTree::eFolder, cello_node);
   soft = preset("Soft", extra_folder, cello->GetId(), created);
   cello.As<VekDbPatch>()->SetDefaultPreset(warm);
@@ -68,15 +68,15 @@ ExchangeFixture::ExchangeFixture(VekDb& library) : db(library) {
   viola_node = node_of(db, viola, VekDbTree::eInstrument);
   dark = preset("Dark", viola_node, viola->GetId(), created);
   viola_map = db.MidiLinks().Create(viola_node, "Viola Map", "", "", "", "cc7=volume", created,
-                                    changed, viola->GetId(), false);
+                                    changed, viola->GetId());
 
-  module = db.Modules().Create(modules, "Bow", "string_machine", "Strings", false);
+  module = db.Modules().Create(modules, "Bow", "string_machine", "Strings");
   module_node = node_of(db, module, VekDbTree::eModule);
   rosin = preset("Rosin", module_node, module->GetId(), created);
 
   gig = db.Performances().Create(performances, "Gig", viola->GetId(), dark->GetId(),
                                  viola_map->GetId(), "Hall", "reverb=1", "Pedals", "cc64=hold",
-                                 8, 200, false);
+                                 8, 200);
   gig_node = node_of(db, gig, VekDbTree::ePerformance);
 }
 
@@ -185,5 +185,5 @@ std::string summarize_document(const std::string& text) {
 
 int imports_root(VekDb& db) {
   if (KivDbRowPtr root = db.Tree().GetImportsRoot()) return root->GetId();
-  return db.Tree().CreateItem("Imports", VekDbTree::eImportsFolder, 0, 1, false, false)->GetId();
+  return db.Tree().CreateItem("Imports", VekDbTree::eImportsFolder, 0, 1, false)->GetId();
 }

@@ -12,11 +12,11 @@
 
 class VekDb;
 
-// The items of the exchange fixture, created in this order (texts in the local code page):
+// The items of the exchange fixture, created in this order:
 //   root 1
 //   +- "Instruments" (instrument folder)
 //   |  +- instrument "Cello & "Bass"" (uses "bow arm"; default preset "Warm")
-//   |  |  +- presets "Warm", "Br\xEFght <2>" (no creation date), MIDI link map "Map"
+//   |  |  +- presets "Warm", "Br\xC3\xAFght <2>" (no creation date), MIDI link map "Map"
 //   |  |  +- folder "Extra" +- preset "Soft"
 //   |  +- instrument "Viola" +- preset "Dark", MIDI link map "Viola Map"
 //   +- "Sub-patches" (sub-patch folder) +- sub-patch "bow arm"

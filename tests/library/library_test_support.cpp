@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -37,6 +39,11 @@ class CollectRows : public KivDbCallback {
 };
 
 }  // namespace
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string query_column(KivDb& db, const std::string& sql) {
   CollectColumn collect;
@@ -99,7 +106,7 @@ void make_instrument_library(const std::string& path) {
   make_shipped_library(path);
   VekDb db(path);
   db.Upgrade();
-  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
+  db.Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false);
   const std::tm now = kiv_local_time();
-  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0, false);
+  db.Patches().Create(1, "Lyrant ZR-3", "", "", "", "", now, now, false, 0, 2, 0, 0);
 }

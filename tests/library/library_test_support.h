@@ -15,6 +15,10 @@
 // Every schema entry and every row of every table, as text (for before/after comparisons).
 std::string dump_database(const std::string& path);
 
+// The bytes of a file as they are on disk (a library that must not have changed at all, its
+// header included).
+std::string file_bytes(const std::string& path);
+
 // Runs one query and answers the first column of its rows joined by "|" ("NULL" for NULL).
 std::string query_column(KivDb& db, const std::string& sql);
 

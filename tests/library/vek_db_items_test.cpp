@@ -41,14 +41,13 @@ class ItemsTest : public ::testing::Test {
                     int parent = 1) {
     return db().Patches().Create(parent, name, "me", "(c)", "", source,
                                  kiv_parse_iso_date("2004-01-02T03:04:05Z"),
-                                 kiv_parse_iso_date("2005-01-02T03:04:05Z"), subpatch, 0, 2, 0, 0,
-                                 false);
+                                 kiv_parse_iso_date("2005-01-02T03:04:05Z"), subpatch, 0, 2, 0, 0);
   }
   KivDbRowPtr Preset(const std::string& name, int parent, int patch_id,
                      const std::string& source = "text") {
     return db().Presets().Create(parent, name, "me", "(c)", "comment", source,
                                  kiv_parse_iso_date("2004-01-02T03:04:05Z"),
-                                 kiv_parse_iso_date("2005-01-02T03:04:05Z"), patch_id, false);
+                                 kiv_parse_iso_date("2005-01-02T03:04:05Z"), patch_id);
   }
   int Node(const KivDbRowPtr& item, VekDbTree::EType kind) {
     KivDbRowPtr node = db().Tree().GetByTypeAndItem(kind, item->GetId());
@@ -67,15 +66,15 @@ TEST_F(ItemsTest, CreatingAPresetStoresItsRowAndItsNode) {
   Messages messages;
   db().Presets().Attach(&messages);
   db().Tree().Attach(&messages);
-  KivDbRowPtr preset = Preset("Soft \xC9t\xE9", cello_node, cello->GetId());
+  KivDbRowPtr preset = Preset("Soft \xC3\x89t\xC3\xA9", cello_node, cello->GetId());
   EXPECT_EQ(messages.log, (std::vector<std::string>{"add preset", "add node"}));
   KivDbRowPtr node = db().Tree().GetByTypeAndItem(VekDbTree::ePreset, preset->GetId());
   ASSERT_TRUE(node);
   EXPECT_EQ(node.As<VekDbTree>()->GetParentId(), cello_node);
   std::string name;
   preset.As<VekDbPreset>()->GetName(name);
-  EXPECT_EQ(name, "Soft \xC9t\xE9");
-  EXPECT_EQ(node.As<VekDbTree>()->GetUtf8Name(), "Soft \xC3\x89t\xC3\xA9");  // stored as UTF-8
+  EXPECT_EQ(name, "Soft \xC3\x89t\xC3\xA9");
+  EXPECT_EQ(query_column(db(), "SELECT nom FROM Arbre WHERE type = 9;"), name);
   EXPECT_EQ(preset.As<VekDbPreset>()->id_patch, cello->GetId());
 }
 
@@ -154,15 +153,15 @@ TEST_F(ItemsTest, SettingASourceStoresItWithTheModificationDateInOneUpdate) {
             "2005-01-02T03:04:05Z");
 }
 
-// The editor saves presets and MIDI link maps in place: the text arrives in the local code page.
+// The editor saves presets and MIDI link maps in place.
 TEST_F(ItemsTest, PresetsAndMidiLinkMapsTakeANewSourceWithItsDate) {
   KivDbRowPtr preset = Preset("P", 1, 0, "old");
   KivDbRowPtr map = db().MidiLinks().Create(1, "M", "", "", "", "old",
                                             kiv_parse_iso_date("2004-01-02T03:04:05Z"),
-                                            kiv_parse_iso_date("2005-01-02T03:04:05Z"), 0, false);
+                                            kiv_parse_iso_date("2005-01-02T03:04:05Z"), 0);
   for (VekDbAuthoredRow* row : {static_cast<VekDbAuthoredRow*>(preset.As<VekDbPreset>()),
                                 static_cast<VekDbAuthoredRow*>(map.As<VekDbMidiLink>())}) {
-    row->SetSource("caf\xE9");
+    row->SetSource("caf\xC3\xA9");
     EXPECT_EQ(row->source, "caf\xC3\xA9");
     EXPECT_NE(kiv_format_iso_date(row->date_modification), "2005-01-02T03:04:05Z");
   }
@@ -192,8 +191,8 @@ TEST_F(ItemsTest, ACopiedPatchKeepsTextsAndDatesButNoDefaults) {
 }
 
 TEST_F(ItemsTest, ModulesAreFoundByTheirExactInternalName) {
-  KivDbRowPtr folder = db().Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false, false);
-  db().Modules().Create(folder->GetId(), "Bow's", "string_machine's", "Strings", false);
+  KivDbRowPtr folder = db().Tree().CreateItem("Modules", VekDbTree::eModuleFolder, 0, 1, false);
+  db().Modules().Create(folder->GetId(), "Bow's", "string_machine's", "Strings");
   EXPECT_TRUE(db().Modules().GetByInternalName("string_machine's"));
   EXPECT_FALSE(db().Modules().GetByInternalName("String_Machine's"));
   EXPECT_FALSE(db().Modules().GetByInternalName("string_machine"));
@@ -220,9 +219,9 @@ TEST_F(ItemsTest, UserConfigurationRowsAreUpdatedInPlace) {
   configs.GetLastPresetText(text);
   EXPECT_EQ(text, "");
   configs.SetLastPresetText("first");
-  configs.SetLastPresetText("second \xE9");
+  configs.SetLastPresetText("second \xC3\xA9");
   configs.GetLastPresetText(text);
-  EXPECT_EQ(text, "second \xE9");
+  EXPECT_EQ(text, "second \xC3\xA9");
   EXPECT_EQ(query_column(db(), "SELECT id_type || ',' || id_subtype || ',' || data FROM UserConfig;"),
             "2,2,second \xC3\xA9");
 
@@ -273,8 +272,7 @@ TEST_F(ItemsTest, ARolledBackConfigurationRowOfTheSameKeyIsReadBack) {
 
 TEST_F(ItemsTest, PerformanceIdsChangeOneColumnEach) {
   KivDbRowPtr performance =
-      db().Performances().Create(1, "Gig", 1, 2, 3, "fx", "fx text", "midi", "midi text", 8, 200,
-                                 false);
+      db().Performances().Create(1, "Gig", 1, 2, 3, "fx", "fx text", "midi", "midi text", 8, 200);
   performance.As<VekDbPerformance>()->SetPreset(7);
   EXPECT_EQ(query_column(db(), "SELECT id_patch || ',' || id_preset || ',' || id_midilink || ',' "
                                "|| fx_preset_source || ',' || polyphony FROM Performance;"),
@@ -287,7 +285,7 @@ TEST_F(ItemsTest, PerformanceIdsChangeOneColumnEach) {
 TEST_F(ItemsTest, ACopiedMidiLinkMapKeepsItsAuthoredTextsUnderTheNewPatch) {
   KivDbRowPtr map = db().MidiLinks().Create(1, "Map", "me", "(c)", "note", "links",
                                             kiv_parse_iso_date("2004-01-02T03:04:05Z"),
-                                            kiv_parse_iso_date("2005-01-02T03:04:05Z"), 1, false);
+                                            kiv_parse_iso_date("2005-01-02T03:04:05Z"), 1);
   KivDbRowPtr copy = db().MidiLinks().Copy(1, map, "Map 2", 9);
   const VekDbMidiLink* to = copy.As<VekDbMidiLink>();
   EXPECT_EQ(to->auteur, "me");

@@ -42,7 +42,8 @@ TEST_F(VekDbTest, TheUpgradeCreatesExactlyTheListedTablesRowsAndIndexes) {
             "UserConfig");
   EXPECT_EQ(query_column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT "
                              "LIKE 'sqlite_autoindex%' ORDER BY name;"),
-            "BanqueMidi_NumBanque|Performance_IdMidiLink|Performance_IdPatch|"
+            "Arbre_TypeItem|Arbre_TypeNomMinuscule|BanqueMidi_NumBanque|Module_NomInterne|"
+            "PatchLink_IdPatch|PatchLink_IdSubPatch|Performance_IdMidiLink|Performance_IdPatch|"
             "Performance_IdPreset|ProgrammeMidi_IdBanque|ProgrammeMidi_IdPreset");
   EXPECT_EQ(query_column(db, "SELECT id_banquemidi || '/' || auteur || '/' || commentaire || '/' "
                              "|| date_creation || '/' || date_modification || '/' || num_banque "
@@ -53,6 +54,56 @@ TEST_F(VekDbTest, TheUpgradeCreatesExactlyTheListedTablesRowsAndIndexes) {
                              "ifnull(ouvert, 'NULL') || ',' || nom || ',' || nom_minuscule "
                              "FROM Arbre WHERE id > 1 ORDER BY id;"),
             "1,0,15,NULL,Performances,performances|1,0,17,NULL,HiddenPresets,hiddenpresets");
+}
+
+// The way SQLite finds the rows of a query: the details of its plan, joined by "|".
+std::string query_plan(KivDb& db, const std::string& sql) {
+  struct Details : KivDbCallback {
+    bool OnRow(int argc, const char* const* values, const char* const*) override {
+      if (argc > 3 && values[3]) text += (text.empty() ? "" : "|") + std::string(values[3]);
+      return true;
+    }
+    std::string text;
+  } details;
+  db.Query("EXPLAIN QUERY PLAN " + sql, {}, details);
+  return details.text;
+}
+
+// A library an earlier version upgraded lacks the lookup indexes: it opens as it is, and the
+// upgrade adds them, so that looking an item up by kind and item or by kind and name no longer
+// reads the whole tree (which made large imports take time growing with the square of their
+// size).
+TEST_F(VekDbTest, AnEarlierVersionsLibraryOpensAndGetsItsLookupIndexes) {
+  Upgrade();
+  {
+    // As the earlier version left it: everything but the lookup indexes, and an item.
+    KivDb db(path);
+    db.Exec("DROP INDEX Arbre_TypeItem; DROP INDEX Arbre_TypeNomMinuscule; "
+            "DROP INDEX PatchLink_IdPatch; DROP INDEX PatchLink_IdSubPatch; "
+            "DROP INDEX Module_NomInterne;"
+            "INSERT INTO Arbre (parent, item, type, nom, nom_minuscule) "
+            "VALUES (1, 4, 7, 'Cello', 'cello');");
+  }
+  const std::string by_item = "SELECT * FROM Arbre WHERE type = 7 AND item = 4 ORDER BY id;";
+  const std::string by_name =
+      "SELECT * FROM Arbre WHERE type = 10 AND nom_minuscule = 'bow' ORDER BY id;";
+  const std::string by_user = "SELECT * FROM PatchLink WHERE id_patch = 1 ORDER BY id_patchlink;";
+  {
+    VekDb db(path);
+    EXPECT_EQ(query_plan(db, by_item), "SCAN Arbre");
+    ScriptedInteraction boxes;
+    db.Upgrade();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(query_plan(db, by_item),
+              "SEARCH Arbre USING INDEX Arbre_TypeItem (type=? AND item=?)");
+    EXPECT_EQ(query_plan(db, by_name),
+              "SEARCH Arbre USING INDEX Arbre_TypeNomMinuscule (type=? AND nom_minuscule=?)");
+    EXPECT_EQ(query_plan(db, by_user),
+              "SEARCH PatchLink USING INDEX PatchLink_IdPatch (id_patch=?)");
+    KivDbRowPtr cello = db.Tree().GetByTypeAndItem(VekDbTree::eInstrument, 4);
+    ASSERT_TRUE(cello);
+    EXPECT_EQ(cello.As<VekDbTree>()->GetName(), "Cello");
+  }
 }
 
 TEST_F(VekDbTest, ASecondUpgradeChangesNothing) {

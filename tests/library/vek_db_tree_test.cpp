@@ -19,8 +19,7 @@ class TreeMessages : public KivObserver {
  public:
   void OnMessage(const KivMsg& message) override {
     if (auto rename = dynamic_cast<const VekDbRenameMsg*>(&message)) {
-      log.push_back("rename " + rename->old_name + ">" + rename->new_name + " " +
-                    rename->old_name_utf8 + ">" + rename->new_name_utf8);
+      log.push_back("rename " + rename->old_name + ">" + rename->new_name);
     } else if (auto moved = dynamic_cast<const VekDbParentChangedMsg*>(&message)) {
       log.push_back("parent " + std::to_string(moved->old_parent) + ">" +
                     std::to_string(moved->new_parent));
@@ -47,12 +46,12 @@ class TreeTest : public ::testing::Test {
 
   KivDbRowPtr Folder(const std::string& name, int parent = 1,
                      VekDbTree::EType kind = VekDbTree::eFolder) {
-    return tree().CreateItem(name, kind, 0, parent, false, false);
+    return tree().CreateItem(name, kind, 0, parent, false);
   }
   KivDbRowPtr Patch(const std::string& name, bool subpatch, int parent,
                     const std::string& source = "") {
     return db().Patches().Create(parent, name, "", "", "", source, kiv_no_date(), kiv_no_date(),
-                                 subpatch, 0, 2, 0, 0, false);
+                                 subpatch, 0, 2, 0, 0);
   }
   KivDbRowPtr NodeOf(const KivDbRowPtr& item, VekDbTree::EType kind) {
     return tree().GetByTypeAndItem(kind, item->GetId());
@@ -77,33 +76,36 @@ TEST_F(TreeTest, UniqueNamesCountUpFromTheBaseName) {
   for (const char* name : {"Bow", "Bow 2", "Bow 3"}) Folder(name, id);
   for (const Case& c : cases) {
     std::string name = c.name;
-    tree().MakeUniqueName(name, id, c.always, false);
+    tree().MakeUniqueName(name, id, c.always);
     EXPECT_EQ(name, c.expected) << c.name;
   }
-  std::string utf8 = "Bow";
-  tree().MakeUniqueName(utf8, id, false, true);
-  EXPECT_EQ(utf8, "Bow 4");
 }
 
-TEST_F(TreeTest, NamesAreComparedFoldedUnderCodePage1252) {
-  KivDbRowPtr folder = Folder("\xC9TUDE");  // ÉTUDE
+// Names fold as the code page's letters do; a character the code page lacks keeps its own form,
+// so two names that only it tells apart are two names.
+TEST_F(TreeTest, NamesAreComparedFoldedLikeCodePage1252) {
+  KivDbRowPtr folder = Folder("\xC3\x89TUDE");  // ÉTUDE
   VekDbTree* node = folder.As<VekDbTree>();
-  EXPECT_TRUE(node->HasName("\xE9tude"));  // étude
+  EXPECT_TRUE(node->HasName("\xC3\xA9tude"));  // étude
   EXPECT_FALSE(node->HasName("Etude"));
-  EXPECT_TRUE(tree().GetChildByName(1, "\xE9TUDE"));
+  EXPECT_TRUE(tree().GetChildByName(1, "\xC3\xA9TUDE"));
   EXPECT_FALSE(tree().GetChildByName(1, "etude"));
-  EXPECT_THROW(Folder("\xE9tude"), KivDbException);  // the live sibling keeps its name
+  EXPECT_THROW(Folder("\xC3\xA9tude"), KivDbException);  // the live sibling keeps its name
   EXPECT_TRUE(Folder("Etude"));
+  EXPECT_TRUE(Folder("\xCE\xA9mega"));  // Ωmega
+  EXPECT_TRUE(Folder("\xCE\xA3mega"));  // Σmega
+  EXPECT_FALSE(tree().GetChildByName(1, "\xCF\x89mega"));  // ωmega
+  EXPECT_EQ(tree().GetChildByName(1, "\xCE\xA3MEGA").As<VekDbTree>()->GetName(),
+            "\xCE\xA3mega");
 }
 
-TEST_F(TreeTest, RenamingSendsBothFormsOfBothNames) {
+TEST_F(TreeTest, RenamingSendsBothNames) {
   KivDbRowPtr folder = Folder("Etude");
   TreeMessages messages;
   tree().Attach(&messages);
-  folder.As<VekDbTree>()->Rename("\xC9TUDE");
-  EXPECT_EQ(messages.log, (std::vector<std::string>{
-                              "update nom nom_minuscule",
-                              "rename Etude>\xC9TUDE Etude>\xC3\x89TUDE"}));
+  folder.As<VekDbTree>()->Rename("\xC3\x89TUDE");
+  EXPECT_EQ(messages.log, (std::vector<std::string>{"update nom nom_minuscule",
+                                                    "rename Etude>\xC3\x89TUDE"}));
   EXPECT_EQ(query_column(db(), "SELECT nom_minuscule FROM Arbre WHERE nom = 'Etude' OR nom_minuscule "
                                "= '\xC3\xA9tude';"),
             "\xC3\xA9tude");
@@ -133,9 +135,9 @@ TEST_F(TreeTest, ValidationGivesTheExactTexts) {
   KivDbRowPtr cello = Patch("Cello", false, 1);
   const int cello_node = NodeOf(cello, VekDbTree::eInstrument)->GetId();
   db().MidiLinks().Create(cello_node, "a", "", "", "", "", kiv_no_date(), kiv_no_date(),
-                          cello->GetId(), false);
+                          cello->GetId());
   KivDbRowPtr modules = Folder("Modules", 1, VekDbTree::eModuleFolder);
-  db().Modules().Create(modules->GetId(), "Bow", "string_machine", "", false);
+  db().Modules().Create(modules->GetId(), "Bow", "string_machine", "");
   Patch("Other Sub", true, Folder("Subs")->GetId());
   KivDbRowPtr instrument_node = NodeOf(cello, VekDbTree::eInstrument);
   KivDbRowPtr root_node = tree().GetRoot();
@@ -191,7 +193,7 @@ TEST_F(TreeTest, AReplacedPresetGoesOnlyWhenTheNewOneIsStored) {
   KivDbRowPtr node = NodeOf(cello, VekDbTree::eInstrument);
   VekDbTree* instrument = node.As<VekDbTree>();
   const int old_id = db().Presets().Create(node->GetId(), "Warm", "", "", "", "old", kiv_no_date(),
-                                           kiv_no_date(), cello->GetId(), false)->GetId();
+                                           kiv_no_date(), cello->GetId())->GetId();
   VekDbReplacement replacement;
   {
     ScriptedInteraction boxes;
@@ -210,7 +212,7 @@ TEST_F(TreeTest, AReplacedPresetGoesOnlyWhenTheNewOneIsStored) {
   // A save that fails keeps the old preset.
   const auto store = [&](const char* name, const VekDbReplacement& confirmed) {
     return db().Presets().Create(node->GetId(), name, "", "", "", "new", kiv_no_date(),
-                                 kiv_no_date(), cello->GetId(), false, confirmed);
+                                 kiv_no_date(), cello->GetId(), confirmed);
   };
   db().Exec("CREATE TRIGGER refuse BEFORE INSERT ON Preset BEGIN SELECT RAISE(ABORT, 'x'); END;");
   EXPECT_THROW(store("Warm", replacement), KivDbException);
@@ -246,7 +248,7 @@ TEST_F(TreeTest, RenamingOntoAReplacedPresetTakesItsPlace) {
   KivDbRowPtr node = NodeOf(cello, VekDbTree::eInstrument);
   const auto preset = [&](const char* name) {
     return db().Presets().Create(node->GetId(), name, "", "", "", name, kiv_no_date(),
-                                 kiv_no_date(), cello->GetId(), false);
+                                 kiv_no_date(), cello->GetId());
   };
   const int a = preset("A")->GetId();
   KivDbRowPtr b_node = NodeOf(preset("B"), VekDbTree::ePreset);
@@ -266,8 +268,7 @@ TEST_F(TreeTest, RenamingOntoAReplacedPresetTakesItsPlace) {
 
 TEST_F(TreeTest, AHiddenPresetsReplacementAsksAboutAnEffectStagePreset) {
   KivDbRowPtr hidden = tree().GetHiddenPresetsRoot();
-  db().Presets().Create(hidden->GetId(), "Hall", "", "", "", "", kiv_no_date(), kiv_no_date(), 0,
-                        false);
+  db().Presets().Create(hidden->GetId(), "Hall", "", "", "", "", kiv_no_date(), kiv_no_date(), 0);
   ScriptedInteraction boxes;
   boxes.Answer(KivAnswer::No);
   VekDbReplacement replacement;
@@ -282,7 +283,7 @@ TEST_F(TreeTest, PathsAndOwnerNames) {
   KivDbRowPtr cello = Patch("Cello", false, strings->GetId());
   KivDbRowPtr cello_node = NodeOf(cello, VekDbTree::eInstrument);
   KivDbRowPtr preset = db().Presets().Create(cello_node->GetId(), "P", "", "", "", "",
-                                             kiv_no_date(), kiv_no_date(), cello->GetId(), false);
+                                             kiv_no_date(), kiv_no_date(), cello->GetId());
   KivDbRowPtr preset_node = NodeOf(preset, VekDbTree::ePreset);
   std::ostringstream path;
   preset_node.As<VekDbTree>()->WritePath(path);
@@ -313,7 +314,7 @@ TEST_F(TreeTest, ADeletedSiblingIsBroughtBackForANewItemOfItsName) {
   const int id = held->GetId();
   tree().DeleteById(id);
   EXPECT_TRUE(held->IsDeleted());
-  KivDbRowPtr revived = tree().CreateItem("old", VekDbTree::ePreset, 42, 1, true, false);
+  KivDbRowPtr revived = tree().CreateItem("old", VekDbTree::ePreset, 42, 1, true);
   ASSERT_TRUE(revived);
   EXPECT_EQ(revived.Get(), held.Get());
   EXPECT_FALSE(held->IsDeleted());
@@ -331,7 +332,7 @@ TEST_F(TreeTest, AFailedRevivalLeavesTheDeletedSiblingAsItWas) {
   tree().DeleteById(id);
   db().Exec("CREATE TRIGGER refuse_items BEFORE UPDATE OF item ON Arbre BEGIN "
             "SELECT RAISE(ABORT, 'injected failure'); END;");
-  EXPECT_THROW(tree().CreateItem("old", VekDbTree::ePreset, 42, 1, true, false),
+  EXPECT_THROW(tree().CreateItem("old", VekDbTree::ePreset, 42, 1, true),
                KivDbException);
   db().Exec("DROP TRIGGER refuse_items;");
   EXPECT_FALSE(db().InTransaction());
@@ -386,7 +387,7 @@ TEST_F(TreeTest, KindsTellContainersAndEditableNodes) {
   EXPECT_FALSE(user.As<VekDbTree>()->IsEditable());
   const std::set<int> containers{1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 15, 17};
   for (int kind = 1; kind <= 17; ++kind) {
-    VekDbTree node(&tree(), "n", static_cast<VekDbTree::EType>(kind), 0, 1, false, false);
+    VekDbTree node(&tree(), "n", static_cast<VekDbTree::EType>(kind), 0, 1, false);
     EXPECT_EQ(node.IsContainer(), containers.count(kind) > 0) << kind;
   }
 }
@@ -480,7 +481,7 @@ TEST_F(TreeTest, AFailedImportLeavesTheCacheAsTheFile) {
   try {
     KivDbTransaction import(db());
     imported = db().Presets().Create(cello->GetId(), "Imported A", "", "", "", "text",
-                                     kiv_no_date(), kiv_no_date(), user->GetId(), false);
+                                     kiv_no_date(), kiv_no_date(), user->GetId());
     imported_node = NodeOf(imported, VekDbTree::ePreset);
     sub_node.As<VekDbTree>()->Rename("Hard Bow");
     folder.As<VekDbTree>()->SetParent(cello->GetId());
@@ -497,14 +498,14 @@ TEST_F(TreeTest, AFailedImportLeavesTheCacheAsTheFile) {
   EXPECT_EQ(messages.log,
             (std::vector<std::string>{
                 "add " + std::to_string(imported_node->GetId()), "update nom nom_minuscule",
-                "rename Soft Bow>Hard Bow Soft Bow>Hard Bow", "update parent",
+                "rename Soft Bow>Hard Bow", "update parent",
                 "parent 1>" + std::to_string(cello->GetId()), "update parent",
                 "parent " + std::to_string(cello->GetId()) + ">1", "update nom nom_minuscule",
-                "rename Hard Bow>Soft Bow Hard Bow>Soft Bow",
+                "rename Hard Bow>Soft Bow",
                 "delete " + std::to_string(imported_node->GetId())}));
 
   KivDbRowPtr fresh = db().Presets().Create(cello->GetId(), "New B", "", "", "", "b",
-                                            kiv_no_date(), kiv_no_date(), user->GetId(), false);
+                                            kiv_no_date(), kiv_no_date(), user->GetId());
   EXPECT_EQ(fresh->GetId(), imported->GetId());
   std::string name;
   db().Presets().GetById(fresh->GetId()).As<VekDbPreset>()->GetName(name);

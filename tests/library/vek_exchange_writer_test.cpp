@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "library/vek_db.h"
 #include "library/vek_db_patch.h"
 #include "library/vek_db_patch_link.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
 #include "library/vek_exchange_format.h"
+#include "library/vek_xml_parser.h"
 #include "tests/library/exchange_test_support.h"
 #include "tests/library/library_test_support.h"
 
@@ -50,10 +53,10 @@ TEST_F(ExchangeWriterTest, AnItemUnderASelectedItemIsWrittenOnceInsideIt) {
 TEST_F(ExchangeWriterTest, WithoutSubItemsOnlySelectedRowsAndTheFoldersLeadingToThemAreWritten) {
   const int deeper = db().Tree()
                          .CreateItem("Deeper", VekDbTree::eFolder, 0, fixture.extra_folder,
-                                     false, false)
+                                     false)
                          ->GetId();
   KivDbRowPtr deep = db().Presets().Create(deeper, "Deep", "", "", "", "x", kiv_no_date(),
-                                           kiv_no_date(), fixture.cello->GetId(), false);
+                                           kiv_no_date(), fixture.cello->GetId());
   const int deep_node = db().Tree().GetByTypeAndItem(VekDbTree::ePreset, deep->GetId())->GetId();
 
   TestExchangeItem cello(db().Tree().GetById(fixture.cello_node), true);
@@ -85,7 +88,7 @@ TEST_F(ExchangeWriterTest, APerformanceRefersToAnInstrumentWrittenBeforeByItsOwn
 TEST_F(ExchangeWriterTest, ASubPatchUsedByTwoInstrumentsIsWrittenOnce) {
   KivDbRowPtr bass = db().Patches().Create(fixture.instruments, "Bass", "", "", "",
                                            "#include \"bow_arm\"\n", kiv_no_date(),
-                                           kiv_no_date(), false, 0, 2, 0, 0, false);
+                                           kiv_no_date(), false, 0, 2, 0, 0);
   std::list<std::string> missing;
   bass.As<VekDbPatch>()->RebuildSubPatchLinks(missing);
   const int bass_node = db().Tree().GetByTypeAndItem(VekDbTree::eInstrument, bass->GetId())->GetId();
@@ -98,11 +101,11 @@ TEST_F(ExchangeWriterTest, ASubPatchUsedByTwoInstrumentsIsWrittenOnce) {
 TEST_F(ExchangeWriterTest, CyclesOfUseAndOfFoldersEnd) {
   // Two sub-patches that use each other, and two folders that are each other's parent.
   KivDbRowPtr other = db().Patches().Create(fixture.subpatches, "other arm", "", "", "", "",
-                                            kiv_no_date(), kiv_no_date(), true, 0, 2, 0, 0, false);
+                                            kiv_no_date(), kiv_no_date(), true, 0, 2, 0, 0);
   db().PatchLinks().Create(fixture.bow_arm->GetId(), other->GetId());
   db().PatchLinks().Create(other->GetId(), fixture.bow_arm->GetId());
-  KivDbRowPtr a = db().Tree().CreateItem("A", VekDbTree::eFolder, 0, 1, false, false);
-  KivDbRowPtr b = db().Tree().CreateItem("B", VekDbTree::eFolder, 0, a->GetId(), false, false);
+  KivDbRowPtr a = db().Tree().CreateItem("A", VekDbTree::eFolder, 0, 1, false);
+  KivDbRowPtr b = db().Tree().CreateItem("B", VekDbTree::eFolder, 0, a->GetId(), false);
   a.As<VekDbTree>()->SetParent(b->GetId());
 
   const std::string document =
@@ -117,8 +120,7 @@ TEST_F(ExchangeWriterTest, FolderKindNamesFollowTheFirstRowAboveThatIsNoUserFold
   VekDbTreeTable& tree = db().Tree();
   const auto kind_below = [&](int parent) {
     return VekExchangeWriter::GetFolderKindName(
-        tree.CreateItem("F" + std::to_string(parent), VekDbTree::eFolder, 0, parent, false,
-                        false));
+        tree.CreateItem("F" + std::to_string(parent), VekDbTree::eFolder, 0, parent, false));
   };
   EXPECT_EQ(kind_below(fixture.instruments), "PatchFolder");
   EXPECT_EQ(kind_below(fixture.modules), "ModuleFolder");
@@ -133,16 +135,84 @@ TEST_F(ExchangeWriterTest, FolderKindNamesFollowTheFirstRowAboveThatIsNoUserFold
 
 TEST_F(ExchangeWriterTest, APresetWithoutAnOwnerAboveItNamesItsOwnerUnknown) {
   KivDbRowPtr loose = db().Presets().Create(1, "Loose", "", "", "", "", kiv_no_date(),
-                                            kiv_no_date(), 0, false);
+                                            kiv_no_date(), 0);
   const int node = db().Tree().GetByTypeAndItem(VekDbTree::ePreset, loose->GetId())->GetId();
   const std::string document = export_rows(db(), {node});
   EXPECT_NE(document.find("<patch-name>Unknown</patch-name>"), std::string::npos);
   EXPECT_NE(document.find("<creation-date></creation-date>"), std::string::npos);
 }
 
+// What the writer writes the reader reads back. The tree keeps every branch within its depth, so
+// that the deepest branch, an instrument at the bottom carrying a sub-patch from the bottom of
+// another, fits what the reader takes; a deeper tree, which an older version could store, fails
+// the write rather than give a document nobody can read.
+TEST_F(ExchangeWriterTest, TheDeepestTreeIsWrittenSoThatItReadsBack) {
+  VekDbTreeTable& tree = db().Tree();
+  const int bottom = VekDbTreeTable::kMaxDepth;
+  KivDbTransaction unit(db());  // one commit for the hundreds of rows
+  const auto folders_down_to = [&](int parent, int level) {
+    while (tree.LevelOf(parent) < level) {
+      parent = tree.CreateItem("F", VekDbTree::eFolder, 0, parent, false)->GetId();
+    }
+    return parent;
+  };
+  const auto patch_in = [&](int parent, const char* name, bool subpatch) {
+    return db().Patches().Create(parent, name, "", "", "", "", kiv_no_date(), kiv_no_date(),
+                                 subpatch, 0, 2, 0, 0);
+  };
+  const auto node_of = [&](const KivDbRowPtr& patch, VekDbTree::EType kind) {
+    return tree.GetByTypeAndItem(kind, patch->GetId())->GetId();
+  };
+  KivDbRowPtr deep = patch_in(folders_down_to(fixture.instruments, bottom - 3), "Deep", false);
+  KivDbRowPtr arm = patch_in(folders_down_to(fixture.subpatches, bottom - 2), "deep arm", true);
+  const int deep_node = node_of(deep, VekDbTree::eInstrument);
+  const int arm_node = node_of(arm, VekDbTree::eLibrary);
+  db().Presets().Create(arm_node, "Grip", "", "", "", "", kiv_no_date(), kiv_no_date(),
+                        arm->GetId());
+  deep.As<VekDbPatch>()->AddSubPatchLink(arm);
+  const int lowest = tree.CreateItem("Lowest", VekDbTree::eFolder, 0, deep_node, false)->GetId();
+  KivDbRowPtr preset = db().Presets().Create(lowest, "Bottom", "", "", "", "", kiv_no_date(),
+                                             kiv_no_date(), deep->GetId());
+  const int preset_node = tree.GetByTypeAndItem(VekDbTree::ePreset, preset->GetId())->GetId();
+  EXPECT_EQ(tree.LevelOf(preset_node), bottom);
+
+  // Nothing is made or moved deeper.
+  unit.Commit();
+  EXPECT_THROW(tree.CreateItem("Deeper", VekDbTree::eFolder, 0, preset_node, false),
+               KivDbException);
+  KivDbRowPtr extra = tree.GetById(fixture.extra_folder);  // with a preset in it
+  EXPECT_THROW(extra.As<VekDbTree>()->SetParent(lowest), KivDbException);
+  EXPECT_EQ(extra.As<VekDbTree>()->GetParentId(), fixture.cello_node);
+
+  const std::string document = export_rows(db(), {fixture.instruments});
+  EXPECT_EQ(count_of(document, "<preset name=\"Bottom\""), 1u);
+  EXPECT_EQ(count_of(document, "<preset name=\"Grip\""), 1u);  // inside Deep's sub-patches
+  VekXmlParser parser;
+  std::istringstream in(document);
+  EXPECT_TRUE(parser.Parse(in)) << parser.GetErrorText();
+
+  // A chain of 300 folders stored directly.
+  KivDbTransaction old_rows(db());
+  db().Exec("INSERT INTO Arbre (parent, item, type, nom, nom_minuscule) "
+            "VALUES (1, 0, 13, 'Old', 'old');");
+  const int old_top = db().LastInsertRowId();
+  for (int parent = old_top, level = 0; level < 300; ++level) {
+    db().Execute("INSERT INTO Arbre (parent, item, type, nom, nom_minuscule) "
+                 "VALUES (?, 0, 13, 'L', 'l');",
+                 {KivDbValue::Integer(parent)});
+    parent = db().LastInsertRowId();
+  }
+  old_rows.Commit();
+  TestExchangeItem top(tree.GetById(old_top), true);
+  std::ostringstream out;
+  TestExchangeWriter writer(true);
+  writer.Write(db(), {&top}, out);
+  EXPECT_TRUE(out.fail());
+}
+
 TEST_F(ExchangeWriterTest, RowsWhoseRecordIsGoneAreLeftOut) {
   const int orphan =
-      db().Tree().CreateItem("Orphan", VekDbTree::ePreset, 9999, 1, false, false)->GetId();
+      db().Tree().CreateItem("Orphan", VekDbTree::ePreset, 9999, 1, false)->GetId();
   const std::string document = export_rows(db(), {orphan});
   EXPECT_EQ(document.find("Orphan"), std::string::npos);
   EXPECT_NE(document.find("</lyrant-exchange-file>\n"), std::string::npos);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,7 +73,7 @@ class ImportTest : public ::testing::Test {
  protected:
   ImportTest() {
     imports = imports_root(target.Db());
-    target.Db().Modules().Create(1, "Bow", "string_machine", "Strings", false);
+    target.Db().Modules().Create(1, "Bow", "string_machine", "Strings");
     importer.Init(&target.Db());
   }
 
@@ -123,7 +125,7 @@ TEST_F(ImportTest, PlainAndGzipFilesImportTheSameItemsAndAnExportOfThemGivesTheS
             "  13 Extra\n"
             "    9 Soft\n"
             "  9 Warm\n"
-            "  9 Br\xEFght <2>\n"
+            "  9 Br\xC3\xAFght <2>\n"
             "  12 Map\n"
             "7 Viola\n"
             "  9 Dark\n"
@@ -134,7 +136,7 @@ TEST_F(ImportTest, PlainAndGzipFilesImportTheSameItemsAndAnExportOfThemGivesTheS
   // The same file compressed, into another library, gives the same tree.
   TestLibrary other;
   const int other_imports = imports_root(other.Db());
-  other.Db().Modules().Create(1, "Bow", "string_machine", "Strings", false);
+  other.Db().Modules().Create(1, "Bow", "string_machine", "Strings");
   VekImport other_importer;
   other_importer.Init(&other.Db());
   gzFile file = gzopen(folder.File("packed.lxf.gz").c_str(), "wb");
@@ -297,7 +299,7 @@ TEST_F(ImportTest, TheSkippedReportListsTenNamesAtMost) {
     for (int i = 0; i < count; ++i) {
       const std::string name = "arm " + std::to_string(count) + " " + std::to_string(i);
       db().Patches().Create(1, name, "", "", "", "same", kiv_no_date(), kiv_no_date(), true, 0, 2,
-                            0, 0, false);
+                            0, 0);
       items += subpatch(name, "same");
     }
     items += "<preset name=\"P\"/>\n";  // something is stored
@@ -336,9 +338,8 @@ TEST_F(ImportTest, NamesTakenInTheFolderGetTheNextFreeNumber) {
   const std::filesystem::path path = folder.Path() / std::filesystem::u8path("Cordes \xC3\xA9t\xC3\xA9.lxf");
   std::ofstream(path, std::ios::binary) << text;
   ASSERT_TRUE(importer.ImportFile(path.u8string(), &browser));
-  KivDbRowPtr folder_row = Child(imports, "Cordes \xE9t\xE9");
+  KivDbRowPtr folder_row = Child(imports, "Cordes \xC3\xA9t\xC3\xA9");
   ASSERT_TRUE(folder_row);
-  EXPECT_EQ(folder_row.As<VekDbTree>()->GetUtf8Name(), "Cordes \xC3\xA9t\xC3\xA9");
   EXPECT_EQ(tree_text(db(), folder_row->GetId()),
             "13 Init\n9 Init 2\n9 init 3\n9 Init 3 2\n9 Init 4\n");  // folders come first
 }
@@ -385,6 +386,7 @@ TEST_F(ImportTest, TheImportCommandImportsTheChosenFilesUntilOneFails) {
 
 TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {
   const std::string before = dump_database(target.GetPath());
+  const std::string bytes = file_bytes(target.GetPath());
   const struct {
     std::string name, text, message;
   } cases[] = {
@@ -392,9 +394,23 @@ TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {
        "Cannot import " + folder.File("new.lxf") +
            "\nThis file was created with version 2 of the software and is not compatible with "
            "this version."},
+      {"format.lxf",
+       std::string(kHead) + "<lyrant-exchange-file version=\"99\" appversionmaj=\"1\">\n"
+                            "<preset name=\"P\"/></lyrant-exchange-file>\n",
+       "Cannot import " + folder.File("format.lxf") +
+           "\nThis file was created with version 99 of the software and is not compatible with "
+           "this version."},
       {"broken.lxf", document("<preset name=\"P\"/>\n<preset name=\"Q\">\n"),
        "Cannot import " + folder.File("broken.lxf") +
            "\nThe file is not a valid exchange file: mismatched tag (line 6)."},
+      {"page.lxf", std::string(kHead) + "<html><body><preset name=\"Evil\"/></body></html>\n",
+       "Cannot import " + folder.File("page.lxf") +
+           "\nThe file is not a valid exchange file: its root element is <html>, not "
+           "<lyrant-exchange-file> (line 3)."},
+      {"entity.lxf", document("<preset name=\"Ev&bogus;il\"/>"),
+       "Cannot import " + folder.File("entity.lxf") +
+           "\nThe file is not a valid exchange file: the entity &bogus; is not declared "
+           "(line 4)."},
       {"empty.lxf", document(""), ""},
   };
   for (const auto& c : cases) {
@@ -404,9 +420,103 @@ TEST_F(ImportTest, RefusedFilesLeaveNothingAndSayWhy) {
                                          : std::vector<std::string>{c.message})
         << c.name;
   }
+  // A compressed file cut short, and a missing file: the read's fault is said, not what the
+  // parser made of a document cut short.
+  std::string items;
+  for (int i = 0; i < 200; ++i) items += "<preset name=\"P" + std::to_string(i) + "\"/>\n";
+  const std::string whole = document(items);
+  gzFile packed = gzopen(folder.File("whole.lxf.gz").c_str(), "wb");
+  ASSERT_TRUE(packed);
+  gzwrite(packed, whole.data(), static_cast<unsigned>(whole.size()));
+  gzclose(packed);
+  const std::string packed_bytes = file_bytes(folder.File("whole.lxf.gz"));
+  std::ofstream(folder.File("cut.lxf.gz"), std::ios::binary)
+      << packed_bytes.substr(0, packed_bytes.size() / 2);
+  boxes.boxes.clear();
+  EXPECT_FALSE(importer.ImportFile(folder.File("cut.lxf.gz"), &browser));
   EXPECT_FALSE(importer.ImportFile(folder.File("missing.lxf"), &browser));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{
+                "Cannot import " + folder.File("cut.lxf.gz") + "\nThe compressed file is damaged.",
+                "Cannot import " + folder.File("missing.lxf") + "\nThe file cannot be read."}));
   EXPECT_TRUE(browser.revealed.empty());
   EXPECT_EQ(dump_database(target.GetPath()), before);
+  EXPECT_TRUE(file_bytes(target.GetPath()) == bytes);  // not even the header moved
+}
+
+// A compressed file of a few kilobytes holding one attribute of 8 MiB: the reader gives up as
+// soon as the attribute outgrows its maximum, instead of parsing for minutes, and the rest of the
+// file is never decompressed (the benchmark times it).
+TEST_F(ImportTest, AFewKilobytesHoldingOneHugeAttributeAreRefusedAtOnce) {
+  const std::string before = dump_database(target.GetPath());
+  const std::string text = document("<preset name=\"" + std::string(8 << 20, 'A') + "\"/>");
+  const std::string path = folder.File("bomb.lxf.gz");
+  gzFile file = gzopen(path.c_str(), "wb9");
+  ASSERT_TRUE(file);
+  gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(file);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(importer.ImportFile(path, &browser));
+  // For the record (the benchmark measures it): how long the refusal took.
+  std::printf("refused in %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
+  EXPECT_LT(std::filesystem::file_size(folder.File("bomb.lxf.gz")), 16u << 10);
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Cannot import " + folder.File("bomb.lxf.gz") +
+                                     "\nThe file is not a valid exchange file: a tag, comment or "
+                                     "declaration longer than 262144 bytes (line 4)."});
+  EXPECT_EQ(dump_database(target.GetPath()), before);
+}
+
+// Names and texts are UTF-8 in the file and in the library: every character comes back, also
+// those no ANSI code page has, through import, export, paste and move alike.
+TEST_F(ImportTest, NamesAndTextsKeepEveryCharacterThroughImportExportPasteAndMove) {
+  const std::string omega = "\xCE\xA9mega", sigma = "\xCE\xA3mega";
+  const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC", violin = "\xF0\x9F\x8E\xBB violin";
+  std::string items = "<folder name=\"" + nihon + "\">";
+  for (const std::string& name : {omega, sigma, violin}) {
+    items += "<preset name=\"" + name + "\"><source>gain=" + name + "</source><comment>" + name +
+             "</comment></preset>";
+  }
+  items += "</folder><patch name=\"" + violin + "\" id=\"Instrument 1\"><source>" + omega +
+           "</source></patch>";
+  ASSERT_TRUE(Import(document(items), "unicode.lxf"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  const int imported = Child(imports, "unicode")->GetId();
+  const std::string folder_text =
+      "13 " + nihon + "\n  9 " + omega + "\n  9 " + sigma + "\n  9 " + violin + "\n";
+  EXPECT_EQ(tree_text(db(), imported), "7 " + violin + "\n" + folder_text);
+  const int nihon_folder = Child(imported, nihon)->GetId();
+  KivDbRowPtr sigma_preset =
+      db().Presets().GetById(Child(nihon_folder, sigma).As<VekDbTree>()->GetItem());
+  EXPECT_EQ(sigma_preset.As<VekDbPreset>()->source, "gain=" + sigma);
+  EXPECT_EQ(sigma_preset.As<VekDbPreset>()->commentaire, sigma);
+
+  // The export writes them as they are; imported again they come back the same.
+  const std::string exported = export_rows(db(), {imported});
+  EXPECT_EQ(count_of(exported, "name=\"" + violin + "\""), 2u);
+  ASSERT_TRUE(Import(exported, "again.lxf"));
+  std::string nested;  // the folder written holds the same, one level down
+  for (size_t at = 0; at < folder_text.size();) {
+    const size_t end = folder_text.find('\n', at) + 1;
+    nested += "  " + folder_text.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(tree_text(db(), Child(imports, "again")->GetId()),
+            "13 unicode\n" + nested + "  7 " + violin + "\n");
+
+  // A paste copies them; a move tells them apart from each other.
+  EXPECT_EQ(importer.PasteItems({Child(imported, nihon)}, imported), 4);
+  const int copy = Child(imported, "Copy of " + nihon)->GetId();
+  EXPECT_EQ(tree_text(db(), copy), tree_text(db(), nihon_folder));
+  boxes.boxes.clear();
+  EXPECT_EQ(importer.MoveItems({Child(copy, sigma)}, Child(imported, nihon)), -1);
+  EXPECT_EQ(importer.MoveItems({Child(copy, omega)}, Child(nihon_folder, omega)), -1);
+  KivDbRowPtr holder = db().Tree().CreateItem(sigma, VekDbTree::eFolder, 0, imported, false);
+  EXPECT_EQ(importer.MoveItems({Child(copy, omega)}, holder), 1);
+  EXPECT_EQ(tree_text(db(), holder->GetId()), "9 " + omega + "\n");
 }
 
 TEST_F(ImportTest, OlderDocumentsPassTheConversionHook) {
@@ -432,8 +542,8 @@ TEST_F(ImportTest, NumbersFromTheFileAreCheckedAndForeignIdsNeverStored) {
   // The library holds Patch 1 and Preset 1 of its own; the file's references name nothing it
   // holds.
   db().Patches().Create(1, "Local", "", "", "", "", kiv_no_date(), kiv_no_date(), false, 0, 2, 0,
-                        0, false);
-  db().Presets().Create(1, "Local preset", "", "", "", "", kiv_no_date(), kiv_no_date(), 0, false);
+                        0);
+  db().Presets().Create(1, "Local preset", "", "", "", "", kiv_no_date(), kiv_no_date(), 0);
   const std::string text = document(
       "<patch name=\"I\" id=\"Instrument 9\"><num-inputs>-4</num-inputs>"
       "<default-preset-id ref=\"1\"/></patch>"
@@ -460,7 +570,7 @@ TEST_F(ImportTest, NumbersFromTheFileAreCheckedAndForeignIdsNeverStored) {
 
 TEST_F(ImportTest, AnImportRefusedPartWayLeavesTheLibraryAndHeldRowsAsTheyWereAndTheNextSucceeds) {
   KivDbRowPtr held = db().Presets().Create(1, "Held", "me", "", "", "kept", kiv_no_date(),
-                                           kiv_no_date(), 0, false);
+                                           kiv_no_date(), 0);
   KivDbRowPtr held_node = db().Tree().GetByTypeAndItem(VekDbTree::ePreset, held->GetId());
   KivDbRowPtr held_imports = db().Tree().GetById(imports);
   const size_t cached = db().Tree().GetCachedRowCount();
@@ -469,12 +579,16 @@ TEST_F(ImportTest, AnImportRefusedPartWayLeavesTheLibraryAndHeldRowsAsTheyWereAn
   db().Exec("CREATE TRIGGER refuse BEFORE INSERT ON Preset WHEN NEW.source = 'gain=Soft' "
             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
   const std::string before = dump_database(target.GetPath());
+  const std::string bytes = file_bytes(target.GetPath());
   TreeAnnouncements announcements;
   db().Tree().Attach(&announcements);
 
   EXPECT_FALSE(Import(ExportFixture(), "golden.lxf"));
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Could not import preset Soft."});
   EXPECT_EQ(dump_database(target.GetPath()), before);
+  // Byte for byte: the header's change counter did not move, so other instances read nothing
+  // again.
+  EXPECT_TRUE(file_bytes(target.GetPath()) == bytes);
   EXPECT_TRUE(announcements.shown.empty());  // observers heard that all they were shown went
   EXPECT_TRUE(browser.revealed.empty());
   EXPECT_FALSE(held->IsDeleted() || held_node->IsDeleted() || held_imports->IsDeleted());
@@ -502,9 +616,9 @@ TEST_F(ImportTest, ItemReferencesOfDropsResolveToRowsAndOwners) {
   KivDbRowPtr module = db().Tree().GetByTypeAndItem(
       VekDbTree::eModule, db().Modules().GetByInternalName("string_machine")->GetId());
   KivDbRowPtr on_module = db().Presets().Create(module->GetId(), "On module", "", "", "", "",
-                                                kiv_no_date(), kiv_no_date(), 0, false);
+                                                kiv_no_date(), kiv_no_date(), 0);
   KivDbRowPtr on_arm = db().Presets().Create(arm->GetId(), "On arm", "", "", "", "",
-                                             kiv_no_date(), kiv_no_date(), 0, false);
+                                             kiv_no_date(), kiv_no_date(), 0);
   const auto ref = [](VekDbTree::EType kind, const KivDbRowPtr& node) {
     return vek_format_item_ref(kind, node.As<VekDbTree>()->GetItem());
   };

@@ -27,7 +27,7 @@ class PasteTest : public ::testing::Test {
   VekDbTreeTable& tree() { return db().Tree(); }
   KivDbRowPtr Row(int id) { return tree().GetById(id); }
   KivDbRowPtr Folder(const std::string& name, int parent) {
-    return tree().CreateItem(name, VekDbTree::eFolder, 0, parent, false, false);
+    return tree().CreateItem(name, VekDbTree::eFolder, 0, parent, false);
   }
   KivDbRowPtr Child(int parent, const std::string& name) {
     return tree().GetChildByName(parent, name);
@@ -44,15 +44,13 @@ class PasteTest : public ::testing::Test {
 TEST_F(PasteTest, RowsHaveTheirPasteKinds) {
   KivDbRowPtr empty = Folder("Empty", 1);
   KivDbRowPtr loose = Folder("Loose presets", 1);
-  tree().CreateItem("Inner", VekDbTree::eFolder, 0, loose->GetId(), false, false);
+  tree().CreateItem("Inner", VekDbTree::eFolder, 0, loose->GetId(), false);
   db().Presets().Create(Child(loose->GetId(), "Inner")->GetId(), "P", "", "", "", "",
-                        kiv_no_date(), kiv_no_date(), 0, false);
-  db().MidiLinks().Create(loose->GetId(), "M", "", "", "", "", kiv_no_date(), kiv_no_date(), 0,
-                          false);
+                        kiv_no_date(), kiv_no_date(), 0);
+  db().MidiLinks().Create(loose->GetId(), "M", "", "", "", "", kiv_no_date(), kiv_no_date(), 0);
   KivDbRowPtr mixed = Folder("Mixed", 1);
-  db().Presets().Create(mixed->GetId(), "P", "", "", "", "", kiv_no_date(), kiv_no_date(), 0,
-                        false);
-  tree().CreateItem("I", VekDbTree::eInstrument, 99, mixed->GetId(), false, false);
+  db().Presets().Create(mixed->GetId(), "P", "", "", "", "", kiv_no_date(), kiv_no_date(), 0);
+  tree().CreateItem("I", VekDbTree::eInstrument, 99, mixed->GetId(), false);
   const struct {
     KivDbRowPtr row;
     VekPasteKind kind;
@@ -125,7 +123,7 @@ TEST_F(PasteTest, AnInstrumentCopiedBesideItselfIsACopyWithItsPresetsLinkedToIts
   // Presets, the map and the folder come along under their own names; the sub-patch row under
   // the instrument is the one sub-patch of that name, its contents copied again inside it.
   EXPECT_EQ(tree_text(db(), copy->GetId()),
-            "9 Warm\n9 Br\xEFght <2>\n12 Map\n13 Extra\n  9 Soft\n");
+            "9 Warm\n9 Br\xC3\xAFght <2>\n12 Map\n13 Extra\n  9 Soft\n");
   const int copy_id = copy.As<VekDbTree>()->GetItem();
   for (const char* name : {"Warm", "Map"}) {
     KivDbRowPtr node = Child(copy->GetId(), name);
@@ -155,7 +153,7 @@ TEST_F(PasteTest, ASubPatchIsReusedAndItsContentsCopiedInsideIt) {
   KivDbRowPtr arm = Row(fixture.bow_arm_node);
   arm.As<VekDbTree>()->SetParent(fixture.cello_node);
   db().Presets().Create(fixture.bow_arm_node, "Grip", "", "", "", "", kiv_no_date(),
-                        kiv_no_date(), fixture.bow_arm->GetId(), false);
+                        kiv_no_date(), fixture.bow_arm->GetId());
   EXPECT_EQ(importer.PasteItems({Row(fixture.cello_node)}, fixture.instruments), 7);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "Here is the list of the sub-patches not copied because they are "
@@ -164,7 +162,7 @@ TEST_F(PasteTest, ASubPatchIsReusedAndItsContentsCopiedInsideIt) {
 
   // A sub-patch without contents creates nothing: no empty folder is left among the imports.
   KivDbRowPtr bare = db().Patches().Create(fixture.subpatches, "bare arm", "", "", "", "",
-                                           kiv_no_date(), kiv_no_date(), true, 0, 2, 0, 0, false);
+                                           kiv_no_date(), kiv_no_date(), true, 0, 2, 0, 0);
   const std::string before = dump_database(library.GetPath());
   EXPECT_FALSE(importer.PasteUnderImportsFolder(
       {tree().GetByTypeAndItem(VekDbTree::eLibrary, bare->GetId())}));
@@ -208,7 +206,7 @@ TEST_F(PasteTest, MovesFollowTheContainerRulesAndStopAtANameClash) {
   KivDbRowPtr strings = Folder("Strings", fixture.instruments);
   KivDbRowPtr cello = Row(fixture.cello_node);
   KivDbRowPtr viola = Row(fixture.viola_node);
-  tree().CreateItem("Viola", VekDbTree::eFolder, 0, strings->GetId(), false, false);
+  tree().CreateItem("Viola", VekDbTree::eFolder, 0, strings->GetId(), false);
   EXPECT_EQ(importer.MoveItems({cello, viola}, strings), -1);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                          "This container already contains an item named 'Viola'."});
@@ -237,18 +235,74 @@ TEST_F(PasteTest, MovesFollowTheContainerRulesAndStopAtANameClash) {
   EXPECT_EQ(tree_text(db(), fixture.viola_node), "9 Warm\n13 Extra\n  9 Soft\n  13 Inner\n9 Dark\n12 Viola Map\n");
 }
 
-TEST_F(PasteTest, APasteRefusedPartWayLeavesNothing) {
+// A paste or a move the library refuses part-way leaves the file as it was, byte for byte (its
+// header included, so other instances see no change).
+TEST_F(PasteTest, APasteOrMoveRefusedPartWayLeavesTheFileAsItWas) {
   db().Exec("CREATE TRIGGER refuse BEFORE INSERT ON Preset WHEN NEW.source = 'gain=Soft' "
             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  db().Exec(("CREATE TRIGGER refuse_move BEFORE UPDATE OF parent ON Arbre WHEN OLD.id = " +
+             std::to_string(fixture.warm_node) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                .c_str());
   const std::string before = dump_database(library.GetPath());
+  const std::string bytes = file_bytes(library.GetPath());
   EXPECT_EQ(importer.PasteItems({Row(fixture.cello_node)}, fixture.instruments), -1);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Could not import or paste preset."});
   EXPECT_EQ(dump_database(library.GetPath()), before);
   boxes.boxes.clear();
   EXPECT_FALSE(importer.PasteUnderImportsFolder({Row(fixture.cello_node)}));
   EXPECT_EQ(dump_database(library.GetPath()), before);
+  boxes.boxes.clear();
+  EXPECT_EQ(importer.MoveItems({Row(fixture.extra_folder), Row(fixture.warm_node)},
+                               Row(fixture.viola_node)),
+            -1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Could not move the items.\ndisk full"});
+  EXPECT_TRUE(file_bytes(library.GetPath()) == bytes);
+  EXPECT_EQ(Row(fixture.extra_folder).As<VekDbTree>()->GetParentId(), fixture.cello_node);
+  EXPECT_EQ(fixture.soft.As<VekDbPreset>()->id_patch, fixture.cello->GetId());
   db().Exec("DROP TRIGGER refuse;");
   EXPECT_EQ(importer.PasteItems({Row(fixture.cello_node)}, fixture.instruments), 6);
+}
+
+// Presets and MIDI link maps belong to the patch above them. A pasted instrument's defaults are
+// the copies of its defaults; a moved preset or map takes the owner it goes to, and the patch it
+// leaves no longer names it as its default, so an export says the same as the tree.
+TEST_F(PasteTest, PasteAndMoveKeepOwnersAndDefaultsConsistent) {
+  KivDbRowPtr cello = fixture.cello;
+  cello.As<VekDbPatch>()->SetDefaultMidiLink(fixture.map);
+  ASSERT_EQ(importer.PasteItems({Row(fixture.cello_node)}, fixture.instruments), 6);
+  KivDbRowPtr copy_node = Child(fixture.instruments, "Copy of Cello & \"Bass\"");
+  KivDbRowPtr copy = db().Patches().GetById(copy_node.As<VekDbTree>()->GetItem());
+  KivDbRowPtr copy_warm = copy.As<VekDbPatch>()->GetDefaultPreset();
+  KivDbRowPtr copy_map = copy.As<VekDbPatch>()->GetDefaultMidiLink();
+  ASSERT_TRUE(copy_warm && copy_map);
+  EXPECT_EQ(copy_warm->GetId(),
+            Child(copy_node->GetId(), "Warm").As<VekDbTree>()->GetItem());
+  EXPECT_EQ(copy_map->GetId(), Child(copy_node->GetId(), "Map").As<VekDbTree>()->GetItem());
+  EXPECT_EQ(copy_warm.As<VekDbPreset>()->id_patch, copy->GetId());
+
+  // Warm and the folder holding Soft move to the viola; Map into a folder of the cello's own.
+  KivDbRowPtr maps = Folder("Maps", fixture.cello_node);
+  const KivDbRowPtr map_node = tree().GetByTypeAndItem(VekDbTree::eMidiLink, fixture.map->GetId());
+  EXPECT_EQ(importer.MoveItems({Row(fixture.warm_node), Row(fixture.extra_folder)},
+                               Row(fixture.viola_node)),
+            2);
+  EXPECT_EQ(importer.MoveItems({map_node}, maps), 1);
+  const int viola = fixture.viola->GetId();
+  EXPECT_EQ(fixture.warm.As<VekDbPreset>()->id_patch, viola);
+  EXPECT_EQ(fixture.soft.As<VekDbPreset>()->id_patch, viola);
+  EXPECT_EQ(fixture.map.As<VekDbMidiLink>()->id_patch, cello->GetId());
+  EXPECT_EQ(cello.As<VekDbPatch>()->id_preset_defaut, 0);
+  EXPECT_EQ(cello.As<VekDbPatch>()->id_midi_link_defaut, fixture.map->GetId());
+  EXPECT_EQ(query_column(db(), "SELECT id_preset_defaut FROM Patch WHERE id_patch = " +
+                                   std::to_string(cello->GetId()) + ";"),
+            "0");
+  const std::string exported = export_rows(db(), {fixture.cello_node});
+  EXPECT_EQ(count_of(exported, "<default-preset-id"), 0u);
+  EXPECT_EQ(count_of(exported, "name=\"Warm\""), 0u);
+
+  // Out from under every owner: no owner.
+  EXPECT_EQ(importer.MoveItems({Row(fixture.warm_node)}, Folder("Loose", imports)), 1);
+  EXPECT_EQ(fixture.warm.As<VekDbPreset>()->id_patch, 0);
 }
 
 }  // namespace

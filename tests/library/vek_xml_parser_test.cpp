@@ -71,7 +71,7 @@ TEST(XmlParserTest, ReadsTheGoldenDocumentIntoElementObjects) {
   EXPECT_EQ(cello.creation_date.tm_hour, 18);  // local time
   EXPECT_EQ(cello.default_preset, 0);           // "Preset 1" starts with no digit
   ASSERT_EQ(cello.presets.size(), 2u);
-  EXPECT_EQ(cello.presets[1]->name, "Br\xEFght <2>");  // the local code page
+  EXPECT_EQ(cello.presets[1]->name, "Br\xC3\xAFght <2>");
   EXPECT_EQ(cello.presets[1]->creation_date.tm_year, 0);
   ASSERT_EQ(cello.folders.size(), 1u);
   EXPECT_EQ(cello.folders[0]->kind, "PresetMidiLinkFolder");
@@ -99,7 +99,6 @@ TEST(XmlParserTest, RootNumbersFollowTheRootElement) {
   const Case cases[] = {
       {"<lyrant-exchange-file appversionmaj=\"2\">", {1, 2, 0, 0}},
       {"<lyrant-exchange-file>", {1, 0, 0, 0}},
-      {"<other-root version=\"2\" appversionmaj=\"1\">", {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     VekXmlParser parser;
@@ -156,7 +155,7 @@ TEST(XmlParserTest, ALongTextSplitAcrossPiecesArrivesWholeWithItsEntities) {
   std::string source;
   for (int i = 0; i < 500; ++i) source += "line " + std::to_string(i) + " &amp; \xC3\xA9\n";
   std::string expected;
-  for (int i = 0; i < 500; ++i) expected += "line " + std::to_string(i) + " & \xE9\n";
+  for (int i = 0; i < 500; ++i) expected += "line " + std::to_string(i) + " & \xC3\xA9\n";
   VekXmlParser parser;
   ASSERT_TRUE(parse(parser, document("<preset name=\"P\"><source>" + source +
                                      "</source></preset>")));
@@ -208,6 +207,115 @@ TEST(XmlParserTest, HostileDocumentsAreRefused) {
     EXPECT_FALSE(parse(parser, c.text));
     EXPECT_EQ(parser.GetErrorText(), c.error);
     for (const auto& preset : parser.presets) EXPECT_EQ(preset->source, "");
+  }
+}
+
+// One oversized token is refused as soon as the reader holds more of it unfinished than its
+// maximum, so the rest is never read: some expat versions scan an unfinished token again each
+// time a piece arrives, which takes minutes for a token of a few megabytes.
+TEST(XmlParserTest, AnOversizedTokenIsRefusedBeforeTheRestIsRead) {
+  const std::string huge(8 << 20, 'a');
+  const std::string cases[] = {
+      document("<preset name=\"" + huge + "\"/>"), document("<preset " + huge + "=\"1\"/>"),
+      document("<" + huge + "/>"),                  document("<!--" + huge + "-->"),
+      document("<?pi " + huge + "?>"),
+  };
+  for (const std::string& text : cases) {
+    VekXmlParser parser;
+    EXPECT_FALSE(parse(parser, text));
+    EXPECT_EQ(parser.GetErrorText(), "a tag, comment or declaration longer than 262144 bytes");
+    EXPECT_LE(parser.GetBytesParsed(),
+              KivXmlReader::kMaxMarkupLength + 2 * KivXmlReader::kPieceSize);
+    EXPECT_TRUE(parser.presets.empty());
+  }
+}
+
+TEST(XmlParserTest, NamesAttributeValuesAndTextsAreReadUpToTheirMaxima) {
+  const std::string name(KivXmlReader::kMaxNameLength, 'n');
+  const std::string value(KivXmlReader::kMaxAttributeLength, 'v');
+  const std::string text(KivXmlReader::kMaxTextLength, 't');
+  VekXmlParser parser;
+  ASSERT_TRUE(parse(parser, document("<preset name=\"" + value + "\" " + name + "=\"1\"><source>" +
+                                     text + "</source></preset>")));
+  ASSERT_EQ(parser.presets.size(), 1u);
+  EXPECT_EQ(parser.presets[0]->name.size(), value.size());
+  EXPECT_EQ(parser.presets[0]->source.size(), text.size());
+
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {document("<" + name + "n/>"), "a name longer than 1024 bytes"},
+      {document("<preset " + name + "n=\"1\"/>"), "a name longer than 1024 bytes"},
+      {document("<preset name=\"" + value + "v\"/>"), "an attribute value longer than 65536 bytes"},
+      {document("<preset name=\"P\"><source>" + text + "t</source></preset>"),
+       "a text longer than 16777216 bytes"},
+  };
+  for (const auto& c : cases) {
+    VekXmlParser refused;
+    EXPECT_FALSE(parse(refused, c.text));
+    EXPECT_EQ(refused.GetErrorText(), c.error);
+    EXPECT_TRUE(refused.presets.empty());
+  }
+}
+
+// What only looks like an exchange document is refused: another root element, or a reference to
+// an entity nobody declared (a document naming an external DTD would have it dropped silently,
+// from a text or from a name).
+TEST(XmlParserTest, DocumentsOfAnotherKindAndUndeclaredEntitiesAreRefused) {
+  // A document in UTF-16 (little-endian, with its byte order mark) of ASCII text.
+  const auto utf16 = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string(1, c) + '\0';
+    return bytes;
+  };
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {std::string(kHead) + "<html><body><preset name=\"Evil\"/></body></html>",
+       "its root element is <html>, not <lyrant-exchange-file>"},
+      {document("<preset name=\"Ev&bogus;il\"/>"), "the entity &bogus; is not declared"},
+      {document("<preset name=\"P\"><source>a&bogus;b</source></preset>"),
+       "the entity &bogus; is not declared"},
+      {utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!DOCTYPE lyrant-exchange-file SYSTEM "
+             "\"x.dtd\">\n<lyrant-exchange-file><preset name=\"Ev&bogus;il\"/>"
+             "</lyrant-exchange-file>"),
+       "the entity &bogus; is not declared"},
+      // Without an external DTD expat refuses it itself.
+      {"<lyrant-exchange-file><preset name=\"Ev&bogus;il\"/></lyrant-exchange-file>",
+       "undefined entity"},
+  };
+  for (const auto& c : cases) {
+    VekXmlParser parser;
+    EXPECT_FALSE(parse(parser, c.text)) << c.error;
+    EXPECT_EQ(parser.GetErrorText(), c.error);
+    EXPECT_TRUE(parser.presets.empty());
+  }
+  // The predefined entities and character references stand for their characters.
+  VekXmlParser parser;
+  ASSERT_TRUE(
+      parse(parser, document("<preset name=\"&amp;&lt;&gt;&apos;&quot;&#233;&#x263A;\"/>")));
+  ASSERT_EQ(parser.presets.size(), 1u);
+  EXPECT_EQ(parser.presets[0]->name, "&<>'\"\xC3\xA9\xE2\x98\xBA");
+}
+
+// Names and texts keep every character, also those no ANSI code page has.
+TEST(XmlParserTest, NamesAndTextsArriveAsTheyAreWritten) {
+  const std::string names[] = {"\xCE\xA9mega", "\xCE\xA3mega", "\xE6\x97\xA5\xE6\x9C\xAC",
+                               "\xF0\x9F\x8E\xBB violin"};
+  std::string items;
+  for (const std::string& name : names) {
+    items += "<preset name=\"" + name + "\"><source>gain=" + name + "</source><author>" + name +
+             "</author></preset>";
+  }
+  VekXmlParser parser;
+  ASSERT_TRUE(parse(parser, document(items)));
+  ASSERT_EQ(parser.presets.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(parser.presets[i]->name, names[i]);
+    EXPECT_EQ(parser.presets[i]->source, "gain=" + names[i]);
+    EXPECT_EQ(parser.presets[i]->author, names[i]);
   }
 }
 
@@ -269,6 +377,20 @@ TEST(ExchangeFileTest, AHugeFileAndADecompressionBombAreRefusedAtTheCap) {
   EXPECT_EQ(vek_read_exchange_file(folder.File("huge.lxf"), read, 101u << 20),
             VekExchangeRead::kRead);
   EXPECT_EQ(read.size(), 100u << 20);
+}
+
+// The document is parsed as the file decompresses: a reader that gives up on an oversized token
+// leaves the megabytes after it packed.
+TEST(ExchangeFileTest, AReaderThatGivesUpStopsTheDecompression) {
+  TempFolder folder;
+  const std::string text = document("<preset name=\"" + std::string(8 << 20, 'A') + "\"/>");
+  write_gzip_file(folder.File("bomb.lxf.gz"), text);
+  VekExchangeFileStream in(folder.File("bomb.lxf.gz"));
+  VekXmlParser parser;
+  EXPECT_FALSE(parser.Parse(in));
+  EXPECT_EQ(parser.GetErrorText(), "a tag, comment or declaration longer than 262144 bytes");
+  EXPECT_EQ(in.Status(), VekExchangeRead::kRead);  // nothing wrong with the file itself
+  EXPECT_LE(in.BytesRead(), KivXmlReader::kMaxMarkupLength + 4 * KivXmlReader::kPieceSize);
 }
 
 #ifndef _WIN32

@@ -65,6 +65,6 @@ KivDbRowPtr LyrantHeadlessVek::AddFactoryMidiLinks(const std::string& name,
   VekDb& db = *GetDatabase();
   const KivDbRowPtr factory = FindTreeRowByPath({"Instruments", "Lyrant ZR-3", "Factory"});
   const KivDbRowPtr row = db.MidiLinks().Create(factory->GetId(), name, "", "", "", text,
-                                                kiv_local_time(), kiv_local_time(), 1, false);
+                                                kiv_local_time(), kiv_local_time(), 1);
   return db.Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
 }

@@ -112,7 +112,7 @@ TEST_F(VekDocumentsTest, PathsOfNamesIntoTheTree) {
   EXPECT_FALSE(Path({"Instruments", "Missing", "Factory"}));
   EXPECT_FALSE(Path({"Instruments", "Missing"}));
   EXPECT_FALSE(Path({}));
-  Tree().CreateItem("Rock 'n' Roll", VekDbTree::eFolder, 0, Factory()->GetId(), false, false);
+  Tree().CreateItem("Rock 'n' Roll", VekDbTree::eFolder, 0, Factory()->GetId(), false);
   EXPECT_TRUE(Path({"Instruments", "Lyrant ZR-3", "Factory", "Rock 'n' Roll"}));
 }
 
@@ -233,7 +233,7 @@ TEST_F(VekDocumentsTest, OpensPresetsLinksAndPerformances) {
   for (int polyphony : {40, 12}) {
     const KivDbRowPtr row = db.Performances().Create(
         Tree().GetPerformancesRoot()->GetId(), "Gig " + std::to_string(polyphony), 1,
-        hammer2.As<VekDbTree>()->GetItem(), 0, "", "", "", "", polyphony, 2, false);
+        hammer2.As<VekDbTree>()->GetItem(), 0, "", "", "", "", polyphony, 2);
     vek.OpenPerformance(Tree().GetByTypeAndItem(VekDbTree::ePerformance, row->GetId()));
     EXPECT_EQ(vek.Document()->GetPresetName(), "Hammer 2");
     EXPECT_EQ(vek.Document()->GetPolyphony(), polyphony == 12 ? 12 : 32);

@@ -20,7 +20,7 @@ std::tm Date(const char* iso) { return kiv_parse_iso_date(iso); }
 
 KivDbRowPtr AddPreset(VekDb& db, const std::string& name, const std::string& source,
                       const char* modified) {
-  return db.Presets().Create(1, name, "", "", "", source, Date(modified), Date(modified), 1, false);
+  return db.Presets().Create(1, name, "", "", "", source, Date(modified), Date(modified), 1);
 }
 
 KivDbRowPtr NodeOf(VekDb& db, const KivDbRowPtr& preset) {

@@ -243,8 +243,7 @@ TEST_F(VekTest, TheModuleFolderIsRegisteredAgainWhileShiftAndControlAreHeld) {
     HeadlessVek first;
     ASSERT_TRUE(first.Start());
     VekDbTreeTable& tree = first.GetDatabase()->Tree();
-    tree.CreateItem("Stale", VekDbTree::eFolder, 0, tree.GetModuleFolderRoot()->GetId(), false,
-                    false);
+    tree.CreateItem("Stale", VekDbTree::eFolder, 0, tree.GetModuleFolderRoot()->GetId(), false);
     first.Shutdown();
   }
   HeadlessVek vek;
@@ -323,7 +322,7 @@ TEST_F(VekTest, TwoInstancesShareTheLibraryFile) {
   // A node the second holds is read again after the first renamed it.
   VekDbTreeTable& first_tree = first.GetDatabase()->Tree();
   KivDbRowPtr node = first_tree.CreateItem("Shared", VekDbTree::eFolder, 0,
-                                           first_tree.GetRoot()->GetId(), false, false);
+                                           first_tree.GetRoot()->GetId(), false);
   VekDbTreeTable& second_tree = second.GetDatabase()->Tree();
   KivDbRowPtr seen = second_tree.GetById(node->GetId());
   ASSERT_TRUE(seen);

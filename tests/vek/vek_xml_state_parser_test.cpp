@@ -65,9 +65,10 @@ TEST(VekXmlStateParser, ReadsDocumentsPathsAndTexts) {
   EXPECT_FALSE(d.player);
   EXPECT_EQ(d.version, 2);
   EXPECT_EQ(d.patch->names, (std::vector<std::string>{"Instruments", "Lyrant"}));
-  // Text after the last separator is no name; names and texts arrive in the local code page.
+  // Text after the last separator is no name; library names stay UTF-8, the form the library
+  // looks them up in, and texts arrive in the local code page.
   EXPECT_EQ(d.preset->names, (std::vector<std::string>{"Instruments", "Lyr&ant",
-                                                       "Le\xE9"
+                                                       "Le\xC3\xA9"
                                                        "d"}));
   EXPECT_EQ(d.midilink->names, (std::vector<std::string>{"A"}));
   EXPECT_EQ(d.preset_name, "Caf\xE9");

@@ -71,8 +71,7 @@ class FactoryBuilder {
       nodes_[node.path] = Node{AddFolder(name, VekDbTree::eFolder, parent_id), owner};
     } else if (node.kind == "instrument") {
       KivDbRowPtr patch = db_.Patches().Create(parent_id, name, kAuthor, kCopyright, "",
-                                               ReadText(node), date, date, false, 0, 2, 0, 0,
-                                               false);
+                                               ReadText(node), date, date, false, 0, 2, 0, 0);
       const int patch_id = patch->GetId();
       instruments_[patch_id] = patch;
       KivDbRowPtr tree = db_.Tree().GetByTypeAndItem(VekDbTree::eInstrument, patch_id);
@@ -84,12 +83,12 @@ class FactoryBuilder {
       KivDbRowPtr item;
       if (node.kind == "preset") {
         item = db_.Presets().Create(parent_id, name, kAuthor, kCopyright, "", text, date, date,
-                                    owner, false);
+                                    owner);
         presets_[node.path] = item->GetId();
         if (node.is_default) instruments_[owner].As<VekDbPatch>()->SetDefaultPreset(item);
       } else {
         item = db_.MidiLinks().Create(parent_id, name, kAuthor, kCopyright, "", text, date, date,
-                                      owner, false);
+                                      owner);
         if (node.is_default) instruments_[owner].As<VekDbPatch>()->SetDefaultMidiLink(item);
       }
       nodes_[node.path] = Node{0, owner};
@@ -128,7 +127,7 @@ class FactoryBuilder {
   }
 
   int AddFolder(const std::string& name, VekDbTree::EType kind, int parent_id) {
-    return db_.Tree().CreateItem(name, kind, 0, parent_id, false, false)->GetId();
+    return db_.Tree().CreateItem(name, kind, 0, parent_id, false)->GetId();
   }
 
   std::string ReadText(const FactoryNode& node) const {

@@ -24,6 +24,7 @@
 #include "ui/window/vek_window.h"
 #include "vek/vek.h"
 #include "modules/analog/graph/prepatched_preset_modify_msg.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_registry.h"
@@ -271,7 +272,7 @@ std::string PrepatchedDocumentUi::AskNewName(const char* title, const std::strin
     kiv_warning_text(GetWindow()->GetHandle(), __FILE__, __LINE__, "Please enter a name.");
     return std::string();
   }
-  if (GetDatabase()->Tree().GetChildByName(parent_id, model.text)) {
+  if (GetDatabase()->Tree().GetChildByName(parent_id, vek_to_library(model.text))) {
     kiv_warning(GetWindow()->GetHandle(), __FILE__, __LINE__,
                 "An item named \"%s\" already exists here. Please choose another name.",
                 model.text.c_str());
@@ -286,7 +287,7 @@ bool PrepatchedDocumentUi::SavePreset() {
   std::string text;
   if (!prepatched_->SavePresetText(text, true)) return false;
   KivDbRowPtr row = prepatched_->GetPresetRow();
-  row.As<VekDbPreset>()->SetSource(text);
+  row.As<VekDbPreset>()->SetSource(vek_to_library(text));
   row.As<VekDbPreset>()->Touch();
   prepatched_->AdoptSavedPreset(row, prepatched_->GetPresetTreeRow(), text);
   return true;
@@ -301,8 +302,9 @@ bool PrepatchedDocumentUi::SavePresetAs() {
   if (!prepatched_->SavePresetText(text, false)) return false;
   const std::tm now = kiv_local_time();
   const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
-  KivDbRowPtr row = GetDatabase()->Presets().Create(parent, name, "", "", "", text, now, now,
-                                                    instrument ? instrument->GetId() : 1, false);
+  KivDbRowPtr row = GetDatabase()->Presets().Create(
+      parent, vek_to_library(name), "", "", "", vek_to_library(text), now, now,
+      instrument ? instrument->GetId() : 1);
   if (!row) return false;
   KivDbRowPtr node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::ePreset, row->GetId());
   prepatched_->SavePresetText(text, true);
@@ -316,7 +318,7 @@ bool PrepatchedDocumentUi::SaveMidiLinks() {
   std::string text;
   prepatched_->WriteMidiLinksText(text, true);
   KivDbRowPtr row = prepatched_->GetMidiLinksRow();
-  row.As<VekDbMidiLink>()->SetSource(text);
+  row.As<VekDbMidiLink>()->SetSource(vek_to_library(text));
   row.As<VekDbMidiLink>()->Touch();
   prepatched_->AdoptSavedMidiLinks(row, prepatched_->GetMidiLinksTreeRow(), text);
   return true;
@@ -332,8 +334,9 @@ bool PrepatchedDocumentUi::SaveMidiLinksAs() {
   prepatched_->WriteMidiLinksText(text, false);
   const std::tm now = kiv_local_time();
   const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
-  KivDbRowPtr row = GetDatabase()->MidiLinks().Create(
-      parent, name, "", "", "", text, now, now, instrument ? instrument->GetId() : 1, false);
+  KivDbRowPtr row = GetDatabase()->MidiLinks().Create(parent, vek_to_library(name), "", "", "",
+                                                      vek_to_library(text), now, now,
+                                                      instrument ? instrument->GetId() : 1);
   if (!row) return false;
   KivDbRowPtr node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
   prepatched_->AdoptSavedMidiLinks(row, node, text);
@@ -347,7 +350,7 @@ void PrepatchedDocumentUi::OnMessage(const KivMsg& message) {
     const KivDbRowPtr preset = prepatched_->GetPresetTreeRow();
     const KivDbRowPtr links = prepatched_->GetMidiLinksTreeRow();
     if (preset && rename->node_id == preset->GetId() && prepatched_->CanOverwritePreset()) {
-      prepatched_->RenamePreset(rename->new_name, false);
+      prepatched_->RenamePreset(vek_from_library(rename->new_name), false);
       VekRefreshHostDisplay refresh;
       ExecuteCommand(&refresh);
     } else if (links && rename->node_id == links->GetId() &&

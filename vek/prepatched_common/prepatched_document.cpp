@@ -20,6 +20,7 @@
 #include "vek/vek.h"
 #include "vek/vek_default_program.h"
 #include "vek/vek_library_rows.h"
+#include "vek/vek_library_text.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_midi_link_text.h"
@@ -60,7 +61,7 @@ class PrepatchedDocument::CompareSubject : public PrepatchedCompareSubject {
         source.clear();
       }
     }
-    return source;
+    return vek_from_library(source);
   }
   bool LoadPresetText(const std::string& text, bool remember) override {
     return document_.LoadPresetText(text, remember);
@@ -103,7 +104,7 @@ void PrepatchedDocument::Close() {
     std::string text;
     if (SavePresetText(text, false) && database_) {
       try {
-        database_->UserConfigs().SetLastPresetText(text);
+        database_->UserConfigs().SetLastPresetText(vek_to_library(text));
       } catch (const std::exception& e) {
         kiv_warning(nullptr, kSource, __LINE__, "%s", e.what());
       }
@@ -243,6 +244,7 @@ bool PrepatchedDocument::CreateSynthWithDefaults(int sample_rate, MidiContext* c
   if (database_) {
     try {
       database_->UserConfigs().GetLastPresetText(last_preset);
+      last_preset = vek_from_library(last_preset);
     } catch (const std::exception&) {
       last_preset.clear();
     }
@@ -298,9 +300,10 @@ bool PrepatchedDocument::LoadPreset(const KivDbRowPtr& preset_node) {
   if (!row) return false;
   std::string source;
   row.As<VekDbPreset>()->GetSource(source);
+  source = vek_from_library(source);
   if (!LoadPresetText(source, true)) return false;
   loaded_preset_text_ = source;
-  preset_name_ = preset_node.As<VekDbTree>()->GetName();
+  preset_name_ = vek_from_library(preset_node.As<VekDbTree>()->GetName());
   preset_node_ = preset_node;
   preset_row_ = row;
   PostPresetModify(true);
@@ -311,7 +314,7 @@ void PrepatchedDocument::AdoptSavedPreset(const KivDbRowPtr& row, const KivDbRow
                                           const std::string& text) {
   preset_row_ = row;
   preset_node_ = node;
-  if (node) preset_name_ = node.As<VekDbTree>()->GetName();
+  if (node) preset_name_ = vek_from_library(node.As<VekDbTree>()->GetName());
   loaded_preset_text_ = text;
   SetPresetDirty(false);
   PostPresetModify(false);
@@ -321,7 +324,7 @@ void PrepatchedDocument::AdoptSavedMidiLinks(const KivDbRowPtr& row, const KivDb
                                              const std::string& text) {
   midi_links_row_ = row;
   midi_links_node_ = node;
-  if (node) midi_links_name_ = node.As<VekDbTree>()->GetName();
+  if (node) midi_links_name_ = vek_from_library(node.As<VekDbTree>()->GetName());
   loaded_midi_links_text_ = text;
   SetMidiLinksDirty(false);
   PostMidiLinksModify();
@@ -336,9 +339,10 @@ bool PrepatchedDocument::LoadMidiLinks(const KivDbRowPtr& midi_links_node) {
   if (!row) return false;
   std::string source;
   row.As<VekDbMidiLink>()->GetSource(source);
+  source = vek_from_library(source);
   if (!ReadMidiLinksText(source)) return false;
   loaded_midi_links_text_ = source;
-  midi_links_name_ = midi_links_node.As<VekDbTree>()->GetName();
+  midi_links_name_ = vek_from_library(midi_links_node.As<VekDbTree>()->GetName());
   midi_links_node_ = midi_links_node;
   PostMidiLinksModify();
   return true;
@@ -530,7 +534,7 @@ std::string PrepatchedDocument::EmptyProgramText(const VekMidiProgram& program) 
       const KivDbRowPtr preset = instrument_row_.As<VekDbPatch>()->GetDefaultPreset();
       std::string source;
       if (preset) preset.As<VekDbPreset>()->GetSource(source);
-      if (!source.empty()) return source;
+      if (!source.empty()) return vek_from_library(source);
     } catch (const std::exception&) {
       // The library could not be read: the program plays its own text.
     }
@@ -557,7 +561,7 @@ bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
   if (preset_row_) {
     std::string name;
     preset_row_.As<VekDbPreset>()->GetName(name);
-    if (name != program.GetName()) preset_row_.Reset();
+    if (vek_from_library(name) != program.GetName()) preset_row_.Reset();
   }
   if (preset_row_) {
     preset_node_ = vek_find_node(database_, VekDbTree::ePreset, preset_row_->GetId());

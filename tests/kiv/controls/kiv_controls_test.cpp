@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "kiv/controls/kiv_active_rect_switcher.h"
 #include "kiv/controls/kiv_bmp_button.h"
@@ -79,7 +81,8 @@ class BoardTest : public ControlTest {
     ASSERT_TRUE(menu.InsertItem("Save", 50065, 0, 0, false));
 
     ASSERT_TRUE(toolbar.Create(nullptr, &panel, KivPoint(0, 0), KivSize(640, 29)));
-    ASSERT_NE(toolbar.AddStaticText(KivPoint(9, 8), KivSize(60, 13), 0, "Preset:"), nullptr);
+    preset_label = toolbar.AddStaticText(KivPoint(9, 8), KivSize(60, 13), 0, "Preset:");
+    ASSERT_NE(preset_label, nullptr);
     notify_rect = toolbar.AddNotifyRect(KivPoint(80, 5), &buttons.sprite);
     ASSERT_NE(notify_rect, nullptr);
     ASSERT_NE(toolbar.AddMenuButton(KivPoint(110, 5), &buttons.sprite, &menu), nullptr);
@@ -158,6 +161,7 @@ class BoardTest : public ControlTest {
   GlyphSheet glyphs;
   KivMenu menu;
   Toolbar toolbar;
+  KivActiveRect* preset_label = nullptr;
   KivNotifyActiveRect* notify_rect = nullptr;
   KivBmpKnob knob;
   KivSelector selector;
@@ -193,6 +197,59 @@ TEST_F(BoardTest, OneOfEachControlIsDrawnInOneWindow) {
   EXPECT_EQ(At(100, 0), RGB(128, 128, 128)) << "the toolbar's line";
   const std::string path = desktop::SaveScreenshot(Handle(), "kiv_controls");
   EXPECT_FALSE(path.empty());
+}
+
+// The editor draws in pixels at every screen resolution, and the native controls' font is sized
+// in pixels too: their text keeps within the rectangles the layout gives them however many dots
+// per inch the screen has (the system's own font grows with them while sprites and rectangles
+// do not). tools/wine/dpi runs this case at 144 and 192 dots per inch as well.
+TEST_F(BoardTest, NoTextIsCutAtTheScreensResolution) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (const char* expected = std::getenv("LYRANT_EXPECTED_DPI")) {
+    ASSERT_EQ(dpi, std::atoi(expected)) << "the screen's resolution was not set";
+  }
+  // Where each control draws its text: a static its client area, an edit field its formatting
+  // rectangle, a drop-down list its selection field.
+  const auto text_area = [](HWND control) {
+    RECT area = {};
+    char kind[16] = {};
+    GetClassNameA(control, kind, sizeof kind);
+    if (lstrcmpiA(kind, "Edit") == 0) {
+      SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    } else if (lstrcmpiA(kind, "ComboBox") == 0) {
+      COMBOBOXINFO info = {};
+      info.cbSize = sizeof info;
+      GetComboBoxInfo(control, &info);
+      area = info.rcItem;
+    } else {
+      GetClientRect(control, &area);
+    }
+    return area;
+  };
+  for (KivActiveRect* control : {preset_label, static_cast<KivActiveRect*>(&field),
+                                 static_cast<KivActiveRect*>(&static_text),
+                                 static_cast<KivActiveRect*>(&combo)}) {
+    HWND native = control->GetNativeWindow();
+    ASSERT_NE(native, nullptr);
+    wchar_t text[64] = {};
+    GetWindowTextW(native, text, 64);
+    HDC dc = GetDC(native);
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(native, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(native, dc);
+    const RECT area = text_area(native);
+    const std::string what =
+        std::to_string(dpi) + " dpi, a text of " + std::to_string(lstrlenW(text)) + " characters";
+    EXPECT_LE(extent.cx, area.right - area.left) << what;
+    EXPECT_LE(extent.cy, area.bottom - area.top) << what;
+  }
+  EXPECT_FALSE(
+      desktop::SaveScreenshot(Handle(), "kiv_controls_" + std::to_string(dpi) + "dpi").empty());
 }
 
 // Which codes, in which order, each control sends its parent for one action.

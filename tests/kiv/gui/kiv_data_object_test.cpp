@@ -172,13 +172,19 @@ TEST_F(ProviderTest, ConsumerReadsTextsBytesAndOneFileDrop) {
   const KivClipboardFormat& drop = kiv_clipboard_file_drop();
   data->SetBytes(0, drop, "a\0", 2);
   const std::string list = Block(CF_HDROP);
-  ASSERT_EQ(list.size(), 23u);
+  ASSERT_EQ(list.size(), 26u);
   DROPFILES header;
   std::memcpy(&header, list.data(), sizeof header);
   EXPECT_EQ(header.pFiles, 20u);
-  EXPECT_FALSE(header.fWide);
+  EXPECT_TRUE(header.fWide);
   ASSERT_TRUE(consumer.GetTextAll(0, drop, text));
   EXPECT_EQ(text, "a");
+  // Names are UTF-8 both ways, whatever the code page.
+  const std::string cyrillic = "C:\\\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB.lxf";  // Файл
+  ASSERT_TRUE(data->SetBytes(0, drop, cyrillic.c_str(), cyrillic.size() + 1));
+  ASSERT_TRUE(consumer.GetTextAll(0, drop, text));
+  EXPECT_EQ(text, cyrillic);
+  EXPECT_FALSE(data->SetBytes(0, drop, "\xC3(\0", 3)) << "no UTF-8";
   data->SetBytes(0, drop, "C:\\one.lxf\0C:\\two.lxf\0", 22);
   EXPECT_FALSE(consumer.GetTextAll(0, drop, text)) << "two files give no text";
 
@@ -194,9 +200,15 @@ TEST(KivConsumerDataObject, MalformedPayloadsOfOtherProgramsAreRefused) {
     h.fWide = wide;
     return std::string(reinterpret_cast<const char*>(&h), sizeof h);
   };
-  const std::wstring wide_name = std::wstring(L"C:\\wide.lxf") + L'\0' + L'\0';
-  const std::string wide_list(reinterpret_cast<const char*>(wide_name.data()),
-                              wide_name.size() * sizeof(wchar_t));
+  // A list of one name in UTF-16.
+  const auto wide_list_of = [](const std::wstring& name) {
+    const std::wstring list = name + L'\0' + L'\0';
+    return std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t));
+  };
+  const std::string wide_list = wide_list_of(L"C:\\wide.lxf");
+  // Names longer than the old path limit, of 300 characters, are read whole.
+  const std::string long_name = "C:\\" + std::string(292, 'n') + ".lxf";
+  const std::wstring wide_long_name(long_name.begin(), long_name.end());
   struct Case {
     std::string block;
     bool readable;
@@ -210,6 +222,13 @@ TEST(KivConsumerDataObject, MalformedPayloadsOfOtherProgramsAreRefused) {
       {header(8, FALSE) + std::string("a\0\0", 3), false, ""},     // inside the header
       {std::string("\x14\0\0", 3), false, ""},                     // shorter than a header
       {header(20, TRUE) + std::string("C\0:\0", 4), false, ""},    // wide without an end
+      {header(20, TRUE) + wide_list_of(L"C:\\\x0424\x0430\x0439\x043B.lxf"), true,
+       "C:\\\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB.lxf"},
+      {header(20, TRUE) + wide_list_of(L"C:\\\xD83C\xDFBB.lxf"), true,
+       "C:\\\xF0\x9F\x8E\xBB.lxf"},
+      {header(20, TRUE) + wide_list_of(L"C:\\\xD83C.lxf"), false, ""},  // a lone surrogate
+      {header(20, TRUE) + wide_list_of(wide_long_name), true, long_name.c_str()},
+      {header(20, FALSE) + long_name + std::string(2, '\0'), true, long_name.c_str()},
   };
   const KivClipboardFormat& drop = kiv_clipboard_file_drop();
   for (const Case& c : cases) {
@@ -219,6 +238,9 @@ TEST(KivConsumerDataObject, MalformedPayloadsOfOtherProgramsAreRefused) {
     std::string path;
     EXPECT_EQ(consumer.GetTextAll(0, drop, path), c.readable) << c.path;
     if (c.readable) {
+      EXPECT_EQ(path, c.path);
+      // Never cut to a maximum: a shorter path names another file.
+      EXPECT_FALSE(consumer.GetText(0, drop, static_cast<int32_t>(path.size()) - 1, path));
       EXPECT_EQ(path, c.path);
     }
   }

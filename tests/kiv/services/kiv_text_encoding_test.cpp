@@ -122,6 +122,9 @@ TEST(KivAttributeMap, TakesTheParserListFirstValueWins) {
   EXPECT_EQ(map.Size(), 3u);
   EXPECT_EQ(map.GetInt("a", 5), 1);
   EXPECT_EQ(map.GetString("name", ""), "Caf\xE9");  // converted to the ANSI code page
+  KivAttributeMap utf8 = KivAttributeMap::KeepingUtf8();
+  utf8.Assign(attributes);
+  EXPECT_EQ(utf8.GetString("name", ""), "Caf\xC3\xA9");
   EXPECT_EQ(map.GetString("missing", "def"), "def");
   EXPECT_TRUE(map.GetBool("flag", true));
   EXPECT_FALSE(map.GetBool("flag", false));  // "TRUE" is not "true": the default

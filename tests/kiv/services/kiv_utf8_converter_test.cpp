@@ -106,4 +106,21 @@ TEST(KivUTF8Converter, AnsiToLowerUtf8FoldsTheListedCapitalsOnly) {
   EXPECT_EQ(out, AnsiToUtf8("\xC6\xD8\xF1\xE7\xFC"));
 }
 
+// Names stored by the code page's folding and names folded from UTF-8 must meet in one key;
+// characters the code page lacks keep their own form.
+TEST(KivUTF8Converter, FoldUtf8GivesTheCodePageKeyAndKeepsEveryOtherCharacter) {
+  const KivUTF8Converter& converter = KivUTF8Converter::Instance();
+  for (const std::string ansi :
+       {"\xC9T\xC9 Caf\xC9", "\xC5" "B\xC6\xD8\xD1\xC7\xDC", "Z\x8A\x9F\xFF"}) {
+    std::string key;
+    converter.AnsiToLowerUtf8(ansi, key);
+    std::string folded;
+    converter.FoldUtf8(AnsiToUtf8(ansi), folded);
+    EXPECT_EQ(folded, key) << ansi;
+  }
+  std::string folded;
+  converter.FoldUtf8("\xCE\xA9mega \xE6\x97\xA5 \xF0\x9F\x8E\xBB VIOLIN \xC3" "A\xC3", folded);
+  EXPECT_EQ(folded, "\xCE\xA9mega \xE6\x97\xA5 \xF0\x9F\x8E\xBB violin \xC3" "a\xC3");
+}
+
 }  // namespace
