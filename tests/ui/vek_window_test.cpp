@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -214,16 +215,20 @@ TEST_F(VekWindowTest, CommandsReachTheirHandlersFromAnywhereInTheWindow) {
   EXPECT_TRUE(IsWindow(window->GetHandle()));
 }
 
-// Pumps the thread's messages through the accelerator table, as a host's loop does.
-void PumpWithAccelerators(HWND window, HACCEL table, int milliseconds) {
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+// Pumps the thread's messages through the accelerator table, as a host's loop does, until
+// the condition holds. Strokes sent with SendInput travel through the display server, so
+// how long they take depends on the machine's load: wait for their effect, not for a time.
+bool PumpWithAcceleratorsUntil(HWND window, HACCEL table, const std::function<bool()>& condition) {
+  const ULONGLONG end = GetTickCount64() + 10000;
   MSG message;
-  while (GetTickCount64() < end) {
+  for (;;) {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (TranslateAcceleratorA(window, table, &message)) continue;
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
+    if (condition()) return true;
+    if (GetTickCount64() >= end) return false;
     Sleep(5);
   }
 }
@@ -247,9 +252,10 @@ TEST_F(VekWindowTest, AcceleratorsReachTheirHandlersWhereverTheFocusIs) {
     ++dialogs;
     return IDCANCEL;
   };
-  // Real Ctrl+key strokes, left in the queue for the loop below (the desktop helpers pump
-  // without the accelerator table).
-  auto press = [&](WORD key) {
+  // Real Ctrl+key strokes, pumped through the accelerator table (the desktop helpers pump
+  // without it) until the handler has answered and Ctrl is up again, so the next stroke
+  // never meets a half-delivered one.
+  auto press = [&](WORD key, const std::function<bool()>& answered) {
     INPUT strokes[4] = {};
     const WORD keys[4] = {VK_CONTROL, key, key, VK_CONTROL};
     for (int i = 0; i < 4; ++i) {
@@ -259,7 +265,11 @@ TEST_F(VekWindowTest, AcceleratorsReachTheirHandlersWhereverTheFocusIs) {
       strokes[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     SendInput(4, strokes, sizeof strokes[0]);
-    PumpWithAccelerators(handle, menu_bar->GetAcceleratorTable(), 300);
+    HACCEL table = menu_bar->GetAcceleratorTable();
+    PumpWithAcceleratorsUntil(handle, table, answered);
+    return PumpWithAcceleratorsUntil(handle, table, [] {
+      return (GetKeyState(VK_CONTROL) & 0x8000) == 0 && (GetAsyncKeyState(VK_CONTROL) & 0x8000) == 0;
+    });
   };
   for (KivCommandHandler* focus : {static_cast<KivCommandHandler*>(window->GetBrowser()),
                                    static_cast<KivCommandHandler*>(ui->GetPlayer())}) {
@@ -268,11 +278,12 @@ TEST_F(VekWindowTest, AcceleratorsReachTheirHandlersWhereverTheFocusIs) {
     // Ctrl+S saves the modified preset (over its row, or as a new one: the name is asked).
     document->SetPresetDirty(true);
     const int asked = dialogs;
-    press('S');
-    EXPECT_TRUE(!document->IsPresetDirty() || dialogs == asked + 1);
-    // Ctrl+P asks the program number.
+    auto saved = [&] { return !document->IsPresetDirty() || dialogs == asked + 1; };
+    EXPECT_TRUE(press('S', saved));
+    EXPECT_TRUE(saved());
+    // Ctrl+P asks the program number, once.
     const int before = dialogs;
-    press('P');
+    EXPECT_TRUE(press('P', [&] { return dialogs > before; }));
     EXPECT_EQ(dialogs, before + 1);
   }
 }
