@@ -81,6 +81,13 @@ Library& library() {
 
 }  // namespace
 
+// The library is made before the first input, so its making never counts against an input's
+// time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  library();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Library& lib = library();
   VekXmlParser parser;

@@ -29,15 +29,17 @@ struct Instance {
     KivCompressedBuffer buffer;
     if (!vek.GetStateChunk(buffer, false)) std::abort();
     start.assign(buffer.PackedData(), buffer.PackedData() + buffer.PackedSize());
+    state = vek.StateText();
   }
   TestRegistry registry;
   ScriptedInteraction boxes;
   LyrantHeadlessVek vek;
   std::vector<uint8_t> start;
+  std::string state;  // the state text as the last input left it
   int inputs = 0;
 };
 
-void Check(LyrantHeadlessVek& vek) {
+void Check(LyrantHeadlessVek& vek, const std::string& state) {
   if (vek.GetMidiChannel() < 1 || vek.GetMidiChannel() > 16) std::abort();
   SynthDocument* document = vek.GetCurrentDocument();
   if (document && !document->IsBlank()) {
@@ -48,7 +50,6 @@ void Check(LyrantHeadlessVek& vek) {
       bank.GetCurrentIndex() >= 128) {
     std::abort();
   }
-  const std::string state = vek.StateText();
   VekXmlStateParser parser;
   if (!parser.ParseText(state.data(), state.size())) std::abort();
   std::vector<float> left, right;
@@ -80,23 +81,32 @@ bool ReadsWhole(const uint8_t* data, size_t size) {
   return true;
 }
 
+Instance* instance = nullptr;
+
 }  // namespace
+
+// The instance starts before the first input: starting the instrument takes seconds on a
+// loaded machine, and inside an input it would count against that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  instance = new Instance();
+  // At the end the instance shuts down and its user folder goes.
+  std::atexit([] { delete instance; });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  static Instance* instance = [] {
-    // At the end the instance shuts down and its user folder goes.
-    std::atexit([] { delete instance; });
-    return new Instance();
-  }();
   LyrantHeadlessVek& vek = instance->vek;
   if (++instance->inputs % 64 == 0) {
     vek.SetStateChunk(instance->start.data(), static_cast<int>(instance->start.size()));
+    instance->state = vek.StateText();
   }
   const bool whole = size > 0 && ReadsWhole(data, size);
-  const std::string before = whole ? std::string() : vek.StateText();
   vek.SetStateChunk(data, static_cast<int>(size));
-  if (!whole && vek.StateText() != before) std::abort();
-  Check(vek);
+  // Writing the whole state is most of an input's cost: it is written once per input.
+  std::string after = vek.StateText();
+  if (!whole && after != instance->state) std::abort();
+  instance->state = std::move(after);
+  Check(vek, instance->state);
   return 0;
 }
