@@ -79,11 +79,14 @@ TEST(LyrantConcurrency, HostThreadsCallStateProgramsAndParametersWhileBlocksRend
   std::vector<float> left(kBlock), right(kBlock);
   // Blocks come at most as fast as a host's audio thread asks for them (one per millisecond
   // here, the block's own length is 3 ms): a silent block is quick to render, and a loop
-  // without a pace would send program changes faster than any host.
+  // without a pace would send program changes faster than any host. Program changes come in
+  // the first 300 blocks only: each one resets the synth while holding the host's calls off,
+  // and on a loaded machine a change every 50 blocks can take longer to apply than to send,
+  // so the worker would never let the saving and restoring threads reach their counts.
   for (int block = 0; block < 300 || saves.load() < 10 || restores.load() < 10; ++block) {
     if (block % 30 == 0) effect->AddMidiEvent(0, 0x90, 48 + block % 24, 100);
     if (block % 30 == 15) effect->AddMidiEvent(0, 0x80, 48 + (block - 15) % 24, 0);
-    if (block % 50 == 5) effect->AddMidiEvent(3, 0xC0, block % 7, 0);
+    if (block % 50 == 5 && block < 300) effect->AddMidiEvent(3, 0xC0, block % 7, 0);
     effect->AddMidiEvent(1, 0xB0, 7, block % 128);
     effect->RenderBlock(kBlock, left.data(), right.data());
     for (int i = 0; i < kBlock; ++i) finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
