@@ -20,10 +20,6 @@ constexpr char kSource[] = "vek_window_standalone";
 VekWindowStandalone::VekWindowStandalone(VekStandalone* application)
     : VekWindow(application), standalone_(application) {}
 
-VekWindowStandalone::~VekWindowStandalone() {
-  if (IsCreated()) Destroy();
-}
-
 KivPoint VekWindowStandalone::SavedPosition() {
   int x = 0;
   int y = 0;

@@ -17,7 +17,6 @@ class VekWindowStandalone : public VekWindow {
   static constexpr int kWindowFlags = 2;
 
   explicit VekWindowStandalone(VekStandalone* application);
-  ~VekWindowStandalone() override;
 
   // Creates the window where it was last (the most-derived class's choice of size and title).
   virtual bool Open(bool show) = 0;
