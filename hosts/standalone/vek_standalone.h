@@ -57,11 +57,12 @@ class VekStandalone : public Vek, public KivApplication {
  protected:
   // Start-up without the window: the application core, the first document, the sync port.
   bool StartApplication();
+  // Destroys the main window, if any (before the sprites it drew go).
+  void CloseMainWindow();
 
  private:
   // Creates, opens and shows the main window and starts draining on its timer.
   bool OpenMainWindow();
-  void CloseMainWindow();
 
   // Owned; exists from start-up to shutdown.
   VekWindowStandalone* main_window_ = nullptr;

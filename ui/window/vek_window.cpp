@@ -388,9 +388,6 @@ void VekWindow::Destroy() {
     observing_vek_ = false;
   }
   if (window_pane_->GetWindow()) SaveScrollState();
-  SetMainMenuBar(nullptr);
-  delete menu_bar_;
-  menu_bar_ = nullptr;
   if (splitter_) {
     splitter_->Destroy();
     delete splitter_;
@@ -410,5 +407,9 @@ void VekWindow::Destroy() {
   }
   delete importer_;
   importer_ = nullptr;
+  // The native window lets go of the menu bar as it goes; only then is the menu bar freed.
   KivWindow::Destroy();
+  SetMainMenuBar(nullptr);
+  delete menu_bar_;
+  menu_bar_ = nullptr;
 }

@@ -2,7 +2,8 @@
 //
 //   standalone_driver PROGRAM close [--move X Y] [--screenshot FILE.bmp] [--timeout SECONDS]
 //     starts the program, waits for its main window, prints "window X Y" (where it opened),
-//     moves it, saves a picture of it, closes it with WM_CLOSE and prints "exit CODE".
+//     moves it, saves a picture of it (and prints "client X Y WIDTH HEIGHT", where the client
+//     area lies in it), closes it with WM_CLOSE and prints "exit CODE".
 //   standalone_driver PROGRAM error [--timeout SECONDS]
 //     starts the program, waits for an "Error" box of it, prints "error TEXT", answers it and
 //     prints "exit CODE"; a main window instead prints "window" and is closed.
@@ -82,6 +83,19 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
   if (memory) DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return saved;
+}
+
+// Where the client area lies in the picture, and its size: "client X Y WIDTH HEIGHT".
+void PrintClientArea(HWND window) {
+  RECT outer;
+  RECT client;
+  POINT origin = {0, 0};
+  if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client) ||
+      !ClientToScreen(window, &origin)) {
+    return;
+  }
+  std::printf("client %ld %ld %ld %ld\n", origin.x - outer.left, origin.y - outer.top,
+              client.right - client.left, client.bottom - client.top);
 }
 
 BOOL CALLBACK FindBoxText(HWND child, LPARAM data) {
@@ -178,6 +192,7 @@ int main(int argc, char** argv) {
       if (!screenshot.empty()) {
         std::printf(SaveWindowPicture(window, screenshot) ? "screenshot %s\n" : "no screenshot %s\n",
                     screenshot.c_str());
+        PrintClientArea(window);
       }
       PostMessageA(window, WM_CLOSE, 0, 0);
       result = Finish(process.hProcess, timeout_ms);

@@ -9,11 +9,15 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/bmp_file.h"
 #include "tests/support/child_process.h"
+#include "ui/document/lyrant_document_ui.h"
 #include "vek/prepatched_registry.h"
 
 namespace {
@@ -99,6 +103,21 @@ DriverRun Drive(const std::string& program, const std::vector<std::string>& argu
   return DriverRun{run_child_process(LYRANT_STANDALONE_DRIVER, all)};
 }
 
+// The colours of the picture's rectangle (x, y, width, height).
+std::set<uint32_t> ColoursIn(const std::string& picture, int x, int y, int width, int height) {
+  int picture_width = 0;
+  int picture_height = 0;
+  std::vector<uint32_t> pixels;
+  std::set<uint32_t> colours;
+  if (!ReadBmpFile(picture, &picture_width, &picture_height, &pixels)) return colours;
+  for (int row = y; row < y + height && row < picture_height; ++row) {
+    for (int column = x; column < x + width && column < picture_width; ++column) {
+      colours.insert(pixels[static_cast<size_t>(row) * picture_width + column]);
+    }
+  }
+  return colours;
+}
+
 std::string Screenshot(const std::string& name) {
   std::error_code ignored;
   fs::create_directories(LYRANT_TEST_OUTPUT_DIR, ignored);
@@ -107,14 +126,34 @@ std::string Screenshot(const std::string& name) {
 
 TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAndKeepsSettings) {
   ForgetTheUser();
+  const std::string picture = Screenshot("standalone_main_window.bmp");
   const DriverRun first = Drive(LYRANT_STANDALONE_PROGRAM,
-                                {"close", "--move", "200", "150", "--screenshot",
-                                 Screenshot("standalone_main_window.bmp")});
+                                {"close", "--move", "200", "150", "--screenshot", picture});
   ASSERT_TRUE(first.child.started);
   EXPECT_EQ(first.child.exit_code, 0u) << first.child.output;
   EXPECT_TRUE(first.Saw("window 0 0")) << "no saved position opens at the desktop's corner\n"
                                        << first.child.output;
   EXPECT_TRUE(first.Saw("exit 0")) << first.child.output;
+
+  // The instrument window at its default size, its panel drawn at the right under the toolbar
+  // (a panel that drew nothing shows the window's one face colour).
+  int client_x = 0;
+  int client_y = 0;
+  int width = 0;
+  int height = 0;
+  const size_t client = first.child.output.find("client ");
+  ASSERT_NE(client, std::string::npos) << first.child.output;
+  ASSERT_EQ(std::sscanf(first.child.output.c_str() + client, "client %d %d %d %d", &client_x,
+                        &client_y, &width, &height),
+            4);
+  EXPECT_EQ(width, 989);
+  EXPECT_EQ(height, 581);
+  const KivSize panel = LyrantDocumentUi::GetPanelSize();
+  const int toolbar = LyrantDocumentUi::GetToolbarHeight();
+  const std::set<uint32_t> colours = ColoursIn(
+      picture, client_x + width - panel.width + 10, client_y + toolbar + 10, panel.width - 20,
+      panel.height - 20);
+  EXPECT_GT(colours.size(), 100u) << "the panel is drawn";
   EXPECT_TRUE(fs::is_regular_file(UserFolder() / (std::string(kVekApplicationName) + ".qdb")))
       << "the library installed in the user's folder";
   // What the run kept: where the window stood, the MIDI system and the channel settings. The

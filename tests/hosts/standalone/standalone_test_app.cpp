@@ -8,10 +8,11 @@
 #include "kiv/services/kiv_names.h"
 #include "kiv/services/kiv_synth_queue.h"
 #include "tests/support/registry_cleanup.h"
+#include "ui/sprites/lyrant_sprites.h"
 #include "vek/lyrant_document.h"
 
 #ifdef _WIN32
-#include "hosts/standalone/vek_window_standalone.h"
+#include "hosts/standalone/lyrant_window_standalone.h"
 #endif
 
 StandaloneTestRegistry::StandaloneTestRegistry(const std::string& unique,
@@ -59,9 +60,14 @@ SynthDocument* TestStandalone::CreateDocument() {
   return document;
 }
 
+TestStandalone::~TestStandalone() {
+  CloseMainWindow();
+  LyrantSprites::ReleaseInstance();
+}
+
 VekWindowStandalone* TestStandalone::CreateMainWindow() {
 #ifdef _WIN32
-  return new (std::nothrow) PrepatchedWindowStandalone(this);
+  return new (std::nothrow) LyrantWindowStandalone(this);
 #else
   return nullptr;
 #endif

@@ -47,6 +47,9 @@ class TestStandalone : public VekStandalone {
  public:
   static constexpr uint32_t kSeed = 7;
 
+  // The window goes, then the sprites it drew, as in the program.
+  ~TestStandalone() override;
+
   SynthDocument* CreateDocument() override;
   // A scripted stream plays on the audio thread as the MIDI input ports deliver it: each message
   // enters the MIDI input queue just before the block it is due in (the script's block 0 is the
