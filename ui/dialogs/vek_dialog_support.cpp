@@ -1,0 +1,29 @@
+#include "ui/dialogs/vek_dialog_support.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "kiv/services/kiv_clock.h"
+
+intptr_t vek_run_dialog(KivWindowHandle owner, const char* template_name, DLGPROC procedure,
+                        void* model) {
+  // The templates hold list views and track bars.
+  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&classes);
+  KivModalDialogRequest request;
+  request.owner = owner;
+  request.module = kiv_get_instance();
+  request.template_name = template_name;
+  request.procedure = reinterpret_cast<void*>(procedure);
+  request.model = model;
+  return kiv_interaction().RunModalDialog(request);
+}
+
+std::string vek_dialog_text(HWND dialog, int control_id) {
+  HWND control = GetDlgItem(dialog, control_id);
+  if (!control) return std::string();
+  std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
+  const int length = GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+  return std::string(text.data(), static_cast<size_t>(length > 0 ? length : 0));
+}

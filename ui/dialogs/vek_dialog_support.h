@@ -1,0 +1,29 @@
+#pragma once
+// What every editor dialog shares: running a template of the editor's resources modally through
+// the toolkit's interaction hook (so tests can drive it), and finding the dialog's model record,
+// which arrives as the creation parameter and lives in the dialog window's user data.
+
+#include <windows.h>
+
+#include <string>
+
+#include "kiv/core/kiv_interaction.h"
+
+// Runs the template (a name, or a number made with MAKEINTRESOURCE) with the model as creation
+// parameter; the value the procedure ended it with, -1 when it could not be made.
+intptr_t vek_run_dialog(KivWindowHandle owner, const char* template_name, DLGPROC procedure,
+                        void* model);
+
+// The model: stored from the creation parameter at WM_INITDIALOG, read back afterwards; null
+// for the few messages that come before WM_INITDIALOG.
+template <class Model>
+Model* vek_dialog_model(HWND dialog, UINT message, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+    return reinterpret_cast<Model*>(lparam);
+  }
+  return reinterpret_cast<Model*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+// A control's whole text, however long.
+std::string vek_dialog_text(HWND dialog, int control_id);
