@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kiv/core/kiv_interaction.h"
+#include "modular/parameter.h"
 
-class Parameter;
 class SynthDocument;
 struct MidiContext;
 
