@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "kiv/services/kiv_clock.h"
+#include "library/kiv_db_values.h"
 #include "library/vek_db.h"
 #include "library/vek_db_midi_link.h"
 #include "library/vek_db_patch.h"
@@ -185,4 +187,223 @@ TEST_F(VekDialogsTest, AboutBoxFromItsCommand) {
   EXPECT_TRUE(VekAboutDialog(window_->GetHandle(), VekAboutDialog::kCreditVstPlugIn, 1).DoModal());
   EXPECT_EQ(VekAboutDialog(nullptr, 5, 0).CreditText(), "");
   EXPECT_EQ(VekAboutDialog::DateText().find("  "), std::string::npos);
+}
+
+// --- Item information ---
+
+namespace {
+
+// What the dialog may change of an item, read back from the library.
+struct ItemState {
+  std::string author, copyright, comment, modified;
+  int default_instrument = 0;
+  int default_midi_link = 0;
+  int default_preset = 0;
+  bool operator==(const ItemState& other) const {
+    return author == other.author && copyright == other.copyright && comment == other.comment &&
+           modified == other.modified && default_instrument == other.default_instrument &&
+           default_midi_link == other.default_midi_link && default_preset == other.default_preset;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const ItemState& state) {
+  return out << "{" << state.author << "|" << state.copyright << "|" << state.comment.size()
+             << " chars|" << state.modified << "|instrument " << state.default_instrument
+             << "|map " << state.default_midi_link << "|preset " << state.default_preset << "}";
+}
+
+}  // namespace
+
+class VekItemInfoTest : public VekDialogsTest {
+ public:
+  VekDb& Db() { return *vek_.GetDatabase(); }
+  VekDbTree* Node(const KivDbRowPtr& row) { return row.As<VekDbTree>(); }
+
+  ItemState Read(const KivDbRowPtr& node) {
+    ItemState state;
+    KivDbRowPtr record;
+    switch (Node(node)->GetType()) {
+      case VekDbTree::ePreset:
+        record = Db().Presets().GetById(Node(node)->GetItem());
+        break;
+      case VekDbTree::eMidiLink:
+        record = Db().MidiLinks().GetById(Node(node)->GetItem());
+        break;
+      default:
+        record = Db().Patches().GetById(Node(node)->GetItem());
+        break;
+    }
+    const auto* authored = record.As<VekDbAuthoredRow>();
+    state.author = authored->auteur;
+    state.copyright = authored->copyright;
+    state.comment = authored->commentaire;
+    state.modified = Stamp(authored->date_modification);
+    VekRegistry::GetDefaultInstrument(state.default_instrument);
+    const auto* patch = Db().Patches().GetById(Node(instrument_)->GetItem()).As<VekDbPatch>();
+    state.default_midi_link = patch->id_midi_link_defaut;
+    state.default_preset = patch->id_preset_defaut;
+    return state;
+  }
+
+  void SetUp() override {
+    VekDialogsTest::SetUp();
+    instrument_ = vek_.FindTreeRowByPath({"Instruments", "Lyrant ZR-3"});
+    ASSERT_TRUE(instrument_);
+    const int parent = instrument_->GetId();
+    const int patch_id = Node(instrument_)->GetItem();
+    const KivDbRowPtr preset = Db().Presets().Create(parent, "Info Preset", "Ann", "(c) Ann",
+                                                     "warm", "", Date(2001, 2, 3),
+                                                     Date(2002, 3, 4), patch_id);
+    preset_ = Db().Tree().GetByTypeAndItem(VekDbTree::ePreset, preset->GetId());
+    // A comment longer than any fixed buffer, with bare line ends, as an import brings it.
+    std::string long_comment;
+    for (int line = 0; long_comment.size() < 5000; ++line) {
+      long_comment += "line " + std::to_string(line) + " of a long comment\n";
+    }
+    const KivDbRowPtr map = Db().MidiLinks().Create(parent, "Info Map", "Bo", "", long_comment,
+                                                    "", Date(2003, 1, 1), Date(2004, 1, 1),
+                                                    patch_id);
+    map_ = Db().Tree().GetByTypeAndItem(VekDbTree::eMidiLink, map->GetId());
+    const KivDbRowPtr folder =
+        Db().Tree().CreateItem("Loose", VekDbTree::eFolder, 0, Node(instrument_)->GetParentId(),
+                               true);
+    const KivDbRowPtr loose = Db().MidiLinks().Create(folder->GetId(), "Loose Map", "", "", "",
+                                                      "", kiv_no_date(), kiv_no_date(), 0);
+    loose_map_ = Db().Tree().GetByTypeAndItem(VekDbTree::eMidiLink, loose->GetId());
+    ASSERT_TRUE(preset_ && map_ && loose_map_);
+    ASSERT_TRUE(OpenWindow(false));
+  }
+
+  KivDbRowPtr instrument_, preset_, map_, loose_map_;
+};
+
+TEST_F(VekItemInfoTest, OkAppliesExactlyWhatChangedAndCancelNothing) {
+  struct Row {
+    const char* name;
+    KivDbRowPtr VekItemInfoTest::*item;
+    DialogDriver::Script edit;
+    int button;
+    // The expected state from the one before the dialog.
+    std::function<void(ItemState&, VekItemInfoTest&)> expect;
+    const char* screenshot;
+  };
+  const auto touched = [](ItemState& state, VekItemInfoTest&) { state.modified = "changed"; };
+  const Row rows[] = {
+      {"instrument untouched", &VekItemInfoTest::instrument_, nullptr, IDOK, nullptr,
+       "dialog_item_info_instrument"},
+      {"instrument made default, author typed", &VekItemInfoTest::instrument_,
+       [](HWND dialog) {
+         DialogDriver::Tick(dialog, IDC_INFO_DEFAULT, true);
+         DialogDriver::Type(dialog, IDC_INFO_AUTHOR, "Cy");
+       },
+       IDOK,
+       [touched](ItemState& state, VekItemInfoTest& test) {
+         state.author = "Cy";
+         state.default_instrument = test.Node(test.instrument_)->GetItem();
+         touched(state, test);
+       },
+       nullptr},
+      {"instrument no longer default", &VekItemInfoTest::instrument_,
+       [](HWND dialog) { DialogDriver::Tick(dialog, IDC_INFO_DEFAULT, false); }, IDOK,
+       [](ItemState& state, VekItemInfoTest&) { state.default_instrument = 0; }, nullptr},
+      {"preset untouched", &VekItemInfoTest::preset_, nullptr, IDOK, nullptr,
+       "dialog_item_info_preset"},
+      {"preset copyright typed", &VekItemInfoTest::preset_,
+       [](HWND dialog) { DialogDriver::Type(dialog, IDC_INFO_COPYRIGHT, "(c) Di"); }, IDOK,
+       [touched](ItemState& state, VekItemInfoTest& test) {
+         state.copyright = "(c) Di";
+         touched(state, test);
+       },
+       nullptr},
+      {"map with a long comment untouched", &VekItemInfoTest::map_, nullptr, IDOK, nullptr,
+       "dialog_item_info_midi_map"},
+      {"map made default", &VekItemInfoTest::map_,
+       [](HWND dialog) { DialogDriver::Tick(dialog, IDC_INFO_DEFAULT, true); }, IDOK,
+       [](ItemState& state, VekItemInfoTest& test) {
+         state.default_midi_link = test.Node(test.map_)->GetItem();
+       },
+       nullptr},
+      {"map comment edited then Cancel", &VekItemInfoTest::map_,
+       [](HWND dialog) {
+         DialogDriver::Type(dialog, IDC_INFO_COMMENTS, "short");
+         DialogDriver::Tick(dialog, IDC_INFO_DEFAULT, false);
+       },
+       IDCANCEL, nullptr, nullptr},
+      {"map comment replaced", &VekItemInfoTest::map_,
+       [](HWND dialog) { DialogDriver::Type(dialog, IDC_INFO_COMMENTS, "short"); }, IDOK,
+       [touched](ItemState& state, VekItemInfoTest& test) {
+         state.comment = "short";
+         touched(state, test);
+       },
+       nullptr},
+      {"map without an instrument", &VekItemInfoTest::loose_map_, nullptr, IDOK, nullptr,
+       "dialog_item_info_loose_map"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const KivDbRowPtr item = this->*row.item;
+    const ItemState before = Read(item);
+    ItemState expected = before;
+    if (row.expect) row.expect(expected, *this);
+    driver_.Then(row.edit, row.button, row.screenshot ? row.screenshot : "");
+    VekItemInfo(window_->GetHandle(), &Db(), item).Run();
+    ItemState after = Read(item);
+    if (expected.modified == "changed") {
+      EXPECT_NE(after.modified, before.modified);
+      EXPECT_EQ(after.modified.substr(0, 4), Stamp(kiv_local_time()).substr(0, 4));
+      expected.modified = after.modified;
+    }
+    EXPECT_EQ(after, expected);
+  }
+  EXPECT_EQ(driver_.pending(), 0u);
+  EXPECT_EQ(driver_.captions().front(), "Edit Lyrant ZR-3 Informations");
+}
+
+TEST_F(VekItemInfoTest, TheDefaultMarkFollowsTheKindAndDatesShowWhenStored) {
+  RECT comments = {}, check = {}, ok_before = {};
+  // The instrument's dialog: the mark enabled with its own text, the dates filled.
+  driver_.Then(
+      [&](HWND dialog) {
+        EXPECT_TRUE(DialogDriver::Enabled(dialog, IDC_INFO_DEFAULT));
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_INFO_DEFAULT), "Set as default instrument");
+        EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDC_INFO_CREATED), GWL_STYLE) & ES_READONLY,
+                  ES_READONLY);
+        comments = DialogDriver::Place(dialog, IDC_INFO_COMMENTS);
+        check = DialogDriver::Place(dialog, IDC_INFO_DEFAULT);
+        ok_before = DialogDriver::Place(dialog, IDOK);
+      },
+      IDCANCEL);
+  VekItemInfo(window_->GetHandle(), &Db(), instrument_).Run();
+  // A preset: no mark, and the buttons move up by the mark's row.
+  driver_.Then(
+      [&](HWND dialog) {
+        EXPECT_FALSE(DialogDriver::Visible(dialog, IDC_INFO_DEFAULT));
+        EXPECT_EQ(DialogDriver::Place(dialog, IDOK).top - ok_before.top,
+                  comments.bottom - check.bottom);
+        EXPECT_FALSE(DialogDriver::Text(dialog, IDC_INFO_CREATED).empty());
+        EXPECT_FALSE(DialogDriver::Text(dialog, IDC_INFO_MODIFIED).empty());
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_INFO_AUTHOR), "Ann");
+      },
+      IDCANCEL);
+  VekItemInfo(window_->GetHandle(), &Db(), preset_).Run();
+  // A map below an instrument, and one without.
+  driver_.Then(
+      [](HWND dialog) {
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_INFO_DEFAULT), "Set as default MIDI link");
+        EXPECT_TRUE(DialogDriver::Enabled(dialog, IDC_INFO_DEFAULT));
+      },
+      IDCANCEL);
+  VekItemInfo(window_->GetHandle(), &Db(), map_).Run();
+  driver_.Then(
+      [](HWND dialog) {
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_INFO_DEFAULT), "Mark as Default");
+        EXPECT_FALSE(DialogDriver::Enabled(dialog, IDC_INFO_DEFAULT));
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_INFO_CREATED), "");
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_INFO_MODIFIED), "");
+      },
+      IDCANCEL);
+  VekItemInfo(window_->GetHandle(), &Db(), loose_map_).Run();
+  EXPECT_EQ(driver_.shown(), 4);
+  EXPECT_EQ(VekItemInfo::FindOwningInstrument(map_)->GetId(), instrument_->GetId());
+  EXPECT_FALSE(VekItemInfo::FindOwningInstrument(loose_map_));
 }
