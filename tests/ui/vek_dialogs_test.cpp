@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -22,9 +23,12 @@
 #include "tests/ui/vek_window_fixture.h"
 #include "ui/commands/vek_command_id.h"
 #include "ui/dialogs/vek_about_dialog.h"
+#include "ui/dialogs/midi_controller_names.h"
 #include "ui/dialogs/vek_item_info.h"
+#include "ui/dialogs/vek_midi_links.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/resources/lyrant_dialog_ids.h"
+#include "vek/prepatched_common/prepatched_document.h"
 #include "vek/vek_registry.h"
 
 namespace {
@@ -406,4 +410,231 @@ TEST_F(VekItemInfoTest, TheDefaultMarkFollowsTheKindAndDatesShowWhenStored) {
   EXPECT_EQ(driver_.shown(), 4);
   EXPECT_EQ(VekItemInfo::FindOwningInstrument(map_)->GetId(), instrument_->GetId());
   EXPECT_FALSE(VekItemInfo::FindOwningInstrument(loose_map_));
+}
+
+// --- MIDI links ---
+
+namespace {
+
+// Three links: the volume on controller 7 (default channel) from 0.5, the strings on the pitch
+// wheel (channel 2) and the volume on aftertouch (channel 3) between 0.25 and 0.75.
+const char* const kThreeLinks =
+    "{ pm\n  Volume 1 17 7 0.5 1\n  String_And_Excitators 44 2 129 0 1\n"
+    "  Volume 1 3 128 0.25 0.75\n}\n";
+
+// The row of the list that shows the controller text.
+int RowWith(HWND dialog, const std::string& controller) {
+  const std::vector<std::string> rows = DialogDriver::ListRows(dialog, IDC_LINKS_LIST);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    if (rows[row].find(" | " + controller + " | ") != std::string::npos) {
+      return static_cast<int>(row);
+    }
+  }
+  ADD_FAILURE() << "no row for controller " << controller;
+  return -1;
+}
+
+void ClickColumn(HWND dialog, int column) {
+  NMLISTVIEW click = {};
+  click.hdr.hwndFrom = GetDlgItem(dialog, IDC_LINKS_LIST);
+  click.hdr.idFrom = IDC_LINKS_LIST;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = column;
+  SendMessageA(dialog, WM_NOTIFY, IDC_LINKS_LIST, reinterpret_cast<LPARAM>(&click));
+}
+
+}  // namespace
+
+class VekMidiLinksTest : public VekDialogsTest {
+ protected:
+  void SetUp() override {
+    VekDialogsTest::SetUp();
+    ASSERT_TRUE(OpenWindow(false));
+  }
+  // The document's links: "instance parameter channel controller minimum maximum" each.
+  std::vector<std::string> Links() {
+    std::vector<VekMidiLinkInfo> links;
+    vek_.Document()->CollectMidiLinks(links);
+    std::vector<std::string> lines;
+    for (const VekMidiLinkInfo& info : links) {
+      char line[160];
+      std::snprintf(line, sizeof line, "%s %d %d %d %.6g %.6g", info.link.instance_name.c_str(),
+                    info.link.parameter_id, info.link.channel, info.link.controller,
+                    info.link.minimum, info.link.maximum);
+      lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+};
+
+TEST_F(VekMidiLinksTest, TheListAppliesExactlyWhatChangedOnOkAndNothingOnCancel) {
+  using Lines = std::vector<std::string>;
+  const Lines loaded = {"String_And_Excitators 44 2 129 0 1", "Volume 1 17 7 0.5 1",
+                        "Volume 1 3 128 0.25 0.75"};
+  // Each row scripts the list dialog and, for Edit, the editor it opens.
+  struct Row {
+    const char* name;
+    DialogDriver::Script list;
+    int list_button;
+    DialogDriver::Script editor;
+    int editor_button;
+    Lines expected;
+    const char* list_screenshot;
+    const char* editor_screenshot;
+  };
+  const auto edit_volume = [](HWND dialog) {
+    DialogDriver::SelectListRows(dialog, IDC_LINKS_LIST, {RowWith(dialog, "7")});
+    DialogDriver::Press(dialog, IDC_LINKS_EDIT);
+  };
+  const Row rows[] = {
+      {"untouched list",
+       [](HWND dialog) {
+         const std::vector<std::string> shown = DialogDriver::ListRows(dialog, IDC_LINKS_LIST);
+         EXPECT_EQ(shown.size(), 3u);
+         EXPECT_EQ(shown[RowWith(dialog, "7")], "Output Volume | 7 | Default");
+         EXPECT_EQ(shown[RowWith(dialog, "Aftertouch")], "Output Volume | Aftertouch | 3");
+         EXPECT_NE(shown[RowWith(dialog, "Pitch Wheel")].find(" | Pitch Wheel | 2"),
+                   std::string::npos);
+         EXPECT_FALSE(DialogDriver::Enabled(dialog, IDC_LINKS_EDIT));
+         EXPECT_FALSE(DialogDriver::Enabled(dialog, IDC_LINKS_REMOVE));
+       },
+       IDOK, nullptr, IDOK, loaded, "dialog_midi_links", nullptr},
+      {"editor untouched: 0.5 stays 0.5", edit_volume, IDOK,
+       [](HWND dialog) {
+         EXPECT_EQ(DialogDriver::Text(dialog, 0), "Edit MIDI Link");
+         EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_PARAMETER), "Output Volume");
+         EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_CONTROLLER), "7 - Volume (Coarse)");
+         EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_CHANNEL), "Default");
+         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_LINK_MINIMUM, TBM_GETPOS, 0, 0), 64);
+         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_LINK_MAXIMUM, TBM_GETPOS, 0, 0), 127);
+         EXPECT_FALSE(DialogDriver::Text(dialog, IDC_LINK_MINIMUM_TEXT).empty());
+       },
+       IDOK, loaded, nullptr, "dialog_edit_midi_link"},
+      {"editor: controller, channel and maximum", edit_volume, IDOK,
+       [](HWND dialog) {
+         DialogDriver::Choose(dialog, IDC_LINK_CONTROLLER, 11 + 2);
+         DialogDriver::Choose(dialog, IDC_LINK_CHANNEL, 5);
+         const std::string before = DialogDriver::Text(dialog, IDC_LINK_MAXIMUM_TEXT);
+         DialogDriver::Slide(dialog, IDC_LINK_MAXIMUM, 0);
+         EXPECT_NE(DialogDriver::Text(dialog, IDC_LINK_MAXIMUM_TEXT), before);
+       },
+       IDOK,
+       {"String_And_Excitators 44 2 129 0 1", "Volume 1 3 128 0.25 0.75", "Volume 1 5 11 0.5 0"},
+       nullptr, nullptr},
+      {"editor changes, list cancelled", edit_volume, IDCANCEL,
+       [](HWND dialog) { DialogDriver::Choose(dialog, IDC_LINK_CHANNEL, 9); }, IDOK, loaded,
+       nullptr, nullptr},
+      {"two rows removed",
+       [](HWND dialog) {
+         DialogDriver::SelectListRows(dialog, IDC_LINKS_LIST,
+                                      {RowWith(dialog, "7"), RowWith(dialog, "Aftertouch")});
+         EXPECT_FALSE(DialogDriver::Enabled(dialog, IDC_LINKS_EDIT));
+         EXPECT_TRUE(DialogDriver::Enabled(dialog, IDC_LINKS_REMOVE));
+         DialogDriver::Press(dialog, IDC_LINKS_REMOVE);
+         EXPECT_EQ(DialogDriver::ListRows(dialog, IDC_LINKS_LIST).size(), 1u);
+       },
+       IDOK, nullptr, IDOK, {"String_And_Excitators 44 2 129 0 1"}, nullptr, nullptr},
+      {"remove all, then Cancel",
+       [](HWND dialog) { DialogDriver::Press(dialog, IDC_LINKS_REMOVE_ALL); }, IDCANCEL, nullptr,
+       IDOK, loaded, nullptr, nullptr},
+      {"remove all, then OK",
+       [](HWND dialog) { DialogDriver::Press(dialog, IDC_LINKS_REMOVE_ALL); }, IDOK, nullptr,
+       IDOK, {}, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(vek_.Document()->ReadMidiLinksText(kThreeLinks));
+    ASSERT_EQ(Links(), loaded);
+    driver_.Then(row.list, row.list_button, row.list_screenshot ? row.list_screenshot : "");
+    if (row.editor) {
+      driver_.Then(row.editor, row.editor_button,
+                   row.editor_screenshot ? row.editor_screenshot : "");
+    }
+    std::string label;
+    bool checkable = false, checked = false;
+    ASSERT_TRUE(window_->QueryCommand(ID_MIDI_EDIT_LINKS, label, checkable, checked));
+    ASSERT_TRUE(window_->DoCommand(ID_MIDI_EDIT_LINKS));
+    EXPECT_EQ(driver_.pending(), 0u);
+    EXPECT_EQ(Links(), row.expected);
+  }
+}
+
+TEST_F(VekMidiLinksTest, AHeaderClickSortsByThatColumnsText) {
+  ASSERT_TRUE(vek_.Document()->ReadMidiLinksText(
+      "{ pm\n  Volume 1 9 7 0 1\n  Volume 1 10 11 0 1\n  Volume 1 17 64 0 1\n}\n"));
+  driver_.Then(
+      [](HWND dialog) {
+        ClickColumn(dialog, 2);
+        std::vector<std::string> rows = DialogDriver::ListRows(dialog, IDC_LINKS_LIST);
+        // Plain text order: "10" before "9".
+        EXPECT_EQ(rows, (std::vector<std::string>{"Output Volume | 11 | 10",
+                                                  "Output Volume | 7 | 9",
+                                                  "Output Volume | 64 | Default"}));
+        ClickColumn(dialog, 1);
+        rows = DialogDriver::ListRows(dialog, IDC_LINKS_LIST);
+        EXPECT_EQ(rows.front(), "Output Volume | 11 | 10");
+        EXPECT_EQ(rows.back(), "Output Volume | 7 | 9");
+      },
+      IDCANCEL);
+  EXPECT_TRUE(window_->DoCommand(ID_MIDI_EDIT_LINKS));
+  EXPECT_EQ(driver_.shown(), 1);
+}
+
+TEST_F(VekMidiLinksTest, AddMidiLinkFromTheCurrentParameter) {
+  Synth* synth = vek_.Document()->GetSynth();
+  std::string label = "Add MIDI Link...";
+  bool checkable = false, checked = false;
+  synth->SetCurrentParameter(-1, -1);
+  EXPECT_FALSE(window_->QueryCommand(ID_MIDI_ADD_LINK, label, checkable, checked));
+  synth->SetCurrentParameter(lyrant_module_id(LyrantModule::volume), 1);
+  EXPECT_TRUE(window_->QueryCommand(ID_MIDI_ADD_LINK, label, checkable, checked));
+  EXPECT_EQ(label, "Add MIDI Link to Output Volume...");
+  ASSERT_TRUE(vek_.Document()->ReadMidiLinksText(""));
+
+  driver_.Then(
+      [](HWND dialog) {
+        EXPECT_EQ(DialogDriver::Text(dialog, 0), "Add MIDI Link");
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_CONTROLLER),
+                  "1 - Modulation Wheel (Coarse)");
+        EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_CHANNEL), "Default");
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_LINK_CONTROLLER, CB_GETCOUNT, 0, 0), 130);
+        DialogDriver::Choose(dialog, IDC_LINK_CONTROLLER, 0);  // the pitch wheel
+        DialogDriver::Slide(dialog, IDC_LINK_MINIMUM, 127);
+        DialogDriver::Slide(dialog, IDC_LINK_MAXIMUM, 0);  // a range may run downwards
+      },
+      IDOK, "dialog_add_midi_link");
+  EXPECT_TRUE(window_->DoCommand(ID_MIDI_ADD_LINK));
+  EXPECT_EQ(Links(), std::vector<std::string>{"Volume 1 17 129 1 0"});
+  EXPECT_TRUE(vek_.Document()->IsMidiLinksDirty());
+
+  // Cancelled from the context menu: nothing added.
+  driver_.Then([](HWND dialog) { DialogDriver::Choose(dialog, IDC_LINK_CHANNEL, 4); }, IDCANCEL);
+  EXPECT_TRUE(window_->DoCommand(ID_CONTEXT_ADD_LINK));
+  EXPECT_EQ(Links().size(), 1u);
+}
+
+TEST_F(VekMidiLinksTest, TheEditorKeepsValuesItsListsCannotShow) {
+  VekMidiLinkEdit editor(window_->GetHandle());
+  driver_.Then([](HWND dialog) {
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_LINK_CONTROLLER, CB_GETCURSEL, 0, 0), CB_ERR);
+    // No formatter: the value texts are the positions.
+    EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_MINIMUM_TEXT), "3");
+    EXPECT_EQ(DialogDriver::Text(dialog, IDC_LINK_PARAMETER), "N/A");
+  });
+  EXPECT_TRUE(editor.Run(false, "N/A", 200, 17, 3, 120, nullptr));
+  EXPECT_EQ(editor.controller, 200);
+  EXPECT_EQ(editor.channel, 17);
+  EXPECT_EQ(editor.minimum_position, 3);
+  EXPECT_EQ(editor.maximum_position, 120);
+  // Index and controller both ways.
+  const std::pair<int, int> pairs[] = {{129, 0}, {128, 1}, {0, 2}, {127, 129}};
+  for (const auto& [controller, index] : pairs) {
+    EXPECT_EQ(midi_controller_to_entry(controller), index);
+    EXPECT_EQ(midi_entry_to_controller(index), controller);
+  }
+  EXPECT_EQ(midi_controller_entry_text(35 + 2), "35 - ");
+  EXPECT_EQ(midi_controller_entry_text(20 + 2), "20");
+  EXPECT_EQ(VekMidiLinkEdit::PositionOf(0.5f), 64);
 }
