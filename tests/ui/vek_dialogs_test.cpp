@@ -20,6 +20,7 @@
 #include "library/vek_db_tree.h"
 #include "modules/analog/graph/lyrant_synth.h"
 #include "tests/ui/dialog_driver.h"
+#include "tests/vek/headless_ports.h"
 #include "tests/ui/vek_window_fixture.h"
 #include "ui/commands/vek_command_id.h"
 #include "ui/dialogs/vek_about_dialog.h"
@@ -28,6 +29,7 @@
 #include "ui/dialogs/vek_midi_links.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/resources/lyrant_dialog_ids.h"
+#include "vek/audio_port_manager/midi_input_port.h"
 #include "vek/prepatched_common/prepatched_document.h"
 #include "vek/vek_registry.h"
 
@@ -637,4 +639,161 @@ TEST_F(VekMidiLinksTest, TheEditorKeepsValuesItsListsCannotShow) {
   EXPECT_EQ(midi_controller_entry_text(35 + 2), "35 - ");
   EXPECT_EQ(midi_controller_entry_text(20 + 2), "20");
   EXPECT_EQ(VekMidiLinkEdit::PositionOf(0.5f), 64);
+}
+
+// --- Audio and MIDI ports (the standalone program's) ---
+
+namespace {
+
+// MIDI input 2 cannot be opened.
+class ThirdPortFails : public CMidiInputPort {
+ public:
+  bool Init(int port_id, MidiPortNotifyCallback callback, void* user,
+            CMidiInputPortManager* manager) override {
+    return port_id != 2 && CMidiInputPort::Init(port_id, callback, user, manager);
+  }
+};
+
+// Ports of a standalone program: three outputs (one that cannot tell its buffer size, so it never
+// opens, and the silent "None" one) and three MIDI inputs, the last of which never opens.
+class StandalonePortFactory : public HeadlessPortFactory {
+ public:
+  using HeadlessPortFactory::HeadlessPortFactory;
+  CMidiInputPort* CreateMidiInputPort() override { return new ThirdPortFails(); }
+};
+
+class StandaloneVek : public LyrantHeadlessVek {
+ public:
+  StandaloneVek()
+      : LyrantHeadlessVek(false, 44100, {{"Headless"}, {"Broken", -1}, {"None"}}) {}
+  CPortFactory* CreatePortFactory() override {
+    auto* factory = new StandalonePortFactory(44100, std::vector<HeadlessDevice>{
+                                                          {"Headless"}, {"Broken", -1}, {"None"}});
+    factory->midi_port_count = 3;
+    return factory;
+  }
+};
+
+}  // namespace
+
+class VekPortDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vek_.StartInstrument());
+    window_ = std::make_unique<TestWindow>(&vek_, true);
+    const KivSize size = VekWindow::DefaultEditorSize();
+    ASSERT_TRUE(window_->Create(nullptr, "Lyrant", size, nullptr, nullptr,
+                                KivBackground(KivBackground::kFace)));
+    window_->Show(true);
+    ASSERT_TRUE(window_->Initialize(vek_.GetDatabase(), true));
+    desktop::Pump();
+  }
+  void TearDown() override {
+    window_->Destroy();
+    window_.reset();
+    desktop::Pump();
+    vek_.Shutdown();
+    LyrantSprites::ReleaseInstance();
+  }
+  AudioPortManager& Audio() { return vek_.GetAudioPortManager(); }
+  CMidiInputPortManager& Midi() { return vek_.GetMidiInputPortManager(); }
+  std::vector<bool> OpenMidiPorts() {
+    return {Midi().IsPortOpen(0), Midi().IsPortOpen(1), Midi().IsPortOpen(2)};
+  }
+
+  TestRegistry registry_;
+  StandaloneVek vek_;
+  ScriptedInteraction interaction_;
+  DialogDriver driver_{interaction_};
+  std::unique_ptr<TestWindow> window_;
+};
+
+TEST_F(VekPortDialogsTest, TheAudioPortChangesOnOkAndAFailedPortKeepsTheOldOne) {
+  std::string label;
+  bool checkable = false, checked = false;
+  EXPECT_TRUE(window_->QueryCommand(ID_AUDIO_SETTINGS, label, checkable, checked));
+  EXPECT_FALSE(window_->QueryCommand(ID_AUDIO_CONTROL_PANEL, label, checkable, checked));
+  ASSERT_EQ(Audio().GetOutputPortIndex(), 0);
+
+  struct Row {
+    const char* name;
+    DialogDriver::Script edit;
+    int button;
+    int open_index;
+    size_t warnings;
+  };
+  const Row rows[] = {
+      {"Cancel keeps the port",
+       [](HWND dialog) { DialogDriver::SelectListBox(dialog, IDC_AUDIO_PORTS, 2); }, IDCANCEL, 0,
+       0},
+      {"another port",
+       [](HWND dialog) {
+         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_AUDIO_PORTS, LB_GETCOUNT, 0, 0), 3);
+         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_AUDIO_PORTS, LB_GETCURSEL, 0, 0), 0);
+         DialogDriver::SelectListBox(dialog, IDC_AUDIO_PORTS, 2);
+       },
+       IDOK, 2, 0},
+      {"a port that fails: the old one plays on, the dialog stays and says why",
+       [](HWND dialog) {
+         DialogDriver::SelectListBox(dialog, IDC_AUDIO_PORTS, 1);
+         DialogDriver::Press(dialog, IDOK);
+         EXPECT_TRUE(IsWindowVisible(dialog));
+       },
+       IDCANCEL, 2, 1},
+      {"the same saved port", nullptr, IDOK, 2, 1},
+  };
+  bool first = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    driver_.Then(row.edit, row.button, first ? "dialog_audio_ports" : "");
+    first = false;
+    EXPECT_TRUE(window_->DoCommand(ID_AUDIO_SETTINGS));
+    EXPECT_EQ(Audio().GetOutputPortIndex(), row.open_index);
+    EXPECT_TRUE(Audio().GetOutputPort() != nullptr);
+    EXPECT_EQ(interaction_.boxes.size(), row.warnings);
+  }
+  EXPECT_EQ(interaction_.Texts().front(),
+            "The audio port \"Broken Output\" could not be opened. The port \"None Output\" "
+            "plays on.");
+  EXPECT_TRUE(Audio().IsCurrentPortSaved());
+}
+
+TEST_F(VekPortDialogsTest, MidiPortsOpenAndCloseAsMarkedAndAFailureKeepsTheDialog) {
+  // Every port but the one that fails opened at start.
+  ASSERT_EQ(OpenMidiPorts(), (std::vector<bool>{true, true, false}));
+  // Port 0 closed.
+  driver_.Then(
+      [](HWND dialog) {
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETCOUNT, 0, 0), 3);
+        EXPECT_GT(SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETSEL, 0, 0), 0);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETSEL, 2, 0), 0);
+        DialogDriver::SelectListBox(dialog, IDC_MIDI_PORTS, 0, false);
+      },
+      IDOK, "dialog_midi_ports");
+  EXPECT_TRUE(window_->DoCommand(ID_MIDI_SETTINGS));
+  EXPECT_EQ(OpenMidiPorts(), (std::vector<bool>{false, true, false}));
+  const int saves = vek_.Factory()->saved_list_writes;
+  EXPECT_GT(saves, 0);
+
+  // Port 2 cannot open: the warning, the dialog stays, port 0 stays open, nothing saved.
+  driver_.Then(
+      [](HWND dialog) {
+        DialogDriver::SelectListBox(dialog, IDC_MIDI_PORTS, 0, true);
+        DialogDriver::SelectListBox(dialog, IDC_MIDI_PORTS, 2, true);
+        DialogDriver::Press(dialog, IDOK);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+      },
+      IDCANCEL);
+  EXPECT_TRUE(window_->DoCommand(ID_MIDI_SETTINGS));
+  EXPECT_EQ(interaction_.Texts(), std::vector<std::string>{"One or more ports could not be opened."});
+  EXPECT_EQ(OpenMidiPorts(), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(vek_.Factory()->saved_list_writes, saves);
+
+  // Everything deselected: all closed, an empty list saved.
+  driver_.Then([](HWND dialog) {
+    for (int port = 0; port < 3; ++port) DialogDriver::SelectListBox(dialog, IDC_MIDI_PORTS, port, false);
+  });
+  EXPECT_TRUE(window_->DoCommand(ID_MIDI_SETTINGS));
+  EXPECT_EQ(OpenMidiPorts(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(vek_.Factory()->saved_list, "");
 }
