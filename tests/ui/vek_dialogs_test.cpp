@@ -660,6 +660,10 @@ class StandalonePortFactory : public HeadlessPortFactory {
  public:
   using HeadlessPortFactory::HeadlessPortFactory;
   CMidiInputPort* CreateMidiInputPort() override { return new ThirdPortFails(); }
+  bool GetMidiPortName(int id, std::string& name) override {
+    name = "MIDI In " + std::to_string(id + 1);
+    return true;
+  }
 };
 
 class StandaloneVek : public LyrantHeadlessVek {
@@ -765,6 +769,9 @@ TEST_F(VekPortDialogsTest, MidiPortsOpenAndCloseAsMarkedAndAFailureKeepsTheDialo
   driver_.Then(
       [](HWND dialog) {
         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETCOUNT, 0, 0), 3);
+        char name[32] = {};
+        SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(name));
+        EXPECT_STREQ(name, "MIDI In 3");
         EXPECT_GT(SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETSEL, 0, 0), 0);
         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETSEL, 2, 0), 0);
         DialogDriver::SelectListBox(dialog, IDC_MIDI_PORTS, 0, false);
