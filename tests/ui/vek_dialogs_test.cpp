@@ -804,3 +804,30 @@ TEST_F(VekPortDialogsTest, MidiPortsOpenAndCloseAsMarkedAndAFailureKeepsTheDialo
   EXPECT_EQ(OpenMidiPorts(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(vek_.Factory()->saved_list, "");
 }
+
+// Learning needs only the current parameter, which the panel's controls set when touched: the
+// next controller that moves is linked to it, and the links dialog then lists it.
+TEST_F(VekMidiLinksTest, ALearnedLinkReachesTheList) {
+  ASSERT_TRUE(vek_.Document()->ReadMidiLinksText(""));
+  vek_.Document()->GetSynth()->SetCurrentParameter(lyrant_module_id(LyrantModule::volume), 1);
+  std::string label = "Learn &MIDI Link";
+  bool checkable = false, checked = false;
+  ASSERT_TRUE(window_->QueryCommand(ID_MIDI_LEARN_LINK, label, checkable, checked));
+  EXPECT_EQ(label, "Learn MIDI Link for Output Volume");
+  ASSERT_TRUE(window_->DoCommand(ID_MIDI_LEARN_LINK));
+  vek_.PostMidi(0, 0xB0, 74, 100);
+  std::vector<float> left, right;
+  vek_.RenderFrames(LyrantHeadlessVek::kBlock * 2, left, right);
+  const std::vector<std::string> links = Links();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].rfind("Volume 1 ", 0), 0u);
+  EXPECT_NE(links[0].find(" 74 "), std::string::npos);
+  driver_.Then(
+      [](HWND dialog) {
+        EXPECT_EQ(DialogDriver::ListRows(dialog, IDC_LINKS_LIST).size(), 1u);
+        EXPECT_NE(DialogDriver::ListRows(dialog, IDC_LINKS_LIST)[0].find(" | 74 | "),
+                  std::string::npos);
+      },
+      IDCANCEL);
+  EXPECT_TRUE(window_->DoCommand(ID_MIDI_EDIT_LINKS));
+}
