@@ -30,20 +30,12 @@ INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM
       EndDialog(dialog, IDCANCEL);
       return TRUE;
     case WM_COMMAND:
-      switch (LOWORD(wparam)) {
-        case IDC_ABOUT_LINK:
-          kiv_shell_open_file(kVekWebSiteAddress);
-          EndDialog(dialog, IDOK);
-          return TRUE;
-        case IDOK:
-          EndDialog(dialog, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
-        default:
-          return FALSE;
+      if (LOWORD(wparam) == IDC_ABOUT_LINK) {
+        kiv_shell_open_file(kVekWebSiteAddress);
+        EndDialog(dialog, IDOK);
+        return TRUE;
       }
+      return vek_dialog_ok_cancel(dialog, wparam, [] { return true; });
     default:
       return FALSE;
   }

@@ -25,5 +25,22 @@ Model* vek_dialog_model(HWND dialog, UINT message, LPARAM lparam) {
   return reinterpret_cast<Model*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
+// The two buttons of every dialog: OK ends it with IDOK when `confirm()` agrees (a dialog that
+// must stay open answers false), Cancel ends it with IDCANCEL. TRUE when the command was one of
+// them.
+template <class Confirm>
+INT_PTR vek_dialog_ok_cancel(HWND dialog, WPARAM wparam, Confirm confirm) {
+  switch (LOWORD(wparam)) {
+    case IDOK:
+      if (confirm()) EndDialog(dialog, IDOK);
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 // A control's whole text, however long.
 std::string vek_dialog_text(HWND dialog, int control_id);

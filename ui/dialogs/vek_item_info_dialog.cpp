@@ -139,15 +139,7 @@ INT_PTR CALLBACK ItemInfoProcedure(HWND dialog, UINT message, WPARAM wparam, LPA
       Initialize(dialog, *info);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK) {
-        if (Confirm(dialog, *info)) EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return vek_dialog_ok_cancel(dialog, wparam, [&] { return Confirm(dialog, *info); });
     default:
       return FALSE;
   }

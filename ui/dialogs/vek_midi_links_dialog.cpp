@@ -81,16 +81,10 @@ INT_PTR CALLBACK EditLinkProcedure(HWND dialog, UINT message, WPARAM wparam, LPA
       }
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK) {
+      return vek_dialog_ok_cancel(dialog, wparam, [&] {
         StoreEditor(dialog, *model);
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+        return true;
+      });
     default:
       return FALSE;
   }
@@ -231,15 +225,11 @@ INT_PTR CALLBACK LinksProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM
           ListView_DeleteAllItems(List(dialog));
           UpdateButtons(dialog);
           return TRUE;
-        case IDOK:
-          links->Apply();
-          EndDialog(dialog, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
         default:
-          return FALSE;
+          return vek_dialog_ok_cancel(dialog, wparam, [&] {
+            links->Apply();
+            return true;
+          });
       }
     default:
       return FALSE;

@@ -46,14 +46,9 @@ INT_PTR CALLBACK AudioProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
           }
           return TRUE;
-        case IDOK:
-          if (state->model->Apply(state->remembered)) EndDialog(dialog, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
         default:
-          return FALSE;
+          return vek_dialog_ok_cancel(
+              dialog, wparam, [&] { return state->model->Apply(state->remembered); });
       }
     default:
       return FALSE;
@@ -73,22 +68,14 @@ INT_PTR CALLBACK MidiProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     }
     case WM_COMMAND:
-      switch (LOWORD(wparam)) {
-        case IDOK: {
-          auto& entries = model->entries();
-          for (size_t index = 0; index < entries.size(); ++index) {
-            entries[index].selected =
-                SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETSEL, index, 0) > 0;
-          }
-          if (model->Apply()) EndDialog(dialog, IDOK);
-          return TRUE;
+      return vek_dialog_ok_cancel(dialog, wparam, [&] {
+        auto& entries = model->entries();
+        for (size_t index = 0; index < entries.size(); ++index) {
+          entries[index].selected =
+              SendDlgItemMessageA(dialog, IDC_MIDI_PORTS, LB_GETSEL, index, 0) > 0;
         }
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
-        default:
-          return FALSE;
-      }
+        return model->Apply();
+      });
     default:
       return FALSE;
   }

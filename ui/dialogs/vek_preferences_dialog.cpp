@@ -49,17 +49,10 @@ INT_PTR CALLBACK PreferencesProcedure(HWND dialog, UINT message, WPARAM wparam, 
       Initialize(dialog, *model->GetSnapshot());
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK) {
+      return vek_dialog_ok_cancel(dialog, wparam, [&] {
         Store(dialog, *model->GetSnapshot());
-        model->GetSnapshot()->Apply();
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+        return model->GetSnapshot()->Apply();
+      });
     default:
       return FALSE;
   }

@@ -23,16 +23,10 @@ INT_PTR CALLBACK TextEntryProcedure(HWND dialog, UINT message, WPARAM wparam, LP
       // Only the two buttons end the dialog.
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK) {
+      return vek_dialog_ok_cancel(dialog, wparam, [&] {
         model->text = vek_dialog_text(dialog, IDC_TEXT_EDIT);
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+        return true;
+      });
     default:
       return FALSE;
   }
