@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "kiv/core/kiv_diagnostics.h"
 #include "kiv/services/kiv_clock.h"
 
 intptr_t vek_run_dialog(KivWindowHandle owner, const char* template_name, DLGPROC procedure,
@@ -17,7 +18,9 @@ intptr_t vek_run_dialog(KivWindowHandle owner, const char* template_name, DLGPRO
   request.template_name = template_name;
   request.procedure = reinterpret_cast<void*>(procedure);
   request.model = model;
-  return kiv_interaction().RunModalDialog(request);
+  const intptr_t result = kiv_interaction().RunModalDialog(request);
+  if (result < 0) kiv_warning_text(owner, __FILE__, __LINE__, "The dialog could not be opened.");
+  return result;
 }
 
 std::string vek_dialog_text(HWND dialog, int control_id) {

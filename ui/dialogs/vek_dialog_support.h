@@ -10,7 +10,8 @@
 #include "kiv/core/kiv_interaction.h"
 
 // Runs the template (a name, or a number made with MAKEINTRESOURCE) with the model as creation
-// parameter; the value the procedure ended it with, -1 when it could not be made.
+// parameter; the value the procedure ended it with, -1 (after a warning) when it could not be
+// made.
 intptr_t vek_run_dialog(KivWindowHandle owner, const char* template_name, DLGPROC procedure,
                         void* model);
 
