@@ -32,7 +32,11 @@ intptr_t DialogDriver::Run(const KivModalDialogRequest& request) {
     steps_.pop_front();
   }
   g_pending.push_back(&active);
-  const intptr_t result = DialogBoxParamA(static_cast<HINSTANCE>(request.module),
+  // The program's module, as the hosts set it as the toolkit's instance (the icon of a template
+  // loads from there).
+  HINSTANCE module = static_cast<HINSTANCE>(request.module);
+  if (!module) module = GetModuleHandleA(nullptr);
+  const intptr_t result = DialogBoxParamA(module,
                                           request.template_name,
                                           static_cast<HWND>(request.owner), &Procedure,
                                           reinterpret_cast<LPARAM>(request.model));
