@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "modular/parameter.h"
@@ -155,13 +156,22 @@ struct SortContext {
   int column;
 };
 
+// While the list sorts, it answers only LVM_GETITEM reliably.
+std::string CellText(const SortContext& context, LPARAM row) {
+  char text[256] = {};
+  LVITEMA item = {};
+  item.mask = LVIF_TEXT;
+  item.iItem = static_cast<int>(row);
+  item.iSubItem = context.column;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  ListView_GetItem(context.list, &item);
+  return item.pszText ? item.pszText : "";
+}
+
 int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM context_data) {
-  const auto* context = reinterpret_cast<const SortContext*>(context_data);
-  char left[256] = {};
-  char right[256] = {};
-  ListView_GetItemText(context->list, static_cast<int>(first), context->column, left, 256);
-  ListView_GetItemText(context->list, static_cast<int>(second), context->column, right, 256);
-  return strcmp(left, right);
+  const auto& context = *reinterpret_cast<const SortContext*>(context_data);
+  return strcmp(CellText(context, first).c_str(), CellText(context, second).c_str());
 }
 
 void EditSelected(HWND dialog, VekMidiLinks& links) {
