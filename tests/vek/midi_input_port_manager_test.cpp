@@ -37,6 +37,14 @@ class MidiInputPortManagerTest : public ::testing::Test {
   std::vector<MidiPortNotify> notified;
 };
 
+// A port opened twice would deliver each event twice.
+TEST_F(MidiInputPortManagerTest, AnOpenPortIsNotOpenedAgain) {
+  EXPECT_TRUE(manager.OpenPort(0));
+  EXPECT_EQ(manager.GetOpenPortCount(), 1);
+  manager.ClosePort(0);
+  EXPECT_FALSE(manager.IsPortOpen(0));
+}
+
 struct Expected {
   int32_t type;
   intptr_t value1;

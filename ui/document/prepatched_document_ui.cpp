@@ -17,6 +17,8 @@
 #include "ui/browser/vek_browser.h"
 #include "ui/commands/vek_command_id.h"
 #include "ui/commands/vek_reentry_guard.h"
+#include "ui/dialogs/vek_midi_links.h"
+#include "ui/dialogs/vek_preferences_dialog.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/document/document_player.h"
 #include "ui/window/vek_deferred_commands.h"
@@ -25,6 +27,7 @@
 #include "vek/vek.h"
 #include "modules/analog/graph/prepatched_preset_modify_msg.h"
 #include "vek/vek_library_text.h"
+#include "vek/preferences_data.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_registry.h"
@@ -175,6 +178,10 @@ bool PrepatchedDocumentUi::QueryCommand(int command_id, std::string& label, bool
     case ID_PROGRAMS_RENAME_CURRENT:
     case ID_PROGRAMS_SWITCH_TO:
       return GetVek()->GetMidiBank() != nullptr;
+    case ID_MIDI_EDIT_LINKS:
+      return GetDocument()->GetSynth() != nullptr;
+    case ID_EDIT_PREFERENCES:
+      return true;
     default:
       return SynthDocumentUi::QueryCommand(command_id, label, checkable, checked);
   }
@@ -212,10 +219,29 @@ bool PrepatchedDocumentUi::DoCommand(int command_id) {
     case ID_PROGRAMS_SWITCH_TO:
       if (GetVek()->GetMidiBank()) SwitchToProgram();
       return true;
+    case ID_MIDI_EDIT_LINKS:
+      if (GetDocument()->GetSynth()) {
+        VekMidiLinks(GetWindow()->GetHandle(), GetDocument(), GetVek()->GetMidiContext()).Run();
+      }
+      return true;
+    case ID_EDIT_PREFERENCES:
+      EditPreferences();
+      return true;
     default:
       // Exit closes the window by posting: this UI outlives the call.
       return SynthDocumentUi::DoCommand(command_id);
   }
+}
+
+void PrepatchedDocumentUi::EditPreferences() {
+  int range_before = 0;
+  VekRegistry::GetPitchBendRange(range_before);
+  PreferencesData snapshot(GetWindow(), GetDocument());
+  VekPreferencesDialog(GetWindow()->GetHandle(), &snapshot).DoModal();
+  int range_after = 0;
+  VekRegistry::GetPitchBendRange(range_after);
+  // The synth reads the range when it is made.
+  if (range_after != range_before) prepatched_->RebuildSynthKeepingEdits();
 }
 
 void PrepatchedDocumentUi::RenameCurrentProgram() {

@@ -52,6 +52,7 @@ class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver, public 
   // cancelled or refused (with a message) because it is empty or taken under the parent.
   std::string AskNewName(const char* title, const std::string& proposal, int parent_id);
   int ParentOf(const KivDbRowPtr& node) const;
+  void EditPreferences();
   void RenameCurrentProgram();
   void SwitchToProgram();
 

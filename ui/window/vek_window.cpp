@@ -23,8 +23,7 @@
 
 namespace {
 
-// The timer's period, and how many ticks the CPU readout waits between two changes.
-constexpr int kTimerPeriod = 50;
+// How many ticks the CPU readout waits between two changes.
 constexpr int kCpuTicksBetweenChanges = 10;
 
 // Asks the window to run the audio port dialog outside the timer's tick.
@@ -63,7 +62,7 @@ void VekWindow::SetMenuBar(KivMenuBar* menu_bar) {
 
 bool VekWindow::Initialize(VekDb* database, bool use_splitter) {
   database_ = database;
-  SetPeriod(kTimerPeriod);
+  SetPeriod(VekRegistry::GetRefreshPeriod());
 
   toolbar_ = CreateToolbar();
   if (toolbar_) {

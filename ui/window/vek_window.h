@@ -13,6 +13,7 @@
 #include "kiv/core/kiv_msg.h"
 #include "kiv/gui/kiv_window.h"
 #include "library/kiv_db_row.h"
+#include "vek/preferences_data.h"
 
 class KivMenuBar;
 class KivSplitter;
@@ -34,7 +35,10 @@ constexpr int kVekSplitterFirstMinimum = 80;
 constexpr int kVekSplitterSecondMinimum = 200;
 constexpr int kVekSplitterThickness = 6;
 
-class VekWindow : public KivWindow, public KivObserver, public KivSubject {
+class VekWindow : public KivWindow,
+                  public KivObserver,
+                  public KivSubject,
+                  public PreferencesWindow {
  public:
   explicit VekWindow(Vek* vek);
   ~VekWindow() override;
@@ -56,6 +60,10 @@ class VekWindow : public KivWindow, public KivObserver, public KivSubject {
   void OnMessage(const KivMsg& message) override;
   void OnTimer() override;
   LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+  // What applying the preferences changes here: the tooltips and the refresh timer's period.
+  void EnableTooltips(bool enabled) override { KivWindow::EnableTooltips(enabled); }
+  void SetRefreshPeriod(int milliseconds) override { SetPeriod(milliseconds); }
+  bool IsPlugIn() const override;
 
   bool ShowBrowser();
   bool IsBrowserVisible() const;
@@ -117,6 +125,8 @@ class VekWindow : public KivWindow, public KivObserver, public KivSubject {
   void RestoreFactoryLibrary();
   void SaveAllPrograms();
   void RunAudioSettings();
+  void RunAudioControlPanel();
+  void AddMidiLink();
 
   Vek* vek_;
   std::map<SynthDocument*, SynthDocumentUi*> document_uis_;

@@ -12,10 +12,16 @@
 #include "library/vek_db.h"
 #include "library/vek_db_tree.h"
 #include "library/vek_db_user_config.h"
+#include "modular/modular.h"
+#include "modular/parameter.h"
 #include "modular/synth.h"
 #include "ui/browser/vek_browser.h"
 #include "ui/commands/vek_command_id.h"
 #include "ui/commands/vek_reentry_guard.h"
+#include "ui/dialogs/vek_about_dialog.h"
+#include "ui/dialogs/midi_controller_names.h"
+#include "ui/dialogs/vek_midi_links.h"
+#include "ui/dialogs/vek_port_choice.h"
 #include "ui/document/synth_document_ui.h"
 #include "ui/window/vek_deferred_commands.h"
 #include "ui/window/vek_window.h"
@@ -58,7 +64,21 @@ const char* const kRestoreQuestion[] = {
     "details.\n\n",
     "Are you sure that you want to restore the factory library?"};
 
+// A menu item's new text, keeping the accelerator's text after the tab.
+void Relabel(std::string& label, const std::string& text) {
+  const size_t tab = label.find('\t');
+  label = text + (tab == std::string::npos ? std::string() : label.substr(tab));
+}
+
+// The current parameter's label for the MIDI-link items (empty when there is none).
+std::string CurrentParameterLabel(const SynthDocument* document) {
+  const Synth* synth = document->GetSynth();
+  return document->GetParameterLabel(synth->GetCurrentModule(), synth->GetCurrentParameterId());
+}
+
 }  // namespace
+
+bool VekWindow::IsPlugIn() const { return vek_->IsPlugIn(); }
 
 bool VekWindow::QueryCommand(int command_id, std::string& label, bool& checkable,
                              bool& checked) {
@@ -117,20 +137,25 @@ bool VekWindow::QueryWindowCommand(int command_id, std::string& label, bool& che
     case ID_HELP_USER_MANUAL:
     case ID_MIDI_ALL_NOTES_OFF:
       return true;
-    case ID_MIDI_LEARN_LINK: {
+    case ID_HELP_ABOUT:
+      Relabel(label, std::string("&About ") + kVekProductDisplayName + "...");
+      return true;
+    case ID_AUDIO_SETTINGS:
+    case ID_MIDI_SETTINGS:
+      return !vek_->IsPlugIn();
+    case ID_AUDIO_CONTROL_PANEL:
+      return !vek_->IsPlugIn() && vek_->GetAudioPortManager().HasControlPanel();
+    case ID_MIDI_LEARN_LINK:
+    case ID_MIDI_ADD_LINK: {
       if (!IsMidiLinkLearnable()) return false;
-      const SynthDocument* document = vek_->GetCurrentDocument();
-      const Synth* synth = document->GetSynth();
-      const std::string parameter =
-          document->GetParameterLabel(synth->GetCurrentModule(), synth->GetCurrentParameterId());
-      if (!parameter.empty()) {
-        const size_t tab = label.find('\t');
-        label = "Learn MIDI Link for " + parameter +
-                (tab == std::string::npos ? std::string() : label.substr(tab));
-      }
+      const std::string parameter = CurrentParameterLabel(vek_->GetCurrentDocument());
+      if (parameter.empty()) return true;
+      Relabel(label, command_id == ID_MIDI_LEARN_LINK ? "Learn MIDI Link for " + parameter
+                                                      : "Add MIDI Link to " + parameter + "...");
       return true;
     }
     case ID_CONTEXT_LEARN_LINK:
+    case ID_CONTEXT_ADD_LINK:
       return IsMidiLinkLearnable();
     case ID_MIDI_FORGET_LINK:
     case ID_CONTEXT_FORGET_LINK:
@@ -170,6 +195,24 @@ bool VekWindow::DoWindowCommand(int command_id) {
     }
     case ID_MIDI_ALL_NOTES_OFF:
       vek_->RequestAllNotesOff();
+      return true;
+    case ID_HELP_ABOUT:
+      VekAboutDialog(GetHandle(), VekAboutDialog::kCreditStandalone, 0).DoModal();
+      return true;
+    case ID_AUDIO_SETTINGS:
+      if (!vek_->IsPlugIn()) VekAudioPortChoice(GetHandle(), &vek_->GetAudioPortManager()).Run();
+      return true;
+    case ID_MIDI_SETTINGS:
+      if (!vek_->IsPlugIn()) {
+        VekMidiPortChoice(GetHandle(), &vek_->GetMidiInputPortManager()).Run();
+      }
+      return true;
+    case ID_AUDIO_CONTROL_PANEL:
+      RunAudioControlPanel();
+      return true;
+    case ID_MIDI_ADD_LINK:
+    case ID_CONTEXT_ADD_LINK:
+      AddMidiLink();
       return true;
     case ID_MIDI_LEARN_LINK:
     case ID_CONTEXT_LEARN_LINK:
@@ -236,6 +279,41 @@ void VekWindow::SaveAllPrograms() {
 }
 
 void VekWindow::RunAudioSettings() { DoCommand(ID_AUDIO_SETTINGS); }
+
+void VekWindow::RunAudioControlPanel() {
+  AudioPortManager& ports = vek_->GetAudioPortManager();
+  if (vek_->IsPlugIn() || !ports.HasControlPanel()) return;
+  kiv_warning_text(GetHandle(), __FILE__, __LINE__,
+                   "The application may need to be closed before the modifications take effect.");
+  if (!ports.ShowControlPanel(GetHandle())) {
+    kiv_warning_text(GetHandle(), __FILE__, __LINE__,
+                     "Sorry, the latency configuration dialog was not found.");
+  }
+}
+
+void VekWindow::AddMidiLink() {
+  if (!IsMidiLinkLearnable()) return;
+  SynthDocument* document = vek_->GetCurrentDocument();
+  Synth* synth = document->GetSynth();
+  const t_module* module = synth->GetCurrentModule();
+  const int parameter_id = synth->GetCurrentParameterId();
+  std::unique_ptr<Parameter> parameter;
+  {
+    VekProcessingGuard guard(vek_, false);
+    if (const Parameter* current = synth->GetParameterObject(module->id, parameter_id)) {
+      parameter.reset(current->Clone());
+    }
+  }
+  constexpr int kModulationWheel = 1;
+  VekMidiLinkEdit editor(GetHandle());
+  if (!editor.Run(true, CurrentParameterLabel(document), kModulationWheel, kMidiDefaultChannel, 0,
+                  127, parameter.get())) {
+    return;
+  }
+  document->AddMidiLink(synth->GetModulePath(module), parameter_id, editor.controller,
+                        editor.channel, editor.minimum_position / 127.0f,
+                        editor.maximum_position / 127.0f);
+}
 
 bool VekWindow::OnKeyDown(KivKeyCode key, KivModifiers modifiers) {
   if (!IsStandalone()) return KivWindow::OnKeyDown(key, modifiers);

@@ -60,6 +60,8 @@ void CMidiInputPortManager::Shutdown() {
 
 bool CMidiInputPortManager::OpenPort(int port_id) {
   if (!factory_) return false;
+  // A port opened twice would deliver every event twice.
+  if (IsPortOpen(port_id)) return true;
   std::unique_ptr<CMidiInputPort> port(factory_->CreateMidiInputPort());
   if (!port || !port->Init(port_id, callback_, user_, this)) return false;
   ports_.push_back(std::move(port));

@@ -38,6 +38,7 @@ class CMidiInputPortManager {
   // then writes the registry.
   void SavePorts();
 
+  // Opens the port; an open port is left as it is (true).
   bool OpenPort(int port_id);
   // Closes and deletes the first open port with that id.
   void ClosePort(int port_id);
