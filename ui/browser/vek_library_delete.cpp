@@ -15,6 +15,9 @@
 
 namespace {
 
+// Stored rows go at once (DeleteByIdNow), also those somebody holds, so that the whole deletion
+// is written inside its unit of work: a failure rolls all of it back, and nothing of it is left
+// to happen later outside the unit.
 class SubtreeDeletion {
  public:
   explicit SubtreeDeletion(VekDb& db) : db_(db) {}
@@ -27,7 +30,7 @@ class SubtreeDeletion {
     db_.Tree().GetChildren(row->GetId(), children);
     for (const KivDbRowPtr& child : children) Delete(child);
     DeleteRecord(*row.As<VekDbTree>());
-    db_.Tree().DeleteById(row->GetId());
+    db_.Tree().DeleteByIdNow(row->GetId());
   }
 
   const std::set<int>& DeletedPatches() const { return deleted_patches_; }
@@ -40,19 +43,19 @@ class SubtreeDeletion {
       case VekDbTree::eInstrument:
       case VekDbTree::eLibrary:
         deleted_patches_.insert(item);
-        db_.Patches().DeleteById(item);
+        db_.Patches().DeleteByIdNow(item);
         break;
       case VekDbTree::ePreset:
         ClearDefaults(kPreset, item);
         if (db_.MidiPrograms().Exists()) db_.MidiPrograms().DeleteByPreset(item);
-        db_.Presets().DeleteById(item);
+        db_.Presets().DeleteByIdNow(item);
         break;
       case VekDbTree::eMidiLink:
         ClearDefaults(kMidiLink, item);
-        db_.MidiLinks().DeleteById(item);
+        db_.MidiLinks().DeleteByIdNow(item);
         break;
       case VekDbTree::ePerformance:
-        db_.Performances().DeleteById(item);
+        db_.Performances().DeleteByIdNow(item);
         break;
       default:
         break;

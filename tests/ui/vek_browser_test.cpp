@@ -1,0 +1,326 @@
+// The library browser in the real instrument window under Wine: the tree of the shipped library,
+// rows that come and go, deleting with its question and focus rule as one unit of work, copy and
+// paste through the real clipboard, and drags with the real mouse.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "kiv/gui/kiv_clipboard.h"
+#include "library/vek_db.h"
+#include "library/vek_db_patch.h"
+#include "library/vek_db_preset.h"
+#include "library/vek_db_tree.h"
+#include "tests/support/desktop.h"
+#include "tests/ui/vek_window_fixture.h"
+#include "ui/browser/vek_browser.h"
+#include "ui/browser/vek_browser_item.h"
+#include "ui/browser/vek_library_identity.h"
+#include "ui/browser/vek_row_id_text.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/dialogs/vek_text_entry_dialog.h"
+#include "ui/window/vek_synth_panel.h"
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BrowserTest : public VekWindowTest {
+ protected:
+  VekDb& Db() { return *vek_.GetDatabase(); }
+  VekDbTreeTable& Tree() { return Db().Tree(); }
+  KivDbRowPtr Instrument() { return Tree().GetByTypeAndItem(VekDbTree::eInstrument, 1); }
+
+  VekBrowser* Open() {
+    TestWindow* window = OpenWindow(false, false, false, Instrument());
+    return window ? window->GetBrowser() : nullptr;
+  }
+  VekBrowser* Browser() { return window_->GetBrowser(); }
+
+  // The node at the path of names below the instrument ("Factory/Bowed").
+  KivDbRowPtr Node(const std::string& path) {
+    KivDbRowPtr node = Instrument();
+    size_t start = 0;
+    while (node && start <= path.size()) {
+      const size_t slash = path.find('/', start);
+      const std::string name = path.substr(start, slash - start);
+      node = Tree().GetChildByName(node->GetId(), name);
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return node;
+  }
+
+  // The labels of the rows shown under the item (the top level for null), in order.
+  std::vector<std::string> Shown(VekBrowserItem* item) {
+    KivTreeView* tree = Browser()->GetTreeView();
+    std::vector<std::string> labels;
+    HTREEITEM row = item ? tree->GetChildHandle(item->GetHandle())
+                         : reinterpret_cast<HTREEITEM>(SendMessageA(
+                               tree->GetNativeWindow(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (; row; row = reinterpret_cast<HTREEITEM>(SendMessageA(
+               tree->GetNativeWindow(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(row)))) {
+      std::string text;
+      tree->GetItemObject(row)->GetText(text);
+      labels.push_back(text);
+    }
+    return labels;
+  }
+
+  VekBrowserItem* Select(const KivDbRowPtr& row) {
+    Browser()->RevealRow(row);
+    desktop::Pump();
+    return Browser()->FindItem(row->GetId());
+  }
+
+  KivDbRowPtr NewFolder(const std::string& name, const KivDbRowPtr& parent) {
+    return Tree().CreateItem(name, VekDbTree::eFolder, 0, parent->GetId(), false);
+  }
+
+  KivDbRowPtr NewPreset(const std::string& name, const KivDbRowPtr& parent) {
+    std::tm now = {};
+    const KivDbRowPtr preset =
+        Db().Presets().Create(parent->GetId(), name, "", "", "", "gain=1", now, now, 1);
+    return Tree().GetByTypeAndItem(VekDbTree::ePreset, preset->GetId());
+  }
+
+  bool Enabled(int command) {
+    std::string label;
+    bool checkable = false;
+    bool checked = false;
+    return window_->QueryCommand(command, label, checkable, checked);
+  }
+  std::string Label(int command) {
+    std::string label = "x\tCtrl+I";
+    bool checkable = false;
+    bool checked = false;
+    window_->QueryCommand(command, label, checkable, checked);
+    return label;
+  }
+};
+
+TEST(BrowserRowIdText, CarriesTheLibrarysIdentityAndReadsIdsUpToTheFirstOtherToken) {
+  EXPECT_EQ(vek_row_id_text("ab12", {12, 7}), "#ab12 12 7 ");
+  struct Case {
+    const char* text;
+    const char* identity;
+    std::vector<int> ids;
+  } cases[] = {
+      {"#ab12 12 7 ", "ab12", {12, 7}},
+      {"12 7 x 9", "", {12, 7}},
+      {"  #id\t3\n4 ", "id", {3, 4}},
+      {"#id 12x 4", "id", {}},
+      {"#id 99999999999 4", "id", {}},
+      {"", "", {}},
+  };
+  for (const Case& c : cases) {
+    const VekRowIdText parsed = vek_parse_row_id_text(c.text);
+    EXPECT_EQ(parsed.library_identity, c.identity) << c.text;
+    EXPECT_EQ(parsed.ids, c.ids) << c.text;
+  }
+}
+
+TEST(BrowserItemIcons, FollowTheKindAndOnlyFoldersInstrumentsModulesAndSubPatchesChangeWhenSelected) {
+  struct Case {
+    int kind, image, selected;
+  } cases[] = {
+      {1, -1, -1}, {2, 0, 7},  {3, 0, 7},  {4, 0, 7},  {5, -1, -1}, {6, 0, 7},
+      {7, 1, 8},   {8, 2, 9},  {9, 3, 3},  {10, 4, 10}, {11, -1, -1}, {12, 5, 5},
+      {13, 0, 7},  {14, -1, -1}, {15, 0, 7}, {16, 6, 6},  {17, 0, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VekBrowserItem::ImageOfKind(c.kind), c.image) << c.kind;
+    EXPECT_EQ(VekBrowserItem::SelectedImageOfKind(c.kind), c.selected) << c.kind;
+  }
+}
+
+TEST_F(BrowserTest, TheTreeShowsTheLibraryAndFollowsItsRows) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Shown(nullptr), (std::vector<std::string>{"Factory", "Imports"}));
+
+  // A row put directly under the root shows at once, in its sorted place.
+  NewFolder("Mine", Instrument());
+  EXPECT_EQ(Shown(nullptr), (std::vector<std::string>{"Factory", "Imports", "Mine"}));
+
+  // Revealing a deep row opens (and stores as open) the rows above it, and selects it.
+  NewPreset("Solo Cello", NewFolder("Bowed Strings", Node("Factory")));
+  const KivDbRowPtr cello = Node("Factory/Bowed Strings/Solo Cello");
+  VekBrowserItem* item = Select(cello);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsSelected());
+  EXPECT_TRUE(Node("Factory/Bowed Strings").As<VekDbTree>()->IsExpanded());
+  EXPECT_EQ(item->GetImageIndex(), 3);
+  EXPECT_FALSE(Browser()->FindItem(Node("Factory")->GetId())->IsEditable()) << "top level";
+
+  // A row stored under an open folder shows there; one deleted goes.
+  VekBrowserItem* bowed = Browser()->FindItem(Node("Factory/Bowed Strings")->GetId());
+  const KivDbRowPtr added = NewFolder("Added", Node("Factory/Bowed Strings"));
+  std::vector<std::string> under = Shown(bowed);
+  EXPECT_EQ(std::count(under.begin(), under.end(), "Added"), 1);
+  Tree().DeleteById(added->GetId());
+  under = Shown(bowed);
+  EXPECT_EQ(std::count(under.begin(), under.end(), "Added"), 0);
+
+  // Enter on a folder closes it, and it stays closed when the tree is built again; Enter on a
+  // preset hands it to the window.
+  Select(Node("Factory/Bowed Strings"));
+  desktop::KeyDown(VK_RETURN);
+  desktop::KeyUp(VK_RETURN);
+  desktop::Pump();
+  EXPECT_FALSE(Node("Factory/Bowed Strings").As<VekDbTree>()->IsExpanded());
+  Browser()->RefreshChildren(nullptr);
+  EXPECT_EQ(Shown(Browser()->FindItem(Node("Factory")->GetId())).size(),
+            static_cast<size_t>(Tree().CountChildren(Node("Factory")->GetId())));
+  EXPECT_EQ(Browser()->FindItem(cello->GetId()), nullptr) << "inside the closed folder";
+
+  // Renaming to another letter case keeps the row and stores the new name.
+  const KivDbRowPtr lead = NewPreset("Lead", Node("Factory"));
+  VekBrowserItem* shown = Select(lead);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->IsEditable());
+  shown->Rename("lead");
+  EXPECT_EQ(lead.As<VekDbTree>()->GetName(), "lead");
+  std::string label;
+  Browser()->FindItem(lead->GetId())->GetText(label);
+  EXPECT_EQ(label, "lead");
+
+  Select(Node("Factory/Bowed"));
+  EXPECT_EQ(Label(ID_FILE_OPEN_PRESET), "Open P&reset\tCtrl+I");
+  desktop::SaveScreenshot(window_->GetHandle(), "vek_browser_library");
+}
+
+TEST_F(BrowserTest, DeleteAsksTakesTheSubtreeWholeAndOnlyWithTheBrowserFocused) {
+  ASSERT_NE(Open(), nullptr);
+  const KivDbRowPtr doomed = NewFolder("Doomed", Node("Factory"));
+  const KivDbRowPtr inner = NewFolder("Inner", doomed);
+  const KivDbRowPtr kept = NewPreset("Kept Sound", inner);
+  const KivDbRowPtr first = NewPreset("First Sound", doomed);
+  const int preset_id = kept.As<VekDbTree>()->GetItem();
+  // Two instruments name the preset as their default.
+  std::tm now = {};
+  const KivDbRowPtr other = Db().Patches().Create(Node("Factory")->GetId(), "Other", "", "", "",
+                                                  "", now, now, false, 0, 2, preset_id, 0);
+  KivDbRowPtr patch = Db().Patches().GetById(1);
+  patch.As<VekDbPatch>()->SetDefaultPreset(Db().Presets().GetById(preset_id));
+  ASSERT_EQ(other.As<VekDbPatch>()->id_preset_defaut, preset_id);
+
+  // The panel holds the focus: Delete does nothing there, nor is it offered.
+  Select(doomed);
+  window_->GetSynthPanel()->RequestFocus();
+  SetFocus(window_->GetHandle());
+  desktop::Pump();
+  EXPECT_FALSE(Enabled(ID_EDIT_DELETE));
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_DELETE));
+  EXPECT_TRUE(interaction_.boxes.empty());
+  EXPECT_TRUE(Tree().GetById(doomed->GetId()));
+
+  // In the browser it asks first; No keeps everything.
+  Select(doomed);
+  EXPECT_TRUE(Enabled(ID_EDIT_DELETE));
+  interaction_.Answer(KivAnswer::No);
+  window_->DoCommand(ID_EDIT_DELETE);
+  ASSERT_EQ(interaction_.Texts(), (std::vector<std::string>{
+                                      "Do you want to delete \"Doomed\" and everything it contains?"}));
+  EXPECT_TRUE(Tree().GetById(doomed->GetId()));
+
+  // A failure half-way (the second preset's record refused) leaves the file byte for byte as it
+  // was, and the tree shows it all again.
+  Db().Exec(("CREATE TRIGGER refuse BEFORE DELETE ON Preset WHEN OLD.id_preset = " +
+             std::to_string(first.As<VekDbTree>()->GetItem()) +
+             " BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                .c_str());
+  const std::string before = FileBytes(Db().GetPath());
+  interaction_.boxes.clear();
+  interaction_.Answer(KivAnswer::Yes);
+  Select(doomed);
+  window_->DoCommand(ID_EDIT_DELETE);
+  ASSERT_EQ(interaction_.boxes.size(), 2u);
+  EXPECT_NE(interaction_.boxes[1].text.find("disk full"), std::string::npos);
+  EXPECT_TRUE(FileBytes(Db().GetPath()) == before);
+  EXPECT_TRUE(Tree().GetById(kept->GetId()));
+  EXPECT_EQ(Db().Patches().GetById(1).As<VekDbPatch>()->id_preset_defaut, preset_id);
+  ASSERT_NE(Browser()->FindItem(doomed->GetId()), nullptr);
+  EXPECT_EQ(Shown(Browser()->FindItem(doomed->GetId())),
+            (std::vector<std::string>{"First Sound", "Inner"}));
+
+  // Yes deletes the whole subtree with its records, and every instrument forgets the default.
+  Db().Exec("DROP TRIGGER refuse;");
+  interaction_.boxes.clear();
+  interaction_.Answer(KivAnswer::Yes);
+  Select(doomed);
+  window_->DoCommand(ID_EDIT_DELETE);
+  EXPECT_EQ(interaction_.boxes.size(), 1u);
+  for (const KivDbRowPtr& row : {doomed, inner, kept, first}) {
+    EXPECT_FALSE(Tree().GetById(row->GetId())) << row.As<VekDbTree>()->GetName();
+  }
+  EXPECT_FALSE(Db().Presets().GetById(preset_id));
+  EXPECT_EQ(Db().Patches().GetById(1).As<VekDbPatch>()->id_preset_defaut, 0);
+  EXPECT_EQ(Db().Patches().GetById(other->GetId()).As<VekDbPatch>()->id_preset_defaut, 0);
+  EXPECT_EQ(Browser()->FindItem(doomed->GetId()), nullptr);
+}
+
+TEST_F(BrowserTest, CopyAndPasteGoThroughTheRealClipboard) {
+  ASSERT_NE(Open(), nullptr);
+  const KivDbRowPtr hammer = Node("Factory/Hammer 1");
+  Select(hammer);
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_COPY));
+
+  // What the clipboard holds, read back as another program would.
+  std::string ids;
+  std::string document;
+  {
+    KivConsumerDataObject* data = KivClipboard::Instance().GetConsumer();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->GetTextAll(0, kiv_clipboard_row_ids(), ids));
+    EXPECT_TRUE(data->GetTextAll(0, kiv_clipboard_exchange_xml(), document));
+    KivClipboard::Instance().ReleaseConsumer(data);
+  }
+  EXPECT_EQ(ids, vek_row_id_text(vek_library_identity(Db()), {hammer->GetId()}));
+  EXPECT_NE(document.find("<lyrant-exchange-file"), std::string::npos);
+
+  // Into a folder of the same window.
+  const KivDbRowPtr bowed = NewFolder("Bowed Strings", Node("Factory"));
+  Select(bowed);
+  EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_PASTE));
+  const KivDbRowPtr pasted = Node("Factory/Bowed Strings/Hammer 1");
+  ASSERT_TRUE(pasted);
+  EXPECT_NE(pasted.As<VekDbTree>()->GetItem(), hammer.As<VekDbTree>()->GetItem()) << "a copy";
+  EXPECT_NE(Browser()->FindItem(pasted->GetId()), nullptr);
+
+  // Ids of another library are never pasted as rows: its exchange document is.
+  KivDataObject* foreign = KivClipboard::Instance().ReleaseProvider();
+  ASSERT_NE(foreign, nullptr);
+  foreign->SetText(0, kiv_clipboard_row_ids(), vek_row_id_text("another", {bowed->GetId()}));
+  foreign->SetText(0, kiv_clipboard_exchange_xml(), document);
+  ASSERT_TRUE(KivClipboard::Instance().SetProvider());
+  Select(hammer);
+  const int bowed_children = Tree().CountChildren(bowed->GetId());
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_PASTE));
+  const KivDbRowPtr folder = Node("Imports/Copy of Items");
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(Tree().GetChildByName(folder->GetId(), "Hammer 1"));
+  EXPECT_EQ(Tree().CountChildren(bowed->GetId()), bowed_children);
+  EXPECT_NE(Browser()->FindItem(folder->GetId()), nullptr) << "shown";
+
+  // Two rows selected: nothing to paste into.
+  Select(hammer);
+  VekBrowserItem* second = Browser()->FindItem(Node("Factory/Hammer 2")->GetId());
+  ASSERT_NE(second, nullptr);
+  Browser()->GetTreeView()->SetItemSelected(second->GetHandle(), true);
+  EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
+  KivClipboard::Instance().Shutdown();
+}
+
+}  // namespace
