@@ -64,7 +64,7 @@ class BrowserTest : public VekWindowTest {
 
   // The labels of the rows shown under the item (the top level for null), in order.
   std::vector<std::string> Shown(VekBrowserItem* item) {
-    KivTreeView* tree = Browser()->GetTreeView();
+    KivTreeView* tree = item ? item->GetTreeView() : Browser()->GetTreeView();
     std::vector<std::string> labels;
     HTREEITEM row = item ? tree->GetChildHandle(item->GetHandle())
                          : reinterpret_cast<HTREEITEM>(SendMessageA(
@@ -93,6 +93,57 @@ class BrowserTest : public VekWindowTest {
     const KivDbRowPtr preset =
         Db().Presets().Create(parent->GetId(), name, "", "", "", "gain=1", now, now, 1);
     return Tree().GetByTypeAndItem(VekDbTree::ePreset, preset->GetId());
+  }
+
+  // The middle of the row's label in the tree's client area.
+  static POINT RowPoint(VekBrowser* browser, VekBrowserItem* item) {
+    RECT rect = {};
+    *reinterpret_cast<HTREEITEM*>(&rect) = item->GetHandle();
+    SendMessageA(browser->GetTreeView()->GetNativeWindow(), TVM_GETITEMRECT, TRUE,
+                 reinterpret_cast<LPARAM>(&rect));
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  }
+
+  // Drags the row with the real mouse onto the target row (of the same or another browser); OLE's
+  // own drag loop runs it. With Ctrl the loop's part is played here through the window's drop
+  // target, reporting Ctrl held: the display server of the tests resets the modifier keys at
+  // every pointer event, so the real loop never sees Ctrl down.
+  void DragRow(VekBrowser* from, VekBrowserItem* row, TestWindow* to_window, VekBrowser* to,
+               VekBrowserItem* target, bool copy) {
+    HWND source = from->GetTreeView()->GetNativeWindow();
+    HWND destination = to->GetTreeView()->GetNativeWindow();
+    const POINT press = RowPoint(from, row);
+    const POINT drop = RowPoint(to, target);
+    interaction_.drag_loop = [&](void* data, void* drop_source, unsigned long allowed,
+                                 unsigned long* effect) {
+      if (copy) {
+        POINT screen = drop;
+        ClientToScreen(destination, &screen);
+        const POINTL at = {screen.x, screen.y};
+        IDropTarget* target_window = to_window;
+        auto* com = static_cast<IDataObject*>(data);
+        DWORD shown = allowed;
+        target_window->DragEnter(com, MK_LBUTTON | MK_CONTROL, at, &shown);
+        shown = allowed;
+        target_window->DragOver(MK_LBUTTON | MK_CONTROL, at, &shown);
+        shown = allowed;
+        target_window->Drop(com, MK_CONTROL, at, &shown);
+        *effect = shown;
+        return KivDragLoopResult::Dropped;
+      }
+      // The pointer reaches the target and the button comes up before the loop looks: the loop
+      // reads the pointer and the button as they are.
+      desktop::SendMouseOnly(destination, drop.x - 3, drop.y, 0);
+      desktop::SendMouseOnly(destination, drop.x, drop.y, 0);
+      desktop::SendMouseOnly(destination, drop.x, drop.y, MOUSEEVENTF_LEFTUP);
+      return interaction_.KivInteraction::RunDragLoop(data, drop_source, allowed, effect);
+    };
+    desktop::MouseMove(source, press.x, press.y);
+    desktop::LeftDown(source, press.x, press.y);
+    desktop::MouseMove(source, press.x + 12, press.y + 12);
+    if (copy) desktop::LeftUp(source, press.x + 12, press.y + 12);
+    desktop::Pump();
+    interaction_.drag_loop = nullptr;
   }
 
   bool Enabled(int command) {
@@ -321,6 +372,63 @@ TEST_F(BrowserTest, CopyAndPasteGoThroughTheRealClipboard) {
   Browser()->GetTreeView()->SetItemSelected(second->GetHandle(), true);
   EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
   KivClipboard::Instance().Shutdown();
+}
+
+
+TEST_F(BrowserTest, RowsDragWithTheRealMouseBetweenFoldersAndWindows) {
+  ASSERT_NE(Open(), nullptr);
+  const KivDbRowPtr source = NewFolder("Source", Node("Factory"));
+  const KivDbRowPtr target = NewFolder("Target", Node("Factory"));
+  const KivDbRowPtr moved = NewPreset("Moved", source);
+  const KivDbRowPtr copied = NewPreset("Copied", source);
+  const KivDbRowPtr travelled = NewPreset("Travelled", source);
+  Select(moved);
+  Select(target);
+
+  // A move between two folders of one window.
+  Select(moved);
+  DragRow(Browser(), Browser()->FindItem(moved->GetId()), window_.get(), Browser(),
+          Browser()->FindItem(target->GetId()), false);
+  EXPECT_EQ(interaction_.drag_loops, 1);
+  EXPECT_EQ(moved.As<VekDbTree>()->GetParentId(), target->GetId());
+  ASSERT_NE(Browser()->FindItem(target->GetId()), nullptr);
+  EXPECT_EQ(Shown(Browser()->FindItem(target->GetId())), std::vector<std::string>{"Moved"});
+  EXPECT_EQ(Shown(Browser()->FindItem(source->GetId())),
+            (std::vector<std::string>{"Copied", "Travelled"}));
+
+  // With Ctrl held, a copy; it shows at once.
+  Select(copied);
+  DragRow(Browser(), Browser()->FindItem(copied->GetId()), window_.get(), Browser(),
+          Browser()->FindItem(target->GetId()), true);
+  EXPECT_EQ(copied.As<VekDbTree>()->GetParentId(), source->GetId()) << "the original stays";
+  const KivDbRowPtr copy = Tree().GetChildByName(target->GetId(), "Copied");
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy.As<VekDbTree>()->GetItem(), copied.As<VekDbTree>()->GetItem());
+  EXPECT_NE(Browser()->FindItem(copy->GetId()), nullptr);
+
+  // A move into a folder of a second window over the same library; both windows follow.
+  TestWindow second(&vek_, false);
+  second.instrument_row = Instrument();
+  ASSERT_TRUE(second.Create(nullptr, "Second", VekWindow::DefaultEditorSize(), nullptr, nullptr,
+                            KivBackground(KivBackground::kFace)));
+  second.Show(true);
+  ASSERT_TRUE(second.Initialize(&Db(), false));
+  SetWindowPos(second.GetHandle(), nullptr, 0, 620, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(window_->GetHandle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  desktop::Pump();
+  second.GetBrowser()->RevealRow(target);
+  desktop::Activate(window_->GetHandle());
+  Select(travelled);
+  DragRow(Browser(), Browser()->FindItem(travelled->GetId()), &second, second.GetBrowser(),
+          second.GetBrowser()->FindItem(target->GetId()), false);
+  EXPECT_EQ(travelled.As<VekDbTree>()->GetParentId(), target->GetId());
+  EXPECT_NE(second.GetBrowser()->FindItem(travelled->GetId()), nullptr);
+  EXPECT_EQ(Shown(Browser()->FindItem(source->GetId())), std::vector<std::string>{"Copied"})
+      << "the first window rebuilt the folder the row left";
+  EXPECT_EQ(Shown(second.GetBrowser()->FindItem(target->GetId())),
+            (std::vector<std::string>{"Copied", "Moved", "Travelled"}));
+  desktop::SaveScreenshot(second.GetHandle(), "vek_browser_second_window");
+  second.Destroy();
 }
 
 }  // namespace

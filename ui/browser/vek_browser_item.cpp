@@ -8,6 +8,7 @@
 #include "kiv/controls/kiv_tree_view.h"
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_data_object.h"
+#include "kiv/gui/kiv_drag_drop.h"
 #include "library/vek_db.h"
 #include "library/vek_import.h"
 #include "ui/browser/vek_browser.h"
@@ -133,7 +134,8 @@ void VekBrowserItem::Rename(const char* text) {
   }
 }
 
-bool VekBrowserItem::CopyRequested() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
+// Ctrl as the drag loop reported it with the drag.
+bool VekBrowserItem::CopyRequested() { return (kiv_drop_key_state() & MK_CONTROL) != 0; }
 
 bool VekBrowserItem::DroppedRows(KivDataObject* data, std::list<KivDbRowPtr>& rows) {
   rows.clear();
