@@ -375,6 +375,54 @@ TEST_F(BrowserTest, CopyAndPasteGoThroughTheRealClipboard) {
 }
 
 
+// A process with another library copies a row; here it arrives as a copy made from its exchange
+// document, never as the other library's row ids.
+TEST_F(BrowserTest, RowsOfAnotherProcesssLibraryArriveAsCopies) {
+  ASSERT_NE(Open(), nullptr);
+  char command[] = LYRANT_CLIPBOARD_HELPER;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
+  // The helper has no window of this thread's to wait for: its exit is the event.
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
+         WAIT_OBJECT_0 + 1) {
+    desktop::Pump(0);
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_EQ(code, 0u);
+
+  std::string ids;
+  {
+    KivConsumerDataObject* data = KivClipboard::Instance().GetConsumer();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->GetTextAll(0, kiv_clipboard_row_ids(), ids));
+    KivClipboard::Instance().ReleaseConsumer(data);
+  }
+  const VekRowIdText parsed = vek_parse_row_id_text(ids);
+  EXPECT_NE(parsed.library_identity, vek_library_identity(Db()));
+  ASSERT_EQ(parsed.ids.size(), 1u);
+  EXPECT_TRUE(Browser()->RowsFromIdText(ids).empty());
+
+  // With nothing selected the copies land in a new folder under the imports folder.
+  Browser()->GetTreeView()->ClearSelection();
+  EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_PASTE));
+  const KivDbRowPtr folder = Node("Imports/Copy of Items");
+  ASSERT_TRUE(folder);
+  std::list<KivDbRowPtr> pasted;
+  Tree().GetDescendants(folder->GetId(), pasted);
+  std::vector<std::string> names;
+  for (const KivDbRowPtr& row : pasted) names.push_back(row.As<VekDbTree>()->GetName());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Foreign Sound"), names.end());
+  EXPECT_NE(Browser()->FindItem(folder->GetId()), nullptr);
+  desktop::SaveScreenshot(window_->GetHandle(), "vek_browser_pasted_from_another_library");
+}
+
 TEST_F(BrowserTest, RowsDragWithTheRealMouseBetweenFoldersAndWindows) {
   ASSERT_NE(Open(), nullptr);
   const KivDbRowPtr source = NewFolder("Source", Node("Factory"));
