@@ -36,6 +36,23 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Answers the file dialogs with fixed paths (the rest as the fixture's script does).
+class FileDialogs : public ScriptedInteraction {
+ public:
+  std::string open_file;
+  std::string save_file;
+  std::string proposed_name;
+  bool ShowOpenFileDialog(KivOpenFileRequest& request) override {
+    request.files = open_file;
+    return !open_file.empty();
+  }
+  bool ShowSaveFileDialog(KivSaveFileRequest& request) override {
+    proposed_name = request.initial_name;
+    request.file = save_file;
+    return !save_file.empty();
+  }
+};
+
 class BrowserTest : public VekWindowTest {
  protected:
   VekDb& Db() { return *vek_.GetDatabase(); }
@@ -421,6 +438,44 @@ TEST_F(BrowserTest, RowsOfAnotherProcesssLibraryArriveAsCopies) {
   EXPECT_NE(std::find(names.begin(), names.end(), "Foreign Sound"), names.end());
   EXPECT_NE(Browser()->FindItem(folder->GetId()), nullptr);
   desktop::SaveScreenshot(window_->GetHandle(), "vek_browser_pasted_from_another_library");
+}
+
+// Export writes the selected rows to the chosen file as one exchange document, which the
+// library's reader and xmllint take; Import brings the file back as a new folder.
+TEST_F(BrowserTest, ExportAndImportGoThroughTheBrowsersCommands) {
+  ASSERT_NE(Open(), nullptr);
+  const KivDbRowPtr folder = NewFolder("Export Me", Node("Factory"));
+  NewPreset("First", folder);
+  NewPreset("Caf\xC3\xA9 & <Bar>", NewFolder("Inner", folder));
+  FileDialogs dialogs;
+  dialogs.save_file = desktop::OutputPath("exported.lxf");
+  DeleteFileA(dialogs.save_file.c_str());
+  Select(folder);
+  EXPECT_TRUE(Enabled(ID_FILE_EXPORT));
+  EXPECT_TRUE(window_->DoCommand(ID_FILE_EXPORT));
+  EXPECT_EQ(dialogs.proposed_name, "Export Me.lxf");
+  const std::string written = FileBytes(dialogs.save_file);
+  ASSERT_NE(written.find("<lyrant-exchange-file"), std::string::npos);
+  EXPECT_NE(written.find("Caf\xC3\xA9 &amp; &lt;Bar&gt;"), std::string::npos);
+  // xmllint checks the file after this test (ui_browser_export_xmllint): a Unix program started
+  // from Wine reports no exit code.
+
+  // Import through the command: the file's items come back under a new folder of Imports.
+  dialogs.open_file = dialogs.save_file;
+  EXPECT_TRUE(Enabled(ID_FILE_IMPORT));
+  EXPECT_TRUE(window_->DoCommand(ID_FILE_IMPORT));
+  const KivDbRowPtr imported = Node("Imports/exported");
+  ASSERT_TRUE(imported);
+  std::list<KivDbRowPtr> rows;
+  Tree().GetDescendants(imported->GetId(), rows);
+  std::vector<std::string> names;
+  for (const KivDbRowPtr& row : rows) names.push_back(row.As<VekDbTree>()->GetName());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Caf\xC3\xA9 & <Bar>", "Export Me", "First", "Inner"}));
+  VekBrowserItem* shown = Browser()->FindItem(imported->GetId());
+  ASSERT_NE(shown, nullptr) << "revealed";
+  EXPECT_TRUE(shown->IsSelected());
 }
 
 TEST_F(BrowserTest, RowsDragWithTheRealMouseBetweenFoldersAndWindows) {
