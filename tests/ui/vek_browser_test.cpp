@@ -163,6 +163,28 @@ class BrowserTest : public VekWindowTest {
     interaction_.drag_loop = nullptr;
   }
 
+  // Every open row of the tree (and the top level) shows exactly the rows the library holds
+  // below it; the first row that does not is named.
+  std::string TreeDiffersFromLibrary(VekBrowserItem* item) {
+    const int id = item ? item->GetRow()->GetId() : Instrument()->GetId();
+    if (item && !item->KivTreeViewItem::IsExpanded()) return "";
+    std::list<KivDbRowPtr> rows;
+    Tree().GetChildren(id, rows);
+    std::vector<std::string> stored;
+    for (const KivDbRowPtr& row : rows) stored.push_back(row.As<VekDbTree>()->GetName());
+    std::vector<std::string> shown = Shown(item);
+    std::sort(stored.begin(), stored.end());
+    std::sort(shown.begin(), shown.end());
+    if (stored != shown) return item ? item->Node().GetName() : "the top level";
+    for (const KivDbRowPtr& row : rows) {
+      VekBrowserItem* child = Browser()->FindItem(row->GetId());
+      if (!child) return row.As<VekDbTree>()->GetName() + " (no item)";
+      const std::string differs = TreeDiffersFromLibrary(child);
+      if (!differs.empty()) return differs;
+    }
+    return "";
+  }
+
   bool Enabled(int command) {
     std::string label;
     bool checkable = false;
@@ -476,6 +498,64 @@ TEST_F(BrowserTest, ExportAndImportGoThroughTheBrowsersCommands) {
   VekBrowserItem* shown = Browser()->FindItem(imported->GetId());
   ASSERT_NE(shown, nullptr) << "revealed";
   EXPECT_TRUE(shown->IsSelected());
+}
+
+// A write the library refuses half-way through a paste, a move or an import leaves the file byte
+// for byte as it was, and the tree shows what the file holds.
+TEST_F(BrowserTest, AFaultHalfWayLeavesTheFileAsItWasAndTheTreeShowingIt) {
+  ASSERT_NE(Open(), nullptr);
+  const KivDbRowPtr source = NewFolder("Source", Node("Factory"));
+  const KivDbRowPtr target = NewFolder("Target", Node("Factory"));
+  const KivDbRowPtr first = NewPreset("First", source);
+  NewPreset("Refused", source);
+  Select(first);
+  Select(target);
+  // The row named "Refused" can be neither stored anew nor moved.
+  Db().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON Arbre WHEN NEW.nom = 'Refused' "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  Db().Exec("CREATE TRIGGER refuse_move BEFORE UPDATE OF parent ON Arbre WHEN OLD.nom = "
+            "'Refused' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  const std::string exported = desktop::OutputPath("refused.lxf");
+  {
+    FileDialogs dialogs;
+    dialogs.save_file = exported;
+    Select(source);
+    ASSERT_TRUE(window_->DoCommand(ID_FILE_EXPORT));
+  }
+  window_->DoCommand(ID_EDIT_COPY);
+  const std::string before = FileBytes(Db().GetPath());
+
+  // Paste of the folder into the target.
+  Select(target);
+  window_->DoCommand(ID_EDIT_PASTE);
+  EXPECT_TRUE(FileBytes(Db().GetPath()) == before) << "paste";
+  EXPECT_EQ(TreeDiffersFromLibrary(nullptr), "");
+  EXPECT_EQ(Tree().CountChildren(target->GetId()), 0);
+
+  // Move of both presets by a drag.
+  Select(first);
+  Browser()->GetTreeView()->SetItemSelected(
+      Browser()->FindItem(Node("Factory/Source/Refused")->GetId())->GetHandle(), true);
+  DragRow(Browser(), Browser()->FindItem(first->GetId()), window_.get(), Browser(),
+          Browser()->FindItem(target->GetId()), false);
+  EXPECT_TRUE(FileBytes(Db().GetPath()) == before) << "move";
+  EXPECT_EQ(TreeDiffersFromLibrary(nullptr), "");
+  EXPECT_EQ(first.As<VekDbTree>()->GetParentId(), source->GetId());
+
+  // Import of the exported folder.
+  std::vector<std::string> warnings = interaction_.Texts();
+  {
+    FileDialogs dialogs;
+    dialogs.open_file = exported;
+    window_->DoCommand(ID_FILE_IMPORT);
+    for (const std::string& text : dialogs.Texts()) warnings.push_back(text);
+  }
+  EXPECT_TRUE(FileBytes(Db().GetPath()) == before) << "import";
+  EXPECT_EQ(TreeDiffersFromLibrary(nullptr), "");
+  EXPECT_FALSE(Node("Imports/refused"));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Could not import or paste preset.",
+                                                  "Could not move the items.\ndisk full",
+                                                  "Could not import preset Refused."}));
 }
 
 TEST_F(BrowserTest, RowsDragWithTheRealMouseBetweenFoldersAndWindows) {
