@@ -459,6 +459,7 @@ TEST_F(BrowserTest, RowsOfAnotherProcesssLibraryArriveAsCopies) {
   for (const KivDbRowPtr& row : pasted) names.push_back(row.As<VekDbTree>()->GetName());
   EXPECT_NE(std::find(names.begin(), names.end(), "Foreign Sound"), names.end());
   EXPECT_NE(Browser()->FindItem(folder->GetId()), nullptr);
+  desktop::Pump();
   desktop::SaveScreenshot(window_->GetHandle(), "vek_browser_pasted_from_another_library");
 }
 

@@ -98,6 +98,8 @@ class VekBrowser : public KivActiveRect, public KivObserver, public VekImportBro
   std::list<KivDbRowPtr> SelectedRows();
   // Whether the keyboard focus is in the browser (its tree or its label edit).
   bool HoldsFocus();
+  // Whether a row's label is being edited in the tree.
+  bool IsEditingLabel() { return tree_view_.GetNativeWindow() && tree_view_.IsEditingLabel(); }
 
   static void SetItemInfoDialog(VekItemInfoDialog dialog);
 
@@ -120,7 +122,6 @@ class VekBrowser : public KivActiveRect, public KivObserver, public VekImportBro
   // Rebuilds the container that shows the row (the top level for rows under the root).
   void RefreshParentOf(int parent_id);
   KivWindowHandle Owner();
-  bool IsEditingLabel() { return tree_view_.GetNativeWindow() && tree_view_.IsEditingLabel(); }
   int SelectedCount();
 
   Vek* vek_ = nullptr;
