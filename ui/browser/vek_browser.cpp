@@ -108,6 +108,9 @@ VekBrowser::VekBrowser() = default;
 VekBrowser::~VekBrowser() {
   if (tree_table_) tree_table_->KivSubject::Detach(this);
   tree_table_ = nullptr;
+  ready_ = false;
+  // The rows' items leave the item map as they go: before the map does.
+  tree_view_.Destroy();
 }
 
 bool VekBrowser::Create(KivActiveRect* parent, const KivPoint& position, const KivSize& size,
@@ -639,10 +642,9 @@ bool VekBrowser::BeginDrag(KivDataObject* data, int index) {
     const std::list<KivDbRowPtr> rows = SelectedRows();
     drag_selection_.assign(rows.begin(), rows.end());
     data->SetText(0, kiv_clipboard_row_ids(), IdTextOf(rows));
-    // Without its exchange document the drag still moves rows inside this library.
+    // Without its exchange document the drag still moves and copies rows inside this library.
     const std::string document = ExchangeTextOf(rows);
-    if (document.empty()) return false;
-    data->SetText(0, kiv_clipboard_exchange_xml(), document);
+    if (!document.empty()) data->SetText(0, kiv_clipboard_exchange_xml(), document);
     return true;
   } catch (const std::exception&) {
     return false;
