@@ -244,18 +244,18 @@ TEST_F(BrowserTest, TheTreeShowsTheLibraryAndFollowsItsRows) {
   EXPECT_EQ(Shown(nullptr), (std::vector<std::string>{"Factory", "Imports", "Mine"}));
 
   // Revealing a deep row opens (and stores as open) the rows above it, and selects it.
-  NewPreset("Solo Cello", NewFolder("Bowed Strings", Node("Factory")));
-  const KivDbRowPtr cello = Node("Factory/Bowed Strings/Solo Cello");
+  NewPreset("Solo Cello", NewFolder("Test Strings", Node("Factory")));
+  const KivDbRowPtr cello = Node("Factory/Test Strings/Solo Cello");
   VekBrowserItem* item = Select(cello);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->IsSelected());
-  EXPECT_TRUE(Node("Factory/Bowed Strings").As<VekDbTree>()->IsExpanded());
+  EXPECT_TRUE(Node("Factory/Test Strings").As<VekDbTree>()->IsExpanded());
   EXPECT_EQ(item->GetImageIndex(), 3);
   EXPECT_FALSE(Browser()->FindItem(Node("Factory")->GetId())->IsEditable()) << "top level";
 
   // A row stored under an open folder shows there; one deleted goes.
-  VekBrowserItem* bowed = Browser()->FindItem(Node("Factory/Bowed Strings")->GetId());
-  const KivDbRowPtr added = NewFolder("Added", Node("Factory/Bowed Strings"));
+  VekBrowserItem* bowed = Browser()->FindItem(Node("Factory/Test Strings")->GetId());
+  const KivDbRowPtr added = NewFolder("Added", Node("Factory/Test Strings"));
   std::vector<std::string> under = Shown(bowed);
   EXPECT_EQ(std::count(under.begin(), under.end(), "Added"), 1);
   Tree().DeleteById(added->GetId());
@@ -264,11 +264,11 @@ TEST_F(BrowserTest, TheTreeShowsTheLibraryAndFollowsItsRows) {
 
   // Enter on a folder closes it, and it stays closed when the tree is built again; Enter on a
   // preset hands it to the window.
-  Select(Node("Factory/Bowed Strings"));
+  Select(Node("Factory/Test Strings"));
   desktop::KeyDown(VK_RETURN);
   desktop::KeyUp(VK_RETURN);
   desktop::Pump();
-  EXPECT_FALSE(Node("Factory/Bowed Strings").As<VekDbTree>()->IsExpanded());
+  EXPECT_FALSE(Node("Factory/Test Strings").As<VekDbTree>()->IsExpanded());
   Browser()->RefreshChildren(nullptr);
   EXPECT_EQ(Shown(Browser()->FindItem(Node("Factory")->GetId())).size(),
             static_cast<size_t>(Tree().CountChildren(Node("Factory")->GetId())));
@@ -380,11 +380,11 @@ TEST_F(BrowserTest, CopyAndPasteGoThroughTheRealClipboard) {
   EXPECT_NE(document.find("<lyrant-exchange-file"), std::string::npos);
 
   // Into a folder of the same window.
-  const KivDbRowPtr bowed = NewFolder("Bowed Strings", Node("Factory"));
+  const KivDbRowPtr bowed = NewFolder("Test Strings", Node("Factory"));
   Select(bowed);
   EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
   EXPECT_TRUE(window_->DoCommand(ID_EDIT_PASTE));
-  const KivDbRowPtr pasted = Node("Factory/Bowed Strings/Hammer 1");
+  const KivDbRowPtr pasted = Node("Factory/Test Strings/Hammer 1");
   ASSERT_TRUE(pasted);
   EXPECT_NE(pasted.As<VekDbTree>()->GetItem(), hammer.As<VekDbTree>()->GetItem()) << "a copy";
   EXPECT_NE(Browser()->FindItem(pasted->GetId()), nullptr);
