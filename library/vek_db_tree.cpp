@@ -192,10 +192,13 @@ void VekDbTree::Rename(const std::string& new_name, const VekDbReplacement& repl
   const std::string old_folded = nom_minuscule;
   KivDbTransaction transaction(tree_table->GetVekDb());
   try {
+    // The name is taken over after the look-ups, which read the node back from the file (a
+    // change of letter case alone would otherwise be read back to the old name and lost).
+    const std::string folded = fold_name(new_name);
+    tree_table->CarryOutReplacement(replacement, parent, folded, GetId());
+    tree_table->FreeNameOfDeletedChild(parent, folded, GetId());
     nom = new_name;
-    nom_minuscule = fold_name(new_name);
-    tree_table->CarryOutReplacement(replacement, parent, nom_minuscule, GetId());
-    tree_table->FreeNameOfDeletedChild(parent, nom_minuscule, GetId());
+    nom_minuscule = folded;
     tree_table->UpdateColumns2(*this, "nom", "nom_minuscule");
     if (type == eLibrary) RenameSubPatchReferences(old_name, nom);
   } catch (...) {

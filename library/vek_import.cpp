@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sstream>
 
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/services/kiv_file_utils.h"
@@ -185,6 +186,10 @@ bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) 
                   "Cannot import %s\nThe compressed file is damaged.", shown.c_str());
       return false;
   }
+  return Acceptable(parser, parsed, shown) && ImportParsed(parser, import_folder_id) >= 1;
+}
+
+bool VekImport::Acceptable(const VekXmlParser& parser, bool parsed, const std::string& shown) {
   // Nothing of a document that is not well-formed is stored.
   if (!parsed) {
     kiv_warning(owner_window_, kSource, __LINE__,
@@ -201,7 +206,27 @@ bool VekImport::ReadExchangeFile(const std::string& path, int import_folder_id) 
                 shown.c_str(), known_format ? parser.app_version_major : parser.version);
     return false;
   }
-  return ImportParsed(parser, import_folder_id) >= 1;
+  return true;
+}
+
+KivDbRowPtr VekImport::ImportText(const std::string& text, const std::string& folder_name) {
+  VekBusyCursor busy;
+  std::istringstream in(text);
+  VekXmlParser parser;
+  const bool parsed = parser.Parse(in);
+  try {
+    KivDbTransaction unit(Db());
+    KivDbRowPtr folder = CreateImportFolder(folder_name);
+    if (!Acceptable(parser, parsed, folder_name) || ImportParsed(parser, folder->GetId()) < 1) {
+      return KivDbRowPtr();  // the unit takes the folder back
+    }
+    unit.Commit();
+    return folder;
+  } catch (const std::exception& e) {
+    kiv_warning(owner_window_, kSource, __LINE__, "Cannot import %s\n%s",
+                vek_box_text(folder_name).c_str(), e.what());
+    return KivDbRowPtr();
+  }
 }
 
 // ---- storing a parsed document

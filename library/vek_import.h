@@ -75,6 +75,11 @@ class VekImport {
   // the file cannot be read, is no exchange document, comes from a newer version or holds
   // nothing to store (each reported).
   bool ReadExchangeFile(const std::string& path, int import_folder_id);
+  // Stores an exchange document held as text (data of another library pasted or dropped) in a
+  // new folder of that name under the imports root, as one unit of work; the folder, or null
+  // (reported; nothing stored) when the text is no document this version takes or the library
+  // refused a write.
+  KivDbRowPtr ImportText(const std::string& text, const std::string& folder_name);
   // Stores a parsed document under the import folder: the number of rows created, or -1 when
   // the library refused a write (reported; nothing of the document is stored then).
   int ImportParsed(const VekXmlParser& parser, int import_folder_id);
@@ -119,6 +124,9 @@ class VekImport {
     std::string preset_ref, midi_link_ref;
   };
 
+  // Whether a parsed document may be stored: well-formed and of a version this reader takes
+  // (else reported, naming what is shown).
+  bool Acceptable(const VekXmlParser& parser, bool parsed, const std::string& shown);
   void ResetState();
   // Enters a reference of the document (or of the pasted rows) into a map; an empty reference
   // names nothing and is left out.

@@ -17,3 +17,7 @@ enum KivDragResult {
 // Drags the provider's data from the rect, offering copy and move; a mouse capture of the rect's
 // window is released first. The third argument is not used.
 KivDragResult kiv_do_drag_drop(KivActiveRect* rect, KivDataObject* data, void* unused);
+
+// The keys and buttons (MK_CONTROL, MK_SHIFT, MK_LBUTTON, ...) of the drag a drop target of this
+// thread is being offered, as the drag loop reported them; a target asks during its drop checks.
+unsigned long kiv_drop_key_state();

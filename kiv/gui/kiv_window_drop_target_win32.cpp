@@ -2,9 +2,13 @@
 // the rect under the pointer and up its chain until one accepts it (copy or move).
 
 #include "kiv/gui/kiv_consumer_data_object.h"
+#include "kiv/gui/kiv_drag_drop.h"
 #include "kiv/gui/kiv_window.h"
 
 namespace {
+
+// The keys of the drag offered now (the GUI thread's one drag at a time).
+thread_local DWORD drop_key_state = 0;
 
 DWORD EffectOf(int answer) {
   if (answer == kiv_drop_copy) return DROPEFFECT_COPY;
@@ -58,8 +62,11 @@ int KivWindow::OfferDrag(const KivPoint& point, bool over, DWORD* effect) {
   return kiv_drop_none;
 }
 
-STDMETHODIMP KivWindow::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
+unsigned long kiv_drop_key_state() { return drop_key_state; }
+
+STDMETHODIMP KivWindow::DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
   if (!data || !effect) return E_INVALIDARG;
+  drop_key_state = keys;
   if (drop_target_rect_) drop_target_rect_->OnDragLeave();  // a drag that never left
   drop_target_rect_ = nullptr;
   ReleaseDropData();
@@ -72,8 +79,9 @@ STDMETHODIMP KivWindow::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD*
   return S_OK;
 }
 
-STDMETHODIMP KivWindow::DragOver(DWORD, POINTL point, DWORD* effect) {
+STDMETHODIMP KivWindow::DragOver(DWORD keys, POINTL point, DWORD* effect) {
   if (!effect) return E_INVALIDARG;
+  drop_key_state = keys;
   if (!drop_data_) return E_UNEXPECTED;
   const KivPoint at = ClientPoint(point);
   if (drop_target_rect_) {
@@ -96,8 +104,9 @@ STDMETHODIMP KivWindow::DragLeave() {
   return S_OK;
 }
 
-STDMETHODIMP KivWindow::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
+STDMETHODIMP KivWindow::Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
   if (!data || !effect) return E_INVALIDARG;
+  drop_key_state = keys;
   *effect = DROPEFFECT_NONE;
   KivActiveRect* target = drop_target_rect_;
   drop_target_rect_ = nullptr;

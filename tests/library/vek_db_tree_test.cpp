@@ -111,6 +111,16 @@ TEST_F(TreeTest, RenamingSendsBothNames) {
             "\xC3\xA9tude");
 }
 
+// Only the letter case changes: the node keeps the new name, in memory and in the file.
+TEST_F(TreeTest, ARenameOfTheLetterCaseAloneIsStored) {
+  KivDbRowPtr folder = Folder("Lead");
+  folder.As<VekDbTree>()->Rename("lead");
+  EXPECT_EQ(folder.As<VekDbTree>()->GetName(), "lead");
+  EXPECT_EQ(query_column(db(), "SELECT nom FROM Arbre WHERE id = " +
+                                   std::to_string(folder->GetId()) + ";"),
+            "lead");
+}
+
 TEST_F(TreeTest, RenamingASubPatchRewritesTheTextsThatUseIt) {
   KivDbRowPtr sub = Patch("Soft Bow", true, 1, "module soft_bow(in, out)\n{\n}");
   KivDbRowPtr user = Patch("Cello", false, 1,

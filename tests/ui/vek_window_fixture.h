@@ -44,9 +44,10 @@ class TestWindow : public VekWindow {
   TestWindow(Vek* vek, bool standalone) : VekWindow(vek), standalone_(standalone) {}
   bool fail_document_ui = false;
   bool with_toolbar = false;
+  KivDbRowPtr instrument_row;  // the browser's root (none: an empty browser)
 
  protected:
-  KivDbRowPtr GetInstrumentRow() override { return KivDbRowPtr(); }
+  KivDbRowPtr GetInstrumentRow() override { return instrument_row; }
   SynthDocumentUi* CreateDocumentUi() override {
     if (fail_document_ui) return new FailingDocumentUi();
     return new LyrantDocumentUi();
@@ -84,10 +85,11 @@ class VekWindowTest : public ::testing::Test {
   }
 
   TestWindow* OpenWindow(bool standalone, bool fail_document_ui = false,
-                         bool with_toolbar = false) {
+                         bool with_toolbar = false, KivDbRowPtr instrument_row = KivDbRowPtr()) {
     window_ = std::make_unique<TestWindow>(&vek_, standalone);
     window_->fail_document_ui = fail_document_ui;
     window_->with_toolbar = with_toolbar;
+    window_->instrument_row = std::move(instrument_row);
     const KivSize size = VekWindow::DefaultEditorSize();
     if (!window_->Create(nullptr, "Lyrant", size, nullptr, nullptr,
                          KivBackground(KivBackground::kFace))) {

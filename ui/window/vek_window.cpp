@@ -112,7 +112,7 @@ bool VekWindow::CreateWindowPanel(bool use_splitter) {
 
   const KivPoint origin(0, 0);
   if (!browser_->Create(window_pane_.get(), origin, pane_size, vek_, database_,
-                        GetInstrumentRow(), "Browser panel") ||
+                        GetInstrumentRow(), importer_, "Browser panel") ||
       !synth_panel_->Create(window_pane_.get(), &origin, &pane_size, nullptr, nullptr, 0,
                             "Synth Panel", KivBackground(KivBackground::kFace)) ||
       !hider_pane_->Create(window_pane_.get(), &origin, &pane_size, nullptr, nullptr, -2,

@@ -84,7 +84,8 @@ bool VekWindow::QueryCommand(int command_id, std::string& label, bool& checkable
                              bool& checked) {
   VekReentryGuard guard(query_guard_);
   if (guard.Nested()) return false;
-  if (VekBrowser::IsBrowserCommand(command_id)) {
+  if (VekBrowser::IsBrowserCommand(command_id) ||
+      (command_id == ID_EDIT_UNDO && browser_->IsEditingLabel())) {
     return browser_->QueryCommand(command_id, label, checkable, checked);
   }
   if (IsDocumentCommand(command_id)) {
@@ -98,7 +99,9 @@ bool VekWindow::QueryCommand(int command_id, std::string& label, bool& checkable
 bool VekWindow::DoCommand(int command_id) {
   VekReentryGuard guard(command_guard_);
   if (guard.Nested()) return false;
-  if (VekBrowser::IsBrowserCommand(command_id)) {
+  // Undo in a label the browser is editing is the label's.
+  if (VekBrowser::IsBrowserCommand(command_id) ||
+      (command_id == ID_EDIT_UNDO && browser_->IsEditingLabel())) {
     browser_->DoCommand(command_id);
     return true;
   }
