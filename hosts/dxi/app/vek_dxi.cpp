@@ -1,6 +1,5 @@
 #include "hosts/dxi/app/vek_dxi.h"
 
-#include <atomic>
 #include <memory>
 #include <new>
 
@@ -16,18 +15,9 @@
 #include "kiv/services/kiv_compressed_buffer.h"
 #include "vek/audio_port_manager/midi_input_port.h"
 #include "vek/synth_document.h"
+#include "vek/vek_instance_seed.h"
 
 namespace {
-
-// The synths' seeds: fixed, so that a project renders the same samples whenever its state comes
-// back, and apart for each instance of the process, so that layered instances do not play the
-// same noise.
-uint32_t NextInstanceSeed() {
-  static std::atomic<uint32_t> instances{0};
-  constexpr uint32_t kFirstSeed = 1;
-  constexpr uint32_t kSeedStep = 0x9E3779B9u;
-  return kFirstSeed + instances.fetch_add(1) * kSeedStep;
-}
 
 bool IsFloatStereo(const WAVEFORMATEX& format) {
   return format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32 &&
@@ -77,7 +67,7 @@ bool BytesLeft(IStream* stream, ULONGLONG* left) {
 }  // namespace
 
 CVek_dxi::CVek_dxi(CDXiSynthContext* synth_context)
-    : CDXi(synth_context), Vek(true), seed_(NextInstanceSeed()) {}
+    : CDXi(synth_context), Vek(true), seed_(vek_next_instance_seed()) {}
 
 CVek_dxi::~CVek_dxi() {
   if (timer_client_) RemoveClient(this);

@@ -16,6 +16,7 @@
 #include "hosts/dxi/base/base_input_pin.h"
 #include "hosts/dxi/base/base_output_pin.h"
 #include "hosts/dxi/base/media_type.h"
+#include "tests/hosts/dxi/dxi_wave_types.h"
 
 // {4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E002}
 inline constexpr CLSID CLSID_TestPushSource = {
@@ -23,29 +24,6 @@ inline constexpr CLSID CLSID_TestPushSource = {
 // {4A1F9C2E-35D0-4B6B-9E41-7C35A1D2E003}
 inline constexpr CLSID CLSID_TestSink = {
     0x4A1F9C2E, 0x35D0, 0x4B6B, {0x9E, 0x41, 0x7C, 0x35, 0xA1, 0xD2, 0xE0, 0x03}};
-
-inline WAVEFORMATEX wave_format(WORD tag, WORD channels, DWORD rate, WORD bits) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = tag;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  return format;
-}
-
-inline CMediaType wave_type(const WAVEFORMATEX& format) {
-  CMediaType type;
-  type.majortype = MEDIATYPE_Audio;
-  type.subtype = format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? MEDIASUBTYPE_IEEE_FLOAT
-                                                             : MEDIASUBTYPE_PCM;
-  type.formattype = FORMAT_WaveFormatEx;
-  type.bFixedSizeSamples = TRUE;
-  type.lSampleSize = format.nBlockAlign;
-  type.SetFormat(&format, sizeof format);
-  return type;
-}
 
 class PushSource;
 

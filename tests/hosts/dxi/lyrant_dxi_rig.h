@@ -31,7 +31,8 @@ inline HRESULT lyrant_dxi_create(REFCLSID clsid, REFIID iid, void** object) {
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
   HMODULE module = lyrant_dxi_module();
   if (!module) return E_FAIL;
-  auto get = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+  auto get = reinterpret_cast<GetClassObject>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
   if (!get) return E_FAIL;
   IClassFactory* factory = nullptr;
   HRESULT result = get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
