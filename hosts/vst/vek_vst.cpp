@@ -8,22 +8,10 @@
 #include "hosts/vst/vst_ports.h"
 #include "kiv/core/kiv_diagnostics.h"
 #include "vek/synth_document.h"
+#include "vek/vek_instance_seed.h"
 
-namespace {
-
-// The synths' seeds: fixed, so that a project renders the same samples whenever its state comes
-// back, and apart for each instance of the process, so that layered instances do not play the
-// same noise.
-uint32_t NextInstanceSeed() {
-  static std::atomic<uint32_t> instances{0};
-  constexpr uint32_t kFirstSeed = 1;
-  constexpr uint32_t kSeedStep = 0x9E3779B9u;
-  return kFirstSeed + instances.fetch_add(1) * kSeedStep;
-}
-
-}  // namespace
-
-VekVst::VekVst(VekAudioEffect* effect) : Vek(true), effect_(effect), seed_(NextInstanceSeed()) {}
+VekVst::VekVst(VekAudioEffect* effect)
+    : Vek(true), effect_(effect), seed_(vek_next_instance_seed()) {}
 
 VekVst::~VekVst() { StopWorker(); }
 

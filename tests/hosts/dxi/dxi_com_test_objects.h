@@ -19,6 +19,7 @@
 #include "hosts/dxi/base/base_output_pin.h"
 #include "hosts/dxi/base/media_type.h"
 #include "hosts/dxi/base/unknown.h"
+#include "tests/hosts/dxi/dxi_wave_types.h"
 
 // Objects of the test filter destroyed so far.
 inline int g_filters_destroyed = 0;
@@ -28,26 +29,10 @@ inline constexpr CLSID CLSID_TestFilter = {
     0x4A1F9C2E, 0x35D0, 0x4B6B, {0x9E, 0x41, 0x7C, 0x35, 0xA1, 0xD2, 0xE0, 0x01}};
 
 inline WAVEFORMATEX float_stereo_format(DWORD rate = 44100) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-  format.nChannels = 2;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = 32;
-  format.nBlockAlign = 8;
-  format.nAvgBytesPerSec = rate * 8;
-  return format;
+  return wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, rate, 32);
 }
 
-inline CMediaType audio_type(const WAVEFORMATEX& format) {
-  CMediaType type;
-  type.majortype = MEDIATYPE_Audio;
-  type.subtype = MEDIASUBTYPE_IEEE_FLOAT;
-  type.formattype = FORMAT_WaveFormatEx;
-  type.bFixedSizeSamples = TRUE;
-  type.lSampleSize = format.nBlockAlign;
-  type.SetFormat(&format, sizeof format);
-  return type;
-}
+inline CMediaType audio_type(const WAVEFORMATEX& format) { return wave_type(format); }
 
 class TestFilter;
 

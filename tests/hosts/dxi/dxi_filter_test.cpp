@@ -1,0 +1,141 @@
+// The DXi filter linked into the test itself, where a test can do what only the instrument side
+// does in the plug-in: add and remove output pins. Two sinks on two outputs in the system's
+// filter graph; blocks of no length, blocks too long for the outputs, and the position rules.
+#include "hosts/dxi/filter/filter.h"
+
+#include <gtest/gtest.h>
+
+#include <mmreg.h>
+
+#include "tests/hosts/dxi/lyrant_dxi_rig.h"
+#include "tests/vek/headless_vek.h"
+#include "vek/lyrant_document.h"
+
+namespace {
+
+class TestDxiFilter : public CFilter {
+ public:
+  using CFilter::CFilter;
+  SynthDocument* CreateDocument() override {
+    SynthDocument* document = new LyrantDocument();
+    SeedDocument(document);
+    return document;
+  }
+  SIZE GetEditorSize() override { return SIZE{989, 581}; }
+};
+
+class DxiFilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    HRESULT result = S_OK;
+    filter = new TestDxiFilter(nullptr, &result);
+    filter->AddRef();
+    ASSERT_EQ(result, S_OK);
+    ASSERT_EQ(filter->Initialize(), S_OK);
+  }
+  void TearDown() override {
+    graph.TearDown();
+    if (filter) filter->Release();
+    CoUninitialize();
+  }
+  // Adds a second output pin with its own sink and connects it.
+  HRESULT ConnectSecondOutput(LONG* id) {
+    HRESULT result = filter->AddOutputPin(nullptr, id);
+    if (FAILED(result)) return result;
+    second = new Sink();
+    second->AddRef();
+    graph.graph->AddFilter(second, L"Second sink");
+    return graph.graph->ConnectDirect(filter->FindOutputPin(*id), &second->Pin(), nullptr);
+  }
+
+  TestRegistry registry;
+  TestDxiFilter* filter = nullptr;
+  DxiGraph graph;
+  Sink* second = nullptr;
+};
+
+TEST_F(DxiFilterTest, OnlyTheFirstOutputCarriesTheInstrumentAndTheOthersAreExactSilence) {
+  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32),
+                        static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  ASSERT_EQ(graph.Connect(), S_OK);
+  LONG id = 0;
+  ASSERT_EQ(ConnectSecondOutput(&id), S_OK);
+  EXPECT_EQ(filter->GetPinCount(), 3);
+  EXPECT_EQ(filter->GetOutputPinId(1), id);
+  EXPECT_EQ(filter->GetOutputPinId(2), -1);
+  // The host heard of the coming count, then of the new one.
+  EXPECT_EQ(graph.host.pin_counts,
+            (std::vector<std::pair<LONG, LONG>>{{1, 2}, {2, 2}}));
+
+  ASSERT_EQ(graph.synth->Start(0), S_OK);
+  ASSERT_EQ(graph.Queue({dxi_note_event(100, 0, 60, 100, 20000)}), S_OK);
+  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  ASSERT_TRUE(graph.Push(6));
+  EXPECT_GT(rms(graph.Output(), 0, 6 * kBlockFrames), 1e-3);
+  ASSERT_EQ(second->Pin().received.size(), graph.Output().size());
+  EXPECT_EQ(first_sounding_frame(second->Pin().received), -1);
+
+  // A block of no length delivers empty samples on every output; the position stays.
+  const LONGLONG position = filter->StreamPosition();
+  EXPECT_EQ(graph.source->Push(0), S_OK);
+  EXPECT_EQ(graph.sink->Pin().lengths.back(), 0);
+  EXPECT_EQ(second->Pin().lengths.back(), 0);
+  EXPECT_EQ(filter->StreamPosition(), position);
+
+  // A connected pin is not removed, though the host has heard of the coming count.
+  graph.host.pin_counts.clear();
+  ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+  EXPECT_EQ(filter->RemoveOutputPin(id), E_UNEXPECTED);
+  EXPECT_EQ(filter->GetPinCount(), 3);
+  EXPECT_EQ(graph.host.pin_counts, (std::vector<std::pair<LONG, LONG>>{{1, 1}}));
+  EXPECT_EQ(filter->RemoveOutputPin(12345), E_FAIL);
+  graph.graph->RemoveFilter(second);
+  release(second);
+  EXPECT_EQ(filter->RemoveOutputPin(id), S_OK);
+  EXPECT_EQ(filter->GetPinCount(), 2);
+}
+
+TEST_F(DxiFilterTest, ABlockLongerThanTheOutputsFailsAndGivesTheirSamplesBack) {
+  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32),
+                        static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  ASSERT_EQ(graph.Connect(), S_OK);
+  // The source reconnects with blocks twice as long; the output keeps its buffers.
+  IPin* input = nullptr;
+  ASSERT_EQ(filter->FindPin(L"Input", &input), S_OK);
+  ASSERT_EQ(graph.graph->Disconnect(&graph.source->Pin()), S_OK);
+  ASSERT_EQ(graph.graph->Disconnect(input), S_OK);
+  graph.source->Pin().block_frames = 2 * kBlockFrames;
+  ASSERT_EQ(graph.graph->ConnectDirect(&graph.source->Pin(), input, nullptr), S_OK);
+  release(input);
+
+  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  // Every failed block gives its output samples back: the two buffers never run out.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(graph.source->Push(2 * kBlockFrames), E_FAIL);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(graph.source->Push(kBlockFrames), S_OK);
+  EXPECT_EQ(graph.sink->Pin().lengths.size(), 5u);
+}
+
+TEST_F(DxiFilterTest, TheStreamPositionFollowsDiscontinuitiesAndPausesStartItAgain) {
+  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32),
+                        static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  ASSERT_EQ(graph.Connect(), S_OK);
+  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  // Half a second in 100 ns units is 24000 samples at 48 kHz; undated blocks add their frames.
+  ASSERT_EQ(graph.source->Push(kBlockFrames, true, 5000000), S_OK);
+  EXPECT_EQ(filter->StreamPosition(), 24000 + kBlockFrames);
+  ASSERT_EQ(graph.source->Push(kBlockFrames), S_OK);
+  EXPECT_EQ(filter->StreamPosition(), 24000 + 2 * kBlockFrames);
+  ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
+  EXPECT_EQ(filter->StreamPosition(), 0);
+  ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+  ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
+  EXPECT_EQ(filter->StreamPosition(), 0);
+  // The output connection's rate reached the ports when the filter left the stopped state.
+  EXPECT_EQ(filter->GetOutputSampleRate(), 48000);
+}
+
+}  // namespace

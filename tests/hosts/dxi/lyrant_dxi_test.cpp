@@ -1,0 +1,177 @@
+// LyrantDXi.dll as a DXi host uses it: created through its class factory, placed in a graph of
+// the system's filter graph manager between a push source and a sink of ours, driven through
+// IMediaControl while the host's soft-synth side (tempo map, time converter, events) is played
+// by our test host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/hosts/dxi/lyrant_dxi_rig.h"
+
+#include <ocidl.h>
+
+namespace {
+
+class LyrantDxiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ASSERT_NE(lyrant_dxi_module(), nullptr) << LYRANT_DXI_PLUGIN;
+  }
+  void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(LyrantDxiTest, TheGraphConnectsFloatStereoAt44And48KilohertzAndRefusesOtherFormats) {
+  const struct {
+    const char* what;
+    WAVEFORMATEX format;
+    bool connects;
+  } cases[] = {
+      {"float stereo 44100", wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32), true},
+      {"float stereo 48000", wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32), true},
+      {"float stereo 96000", wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 32), true},
+      {"PCM 16 stereo", wave_format(WAVE_FORMAT_PCM, 2, 44100, 16), false},
+      {"float mono", wave_format(WAVE_FORMAT_IEEE_FLOAT, 1, 44100, 32), false},
+      {"float stereo 32000", wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 32000, 32), false},
+      {"PCM 24 stereo", wave_format(WAVE_FORMAT_PCM, 2, 44100, 24), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DxiGraph graph;
+    ASSERT_EQ(graph.Build(c.format), S_OK);
+    EXPECT_EQ(SUCCEEDED(graph.Connect()), c.connects);
+  }
+  // A float stereo type whose block alignment does not fit its samples is refused: frames are
+  // counted by it.
+  WAVEFORMATEX broken = wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32);
+  broken.nBlockAlign = 0;
+  DxiGraph graph;
+  ASSERT_EQ(graph.Build(broken), S_OK);
+  EXPECT_TRUE(FAILED(graph.Connect()));
+}
+
+// The frames from a note's offset to its first sample in a new graph (the string carries the
+// pluck to the pickup in a fixed time); -1 when it never sounds.
+long OnsetAfterNote(int32_t offset, DxiGraph& graph) {
+  if (graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32)) != S_OK ||
+      graph.Connect() != S_OK || graph.synth->Start(0) != S_OK ||
+      graph.Queue({dxi_note_event(offset, 0, 60, 100, 20000)}) != S_OK ||
+      FAILED(graph.control->Run()) || !graph.Push(offset / kBlockFrames + 4)) {
+    return -1;
+  }
+  const long onset = first_sounding_frame(graph.Output());
+  return onset < 0 ? -1 : onset - offset;
+}
+
+TEST_F(LyrantDxiTest, QueuedNotesSoundFromTheirOffsetsAndBlocksKeepTheirLengths) {
+  DxiGraph first;
+  const long latency = OnsetAfterNote(0, first);
+  ASSERT_GE(latency, 0) << "the note never sounded";
+  EXPECT_LT(latency, 64);
+  for (int32_t offset : {1, 511, 512, 1000, 3000}) {
+    DxiGraph graph;
+    EXPECT_EQ(OnsetAfterNote(offset, graph), latency) << "offset " << offset;
+  }
+  const std::vector<float>& output = first.Output();
+  ASSERT_EQ(output.size(), 4u * kBlockFrames * 2);
+  for (LONG length : first.sink->Pin().lengths) EXPECT_EQ(length, kBlockFrames * 8);
+  // The first block carried the time of its discontinuity; the others carry none.
+  EXPECT_TRUE(first.sink->Pin().timed.front());
+  EXPECT_FALSE(first.sink->Pin().timed.back());
+  EXPECT_GT(rms(output, 0, 2048), 1e-2);
+}
+
+TEST_F(LyrantDxiTest, PauseSilencesTheNotesAndAStopAndASecondRunPlayAgain) {
+  DxiGraph reference;
+  const long latency = OnsetAfterNote(0, reference);
+  ASSERT_GE(latency, 0);
+  // Two graphs play one long note: the paused one falls silent where the other still sounds.
+  DxiGraph paused;
+  DxiGraph playing;
+  for (DxiGraph* graph : {&paused, &playing}) {
+    ASSERT_EQ(graph->Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32)), S_OK);
+    ASSERT_EQ(graph->Connect(), S_OK);
+    ASSERT_EQ(graph->synth->Start(0), S_OK);
+    ASSERT_EQ(graph->Queue({dxi_note_event(0, 0, 48, 110, 44100 * 60)}), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph->control->Run()));
+    ASSERT_TRUE(graph->Push(8));
+  }
+  ASSERT_TRUE(SUCCEEDED(paused.control->Pause()));
+  ASSERT_TRUE(SUCCEEDED(paused.control->Run()));
+  int blocks = 0;
+  const size_t frames = 8 * kBlockFrames;
+  while (blocks < 2000 && rms(paused.Output(), frames + (blocks - 1) * kBlockFrames,
+                               frames + blocks * kBlockFrames) != 0.0) {
+    ASSERT_TRUE(paused.Push(1, false));
+    ASSERT_TRUE(playing.Push(1, false));
+    ++blocks;
+  }
+  ASSERT_LT(blocks, 2000) << "the paused note never ended";
+  EXPECT_GT(rms(playing.Output(), frames + (blocks - 1) * kBlockFrames, frames + blocks * kBlockFrames),
+            1e-2);
+
+  // Stopped, started again, and a new note sounds from its offset in the new run.
+  ASSERT_TRUE(SUCCEEDED(paused.control->Stop()));
+  ASSERT_EQ(paused.synth->Stop(0), S_OK);
+  paused.sink->Pin().Clear();
+  ASSERT_EQ(paused.synth->Start(0), S_OK);
+  ASSERT_EQ(paused.Queue({dxi_note_event(700, 0, 60, 100, 20000)}), S_OK);
+  ASSERT_TRUE(SUCCEEDED(paused.control->Run()));
+  ASSERT_TRUE(paused.Push(4));
+  EXPECT_EQ(first_sounding_frame(paused.Output()), 700 + latency);
+}
+
+TEST_F(LyrantDxiTest, TheFilterAnswersItsInterfacesAndNamesItsPinsAndItsPage) {
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(lyrant_dxi_create(CLSID_LyrantDxiFilter, IID_IBaseFilter,
+                              reinterpret_cast<void**>(&filter)),
+            S_OK);
+  for (const IID* iid : {&IID_IMfxSoftSynth, &IID_IMfxSoftSynth2, &IID_IMfxNotify,
+                         &IID_IMfxInputPort, &IID_IPersistStream, &IID_ISpecifyPropertyPages,
+                         &IID_IDispatch, &IID_IMediaFilter, &IID_IAMovieSetup}) {
+    IUnknown* answer = nullptr;
+    EXPECT_EQ(filter->QueryInterface(*iid, reinterpret_cast<void**>(&answer)), S_OK);
+    release(answer);
+  }
+  IDispatch* dispatch = nullptr;
+  filter->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  UINT count = 0;
+  EXPECT_EQ(dispatch->GetTypeInfoCount(&count), E_NOTIMPL);
+  release(dispatch);
+
+  ISpecifyPropertyPages* pages = nullptr;
+  filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages));
+  CAUUID page_ids{};
+  ASSERT_EQ(pages->GetPages(&page_ids), S_OK);
+  ASSERT_EQ(page_ids.cElems, 1u);
+  EXPECT_TRUE(IsEqualGUID(page_ids.pElems[0], CLSID_LyrantDxiPropertyPage));
+  CoTaskMemFree(page_ids.pElems);
+  EXPECT_EQ(pages->GetPages(nullptr), E_POINTER);
+  release(pages);
+
+  CLSID clsid{};
+  EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualGUID(clsid, CLSID_LyrantDxiFilter));
+  IEnumPins* pins = nullptr;
+  ASSERT_EQ(filter->EnumPins(&pins), S_OK);
+  std::vector<std::wstring> names;
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_INFO info{};
+    pin->QueryPinInfo(&info);
+    names.push_back(info.achName);
+    release(info.pFilter);
+    release(pin);
+  }
+  release(pins);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Input", L"Output 1"}));
+  // Before the input connects the output has no types of its own.
+  IPin* output = nullptr;
+  ASSERT_EQ(filter->FindPin(L"Output 1", &output), S_OK);
+  IEnumMediaTypes* types = nullptr;
+  EXPECT_EQ(output->EnumMediaTypes(&types), VFW_E_NOT_CONNECTED);
+  release(output);
+  release(filter);
+}
+
+}  // namespace
