@@ -210,7 +210,6 @@ bool LyrantPlayer::BuildControl(const LyrantControlPlacement& placement, LyrantS
   std::unique_ptr<KivControl> control = MakeControl(placement, pane);
   SetCurrentParent(this);
   if (!control) return false;
-  control->SetTag(placement.parameter);
   RegisterControl(module_id, placement.parameter, control.get());
   controls_.push_back(std::move(control));
   return true;
@@ -346,6 +345,7 @@ bool LyrantPlayer::BuildTopStrip() {
                     sprites_->GetSprite(sprite::kMidiLed), 0, "MIDI Led", nullptr)) {
     return false;
   }
+  led_->SetValue(0);
   midi_led_ = led_.get();
   return true;
 }

@@ -23,6 +23,12 @@ class MorvCommand : public KivCommand {
   // A gesture goes on: the value a redo sets (while done, the current end).
   void SetNewValue(int value) { value_b_ = value; }
   int GetValueA() const { return value_a_; }
+  // The panel and parameter-set UI it works through; both null while its history is parked in
+  // the document (the window that made it is gone), the new ones when a panel takes it back.
+  void Rebind(VekParameterSetUI* target, KivQueueMessageSink* player) {
+    target_ = target;
+    player_ = player;
+  }
   int GetValueB() const { return value_b_; }
 
  protected:

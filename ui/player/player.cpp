@@ -60,7 +60,7 @@ void Player::StoreState(PrepatchedPlayerState& state) {
 }
 
 void Player::RestoreState(PrepatchedPlayerState& state) {
-  if (edits_) edits_->Undo().RestoreFrom(state);
+  if (edits_) edits_->RestoreHistories(state);
   const KivPoint scroll(state.scroll_x, state.scroll_y);
   ScrollTo(&scroll);
 }

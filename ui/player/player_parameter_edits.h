@@ -60,6 +60,10 @@ class PlayerParameterEdits {
   void Follow(const VekParameterKey& key, int value);
 
   PlayerUndoStacks& Undo() { return undo_; }
+  // The histories come back from the document, bound to this panel.
+  void RestoreHistories(PrepatchedPlayerState& state) {
+    undo_.RestoreFrom(state, parameter_set_ui_, panel_);
+  }
   Synth* GetSynth() const { return synth_; }
 
  private:

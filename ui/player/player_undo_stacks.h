@@ -7,7 +7,9 @@
 
 #include "kiv/core/kiv_undo_handler.h"
 
+class KivQueueMessageSink;
 class Vek;
+class VekParameterSetUI;
 struct PrepatchedPlayerState;
 
 class PlayerUndoStacks {
@@ -24,8 +26,11 @@ class PlayerUndoStacks {
   bool GetUndoText(std::string& label) { return Current().GetUndoText(label); }
   bool GetRedoText(std::string& label) { return Current().GetRedoText(label); }
 
+  // The histories park in the state, their commands bound to nothing; taken back, they are bound
+  // to the new panel and parameter-set UI.
   void StoreTo(PrepatchedPlayerState& state);
-  void RestoreFrom(PrepatchedPlayerState& state);
+  void RestoreFrom(PrepatchedPlayerState& state, VekParameterSetUI* target,
+                   KivQueueMessageSink* player);
 
  private:
   Vek* vek_;

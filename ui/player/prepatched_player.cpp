@@ -164,7 +164,7 @@ bool PrepatchedPlayer::Notify(const KivNotification& notification) {
 
 void PrepatchedPlayer::NotifyParameter(const KivNotification& notification, int module_id) {
   auto* control = static_cast<KivControl*>(notification.sender);
-  const VekParameterKey key{module_id, control->GetTag()};
+  const VekParameterKey key{module_id, control->GetUserId()};
   PlayerParameterEdits* edits = GetEdits();
   switch (notification.code) {
     case kiv_notify_edit_begin:
@@ -272,7 +272,7 @@ void PrepatchedPlayer::OnTimer() {
     --led_countdown_;
     if (led_countdown_ == 0) {
       midi_led_->SetValue(0);
-    } else if (midi_led_->GetValue() == 0) {
+    } else if (midi_led_->GetValue() != 1) {
       midi_led_->SetValue(1);
     }
   }
@@ -307,7 +307,7 @@ KivControl* PrepatchedPlayer::ControlAt(const KivPoint& point) {
       dynamic_cast<KivVuMeter*>(control)) {
     return nullptr;
   }
-  return control->GetTag() > 0 ? control : nullptr;
+  return control->GetUserId() > 0 ? control : nullptr;
 }
 
 bool PrepatchedPlayer::HasContextMenu(const KivPoint& point) {

@@ -1,6 +1,6 @@
 #pragma once
 // The panel of a fixed instrument: its controls bound to (module, parameter) pairs, each control's
-// user id (tag) its parameter. Control changes become edits of the synth (through the
+// user id its parameter (not its tag: a knob keeps its drag position there). Control changes become edits of the synth (through the
 // parameter-set UI and the synth's queue), undoable per program, with the value shown in the
 // toolbar; the synth's reports move the controls back. It also runs the four special controls
 // of the top strip: the compare button (blinking when a control is pressed during compare), the
