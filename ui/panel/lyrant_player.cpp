@@ -70,7 +70,7 @@ KivSize LyrantPlayer::GetPanelSize() {
 
 bool LyrantPlayer::Create(const DocumentPlayerContext& context) {
   sprites_ = LyrantSprites::Instance();
-  if (!sprites_ || !background_.CopyFrom(*sprites_->GetSprite(sprite::kPanelStrip))) return false;
+  if (!sprites_ || !MakeOpaqueBackgrounds()) return false;
   if (!PrepatchedPlayer::Create(context)) return false;
   if (!BuildSectionMenus() || !BuildTopStrip()) return false;
   if (vek_) {
@@ -83,6 +83,27 @@ bool LyrantPlayer::Create(const DocumentPlayerContext& context) {
 }
 
 // --- Building -------------------------------------------------------------------------------------
+
+bool LyrantPlayer::MakeOpaqueBackgrounds() {
+  const int pieces[3] = {sprite::kPanelStrip, sprite::kPageA, sprite::kPageB};
+  int height = 0;
+  for (int piece : pieces) height += sprites_->GetSprite(piece)->GetFrameSize().height;
+  const int width = sprites_->GetSprite(sprite::kPanelStrip)->GetFrameSize().width;
+  opaque_ = std::make_unique<KivSurface>();
+  if (!opaque_->Create(KivSize(width, height))) return false;
+  KivSprite* targets[3] = {&background_, &page_backgrounds_[0], &page_backgrounds_[1]};
+  int top = 0;
+  for (int i = 0; i < 3; ++i) {
+    const KivSprite* source = sprites_->GetSprite(pieces[i]);
+    const KivSize size = source->GetFrameSize();
+    const KivPoint at(0, top);
+    source->Draw(opaque_.get(), KivRectangle(0, top, size.width, top + size.height), &at);
+    if (!targets[i]->Init(opaque_.get(), at, size, 1, 1, 0)) return false;
+    targets[i]->SetFrame(0);
+    top += size.height;
+  }
+  return true;
+}
 
 bool LyrantPlayer::BuildPanel() {
   auto* synth = dynamic_cast<LyrantSynth*>(GetSynth());
@@ -126,10 +147,9 @@ bool LyrantPlayer::BuildPages() {
   panel_radio_->SetButtonSprite(1, sprites_->GetSprite(sprite::kPanelBRadio));
   panel_switcher_->SetControl(panel_radio_.get());
   const KivPoint page_spot(0, kLyrantPageTop);
-  const int backgrounds[2] = {sprite::kPageA, sprite::kPageB};
   for (int i = 0; i < 2; ++i) {
     pages_[i] = std::make_unique<LyrantPanelPane>();
-    if (!pages_[i]->CreateAt(this, &page_spot, nullptr, sprites_->GetSprite(backgrounds[i]), -1,
+    if (!pages_[i]->CreateAt(this, &page_spot, nullptr, &page_backgrounds_[i], -1,
                              i == 0 ? "Panel A" : "Panel B")) {
       return false;
     }

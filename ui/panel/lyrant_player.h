@@ -10,6 +10,7 @@
 
 #include "kiv/controls/kiv_control_pane.h"
 #include "kiv/gui/kiv_sprite.h"
+#include "kiv/gui/kiv_surface.h"
 #include "ui/panel/lyrant_panel_layout.h"
 #include "ui/player/prepatched_player.h"
 
@@ -70,8 +71,14 @@ class LyrantPlayer : public PrepatchedPlayer {
   bool ApplySection(int command_id);
   void ShowPanel(int index);
 
+  // The strip and the pages copied once onto a surface without a key colour: painting them is a
+  // plain copy, not a keyed blit of the whole panel.
+  bool MakeOpaqueBackgrounds();
+
   LyrantSprites* sprites_ = nullptr;
+  std::unique_ptr<KivSurface> opaque_;
   KivSprite background_;
+  KivSprite page_backgrounds_[2];
   std::unique_ptr<KivActiveRectSwitcher> panel_switcher_;
   std::unique_ptr<KivBmpRadioButton> panel_radio_;
   std::unique_ptr<LyrantPanelPane> pages_[2];
