@@ -195,4 +195,41 @@ TEST_F(LyrantPlayerTest, SynthReportsMoveKnobsAndSectionMenusRestoreTheirDefault
   EXPECT_TRUE(time->IsEnabled());
 }
 
+TEST_F(LyrantPlayerTest, AKnobStepRepaintsOnlyTheKnob) {
+  ASSERT_NE(OpenWindow(false), nullptr);
+  LyrantPlayer* player = Player();
+  ASSERT_NE(player, nullptr);
+  KivControl* knob = player->FindControl(ModuleId(LyrantModule::volume), kVolume);
+  ASSERT_NE(knob, nullptr);
+  const HWND handle = window_->GetHandle();
+  const KivPoint at = knob->GetWindowOffset();
+  const KivSize size = knob->GetSize();
+  const int x = at.x + size.width / 2;
+  const int y = at.y + size.height / 2;
+  UpdateWindow(handle);
+  desktop::Pump();
+  // The window's messages of a drag, delivered one by one with nothing painted between.
+  SendMessageA(handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  UpdateWindow(handle);
+  const int before = knob->GetValue();
+  SendMessageA(handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - 12));
+  EXPECT_NE(knob->GetValue(), before);
+  // What waits to be painted is one rectangle: the knob's.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetUpdateRgn(handle, region, FALSE), ERROR);
+  const DWORD bytes = GetRegionData(region, 0, nullptr);
+  std::vector<char> data(bytes);
+  auto* header = reinterpret_cast<RGNDATA*>(data.data());
+  ASSERT_EQ(GetRegionData(region, bytes, header), bytes);
+  DeleteObject(region);
+  ASSERT_EQ(header->rdh.nCount, 1u);
+  const RECT painted = *reinterpret_cast<RECT*>(header->Buffer);
+  EXPECT_EQ(painted.left, at.x);
+  EXPECT_EQ(painted.top, at.y);
+  EXPECT_EQ(painted.right, at.x + size.width);
+  EXPECT_EQ(painted.bottom, at.y + size.height);
+  SendMessageA(handle, WM_LBUTTONUP, 0, MAKELPARAM(x, y - 12));
+  desktop::Pump();
+}
+
 }  // namespace
