@@ -17,6 +17,7 @@
 #include "ui/panel/lyrant_player.h"
 #include "vek/lyrant_document.h"
 #include "vek/vek_midi_bank.h"
+#include "vek/vek_processing_guard.h"
 
 namespace {
 
@@ -139,6 +140,25 @@ TEST_F(LyrantPlayerTest, SynthReportsMoveKnobsAndSectionMenusRestoreTheirDefault
   KivControl* time = player->FindControl(portamento, kPortamentoTime);
   ASSERT_NE(time, nullptr);
 
+  // A MIDI controller linked to the volume moves its knob once the synth played it.
+  KivControl* volume = player->FindControl(ModuleId(LyrantModule::volume), kVolume);
+  ASSERT_NE(volume, nullptr);
+  {
+    VekProcessingGuard guard(&vek_, false);
+    t_module* module = SynthOf()->GetModule(ModuleId(LyrantModule::volume));
+    ASSERT_NE(SynthOf()->AddMidiLink(vek_.GetMidiContext(), SynthOf()->GetModulePath(module),
+                                     kVolume, 7, 1, 0.0f, 1.0f),
+              nullptr);
+  }
+  const int volume_before = volume->GetValue();
+  const int controller_value = volume_before > 64 ? 10 : 120;
+  vek_.PostMidi(0, 0xB0, 7, static_cast<uint8_t>(controller_value));
+  RenderAndDrain();
+  EXPECT_NE(volume->GetValue(), volume_before);
+  EXPECT_NEAR(volume->GetValue(), controller_value, 1);
+  EXPECT_EQ(volume->GetValue(),
+            static_cast<int>(SynthOf()->GetParameter(ModuleId(LyrantModule::volume), kVolume)));
+
   // The knob turned away from where the instrument's default puts it.
   Drag(time, 40);
   const int turned = time->GetValue();
@@ -187,6 +207,13 @@ TEST_F(LyrantPlayerTest, SynthReportsMoveKnobsAndSectionMenusRestoreTheirDefault
   EXPECT_TRUE(vek_.Document()->IsComparing());
   EXPECT_EQ(compare->GetValue(), 1);
   EXPECT_FALSE(time->IsEnabled());
+  // A press on a control while comparing blinks the compare button.
+  const KivPoint knob_spot = time->GetWindowOffset();
+  desktop::LeftClick(window_->GetHandle(), knob_spot.x + 8, knob_spot.y + 8);
+  EXPECT_GT(player->GetCompareCountdown(), 0);
+  EXPECT_TRUE(vek_.Document()->IsComparing());
+  EXPECT_TRUE(desktop::PumpUntil([&] { return player->GetCompareCountdown() == 0; }));
+  EXPECT_EQ(compare->GetValue(), 1);
   UpdateWindow(window_->GetHandle());
   desktop::LeftClick(window_->GetHandle(), spot.x + 4, spot.y + 4);
   desktop::Pump();
