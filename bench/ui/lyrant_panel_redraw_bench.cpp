@@ -10,21 +10,10 @@
 #include <cstdlib>
 
 #include "tests/support/desktop.h"
-#include "tests/ui/vek_window_fixture.h"
+#include "bench/ui/bench_window.h"
 #include "ui/panel/lyrant_player.h"
 
 namespace {
-
-class PanelWindow : public VekWindowTest {
- public:
-  void TestBody() override {}
-  bool Open() {
-    if (!vek_.StartInstrument()) return false;
-    return OpenWindow(false, false, true) != nullptr;
-  }
-  void Close() { TearDown(); }
-  VekWindow* Window() const { return window_.get(); }
-};
 
 double Now() {
   LARGE_INTEGER counter, frequency;
@@ -37,7 +26,7 @@ double Now() {
 
 int main(int argc, char** argv) {
   const int redraws = argc > 1 ? std::atoi(argv[1]) : 200;
-  PanelWindow window;
+  BenchWindow window;
   if (!window.Open()) {
     std::fprintf(stderr, "the window could not be opened\n");
     return 1;
