@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "tests/support/desktop.h"
-#include "tests/ui/vek_window_fixture.h"
+#include "bench/ui/bench_window.h"
 
 namespace {
 
@@ -27,18 +27,6 @@ double CpuSeconds() {
   };
   return seconds(kernel) + seconds(user);
 }
-
-// The fixture's window without a test around it.
-class IdleWindow : public VekWindowTest {
- public:
-  void TestBody() override {}
-  bool Open() {
-    if (!vek_.StartInstrument()) return false;
-    return OpenWindow(false, false, true) != nullptr;
-  }
-  void Close() { TearDown(); }
-  VekWindow* Window() const { return window_.get(); }
-};
 
 // Runs the thread's message loop for the time; prints the CPU share it took.
 void MeasureLoop(const char* what, int seconds) {
@@ -62,7 +50,7 @@ void MeasureLoop(const char* what, int seconds) {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  IdleWindow idle;
+  BenchWindow idle;
   if (!idle.Open()) {
     std::fprintf(stderr, "the window could not be opened\n");
     return 1;

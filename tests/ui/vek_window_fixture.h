@@ -12,6 +12,7 @@
 
 #include "tests/support/desktop.h"
 #include "tests/support/scripted_interaction.h"
+#include "tests/ui/queue_parameter_set_ui.h"
 #include "tests/vek/lyrant_headless_vek.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "ui/sprites/lyrant_sprites.h"
@@ -20,14 +21,6 @@
 #include "vek/vek_messages.h"
 #include "vek/vek_parameter_set.h"
 
-class TestParameterSetUi : public VekParameterSetUI {
- public:
-  using VekParameterSetUI::VekParameterSetUI;
-  void BeginEdit(const VekParameterKey&) override {}
-  void PerformEdit(const VekParameterKey&, int) override {}
-  void EndEdit(const VekParameterKey&) override {}
-  void DrainQueue() override {}
-};
 
 // A document UI whose initialisation fails half-way (after its player was made).
 class FailingDocumentUi : public LyrantDocumentUi {
@@ -58,7 +51,15 @@ class TestWindow : public VekWindow {
     return new PrepatchedPluginToolbar(LyrantSprites::Instance());
   }
   VekParameterSetUI* CreateParameterSetUi(SynthDocument* document) override {
-    return new TestParameterSetUi(document->GetParameterSet());
+    auto* set = static_cast<HeadlessParameterSet*>(document->GetParameterSet());
+    return new QueueParameterSetUi(set, &set->writer, GetVek());
+  }
+  // As the hosts' windows do: the synth's reports reach the panel first on every tick.
+  void OnTimer() override {
+    if (SynthDocumentUi* ui = GetCurrentDocumentUi()) {
+      if (ui->GetParameterSetUi()) ui->GetParameterSetUi()->DrainQueue();
+    }
+    VekWindow::OnTimer();
   }
   bool IsStandalone() const override { return standalone_; }
 

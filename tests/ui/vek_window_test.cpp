@@ -25,7 +25,7 @@
 #include "ui/commands/vek_command_id.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/document/lyrant_document_ui.h"
-#include "ui/document/lyrant_page_view.h"
+#include "ui/panel/lyrant_player.h"
 #include "ui/sprites/lyrant_sprites.h"
 #include "ui/window/vek_synth_panel.h"
 #include "ui/window/vek_window.h"
@@ -64,10 +64,10 @@ TEST_F(VekWindowTest, PanesTakeTheirPlacesInThePlugInForm) {
   desktop::Pump();
   EXPECT_FALSE(desktop::SaveScreenshot(window->GetHandle(), "vek_window_plugin").empty());
   // Tab is the standalone's: the plug-in passes keys on; the view switch itself works.
-  auto* view = static_cast<LyrantPageView*>(ui->GetPlayer());
-  EXPECT_EQ(view->GetPage(), 0);
+  auto* view = static_cast<LyrantPlayer*>(ui->GetPlayer());
+  EXPECT_EQ(view->GetCurrentPanel(), 0);
   window->SwitchView();
-  EXPECT_EQ(view->GetPage(), 1);
+  EXPECT_EQ(view->GetCurrentPanel(), 1);
   UpdateWindow(window->GetHandle());
   desktop::Pump();
   EXPECT_FALSE(desktop::SaveScreenshot(window->GetHandle(), "vek_window_plugin_page_b").empty());

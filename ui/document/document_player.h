@@ -37,7 +37,7 @@ class DocumentPlayer : public KivActiveRect {
   virtual void ClearCurrentUndo() = 0;
   // The undo histories and the view go into the state, or come back from it.
   virtual void StoreState(PrepatchedPlayerState& state) = 0;
-  virtual void RestoreState(const PrepatchedPlayerState& state) = 0;
+  virtual void RestoreState(PrepatchedPlayerState& state) = 0;
   // Switches between the panel's views; false when it has only one.
   virtual bool SwitchPanels() { return false; }
 };

@@ -1,6 +1,6 @@
 #include "ui/document/lyrant_document_ui.h"
 
-#include "ui/document/lyrant_page_view.h"
+#include "ui/panel/lyrant_player.h"
 #include "ui/sprites/lyrant_sprite_table.h"
 #include "ui/toolbar/prepatched_toolbar_layout.h"
 
@@ -14,4 +14,4 @@ bool LyrantDocumentUi::SwitchView() {
   return GetPlayer() && GetPlayer()->SwitchPanels();
 }
 
-DocumentPlayer* LyrantDocumentUi::CreatePlayer() { return new LyrantPageView(); }
+DocumentPlayer* LyrantDocumentUi::CreatePlayer() { return new LyrantPlayer(); }

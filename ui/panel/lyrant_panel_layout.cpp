@@ -1,5 +1,6 @@
 #include "ui/panel/lyrant_panel_layout.h"
 
+#include "modular/modular.h"
 #include "ui/sprites/lyrant_sprite_table.h"
 
 namespace lyrant_panel {
@@ -368,6 +369,22 @@ int lyrant_item_count(const LyrantControlPlacement& control) {
     while (control.items[count]) ++count;
   }
   return count;
+}
+
+bool lyrant_control_has_parameter(const LyrantControlPlacement& control, t_module* module) {
+  if (!module) return false;
+  switch (control.kind) {
+    case LyrantControlKind::meter:
+    case LyrantControlKind::text:
+    case LyrantControlKind::momentary:
+      return true;
+    default:
+      break;
+  }
+  t_message message{};
+  const bool has = module->slots.get_parameter(module, control.parameter, &message) == 0;
+  message_free_text(&message);
+  return has;
 }
 
 const LyrantSubPageSwitcher kLyrantSubPageSwitchers[kLyrantSubPageSwitcherCount] = {

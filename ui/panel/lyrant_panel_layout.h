@@ -68,6 +68,11 @@ extern const LyrantControlPlacement kLyrantControls[kLyrantControlCount];
 // The number of items of a list or text selector (the frames a list's sprite needs).
 int lyrant_item_count(const LyrantControlPlacement& control);
 
+// Whether the module has the control's parameter: a value the module answers for controls that
+// show and set one; only the module for meters, texts and momentary buttons, which show what the
+// module reports or start what it does.
+bool lyrant_control_has_parameter(const LyrantControlPlacement& control, t_module* module);
+
 struct LyrantSubPageSwitcher {
   int x;  // on page B
   int y;

@@ -1,0 +1,262 @@
+// The instrument panel in the real window under Wine, played with real mouse input over a
+// headless application whose synth renders on request: a knob drag reaches the synth through its
+// queue and is heard, is one undo step in the current program's history, and the histories stay
+// with their programs across program changes and a close and reopen of the window.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kiv/controls/kiv_bmp_button.h"
+#include "kiv/controls/kiv_bmp_menu_button.h"
+#include "kiv/controls/kiv_led.h"
+#include "kiv/gui/kiv_control.h"
+#include "modular/synth.h"
+#include "tests/ui/vek_window_fixture.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/panel/lyrant_player.h"
+#include "vek/lyrant_document.h"
+#include "vek/vek_midi_bank.h"
+#include "vek/vek_processing_guard.h"
+
+namespace {
+
+constexpr int kVolume = 1;
+constexpr int kPortamentoTime = 2;
+
+class LyrantPlayerTest : public VekWindowTest {
+ protected:
+  LyrantPlayer* Player() {
+    auto* ui = dynamic_cast<LyrantDocumentUi*>(window_->GetCurrentDocumentUi());
+    return ui ? dynamic_cast<LyrantPlayer*>(ui->GetPlayer()) : nullptr;
+  }
+  Synth* SynthOf() { return vek_.Document()->GetSynth(); }
+  int ModuleId(LyrantModule module) { return lyrant_module_id(module); }
+
+  // A real drag of the control: pressed at its centre, moved up by `rise` pixels in steps.
+  void Drag(KivActiveRect* control, int rise) {
+    const HWND handle = window_->GetHandle();
+    const KivPoint at = control->GetWindowOffset();
+    const int x = at.x + control->GetSize().width / 2;
+    const int y = at.y + control->GetSize().height / 2;
+    desktop::MouseMove(handle, x, y);
+    desktop::LeftDown(handle, x, y);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) desktop::MouseMove(handle, x, y - rise * i / steps);
+    desktop::LeftUp(handle, x, y - rise);
+    desktop::Pump();
+  }
+  std::string UndoLabel(int command = ID_EDIT_UNDO) {
+    std::string label;
+    bool checkable = false, checked = false;
+    last_enabled_ = window_->GetCurrentDocumentUi()->QueryCommand(command, label, checkable,
+                                                                  checked);
+    return label;
+  }
+  // The level of a note rendered from silence.
+  double NoteLevel() {
+    std::vector<float> left, right;
+    vek_.PostMidi(0, 0x90, 60, 100);
+    vek_.RenderFrames(11025, left, right);
+    vek_.PostMidi(0, 0x80, 60, 0);
+    std::vector<float> tail_left, tail_right;
+    vek_.RenderFrames(44100, tail_left, tail_right);
+    double sum = 0;
+    for (float s : left) sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(left.size()));
+  }
+  // A block rendered, then the synth's reports drained into the panel.
+  void RenderAndDrain() {
+    std::vector<float> left, right;
+    vek_.RenderFrames(LyrantHeadlessVek::kBlock, left, right);
+    window_->GetCurrentDocumentUi()->GetParameterSetUi()->DrainQueue();
+  }
+
+  bool last_enabled_ = false;
+};
+
+TEST_F(LyrantPlayerTest, AKnobDragIsHeardAndIsOneUndoStepOfItsProgram) {
+  ASSERT_NE(OpenWindow(false), nullptr);
+  ASSERT_NE(vek_.GetMidiBank(), nullptr);
+  LyrantPlayer* player = Player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->GetMissingCount(), 0);
+  KivControl* volume = player->FindControl(ModuleId(LyrantModule::volume), kVolume);
+  ASSERT_NE(volume, nullptr);
+  const int before = volume->GetValue();
+  const double loud = NoteLevel();
+  EXPECT_EQ(UndoLabel(), "Can't Undo");
+
+  Drag(volume, -60);  // down: quieter
+  const int after = volume->GetValue();
+  EXPECT_LT(after, before - 20);
+  // The synth has it once it renders (the edit waits in its queue), and plays it.
+  const double quiet = NoteLevel();
+  EXPECT_EQ(static_cast<int>(SynthOf()->GetParameter(ModuleId(LyrantModule::volume), kVolume)),
+            after);
+  EXPECT_LT(quiet, loud * 0.8) << loud << " " << quiet;
+  EXPECT_TRUE(vek_.Document()->IsPresetDirty());
+
+  // One drag, one step: its name is the parameter's.
+  EXPECT_EQ(UndoLabel().rfind("Undo ", 0), 0u) << UndoLabel();
+  EXPECT_TRUE(last_enabled_);
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_UNDO));
+  EXPECT_EQ(volume->GetValue(), before);
+  RenderAndDrain();
+  EXPECT_EQ(static_cast<int>(SynthOf()->GetParameter(ModuleId(LyrantModule::volume), kVolume)),
+            before);
+  EXPECT_EQ(UndoLabel(), "Can't Undo");
+  EXPECT_FALSE(last_enabled_);
+  EXPECT_EQ(UndoLabel(ID_EDIT_REDO).rfind("Redo ", 0), 0u);
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_REDO));
+  RenderAndDrain();
+  EXPECT_EQ(volume->GetValue(), after);
+  EXPECT_EQ(static_cast<int>(SynthOf()->GetParameter(ModuleId(LyrantModule::volume), kVolume)),
+            after);
+
+  // Program 7 has its own history; program 1 keeps its own meanwhile.
+  const int first_program = vek_.GetMidiBank()->GetCurrentIndex() + 1;
+  ASSERT_TRUE(vek_.SelectProgram(first_program == 7 ? 8 : 7));
+  desktop::Pump();
+  EXPECT_EQ(UndoLabel(), "Can't Undo");
+  ASSERT_TRUE(vek_.SelectProgram(first_program));
+  desktop::Pump();
+  EXPECT_EQ(UndoLabel().rfind("Undo ", 0), 0u);
+
+  // ...and across a close and reopen of the window.
+  CloseWindow();
+  ASSERT_NE(OpenWindow(false), nullptr);
+  EXPECT_EQ(UndoLabel().rfind("Undo ", 0), 0u);
+  volume = Player()->FindControl(ModuleId(LyrantModule::volume), kVolume);
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_UNDO));
+  EXPECT_EQ(volume->GetValue(), before);
+}
+
+TEST_F(LyrantPlayerTest, SynthReportsMoveKnobsAndSectionMenusRestoreTheirDefaults) {
+  ASSERT_NE(OpenWindow(false), nullptr);
+  LyrantPlayer* player = Player();
+  ASSERT_NE(player, nullptr);
+  const int portamento = ModuleId(LyrantModule::portamento);
+  KivControl* time = player->FindControl(portamento, kPortamentoTime);
+  ASSERT_NE(time, nullptr);
+
+  // A MIDI controller linked to the volume moves its knob once the synth played it.
+  KivControl* volume = player->FindControl(ModuleId(LyrantModule::volume), kVolume);
+  ASSERT_NE(volume, nullptr);
+  {
+    VekProcessingGuard guard(&vek_, false);
+    t_module* module = SynthOf()->GetModule(ModuleId(LyrantModule::volume));
+    ASSERT_NE(SynthOf()->AddMidiLink(vek_.GetMidiContext(), SynthOf()->GetModulePath(module),
+                                     kVolume, 7, 1, 0.0f, 1.0f),
+              nullptr);
+  }
+  const int volume_before = volume->GetValue();
+  const int controller_value = volume_before > 64 ? 10 : 120;
+  vek_.PostMidi(0, 0xB0, 7, static_cast<uint8_t>(controller_value));
+  RenderAndDrain();
+  EXPECT_NE(volume->GetValue(), volume_before);
+  EXPECT_NEAR(volume->GetValue(), controller_value, 1);
+  EXPECT_EQ(volume->GetValue(),
+            static_cast<int>(SynthOf()->GetParameter(ModuleId(LyrantModule::volume), kVolume)));
+
+  // The knob turned away from where the instrument's default puts it.
+  Drag(time, 40);
+  const int turned = time->GetValue();
+  RenderAndDrain();
+  EXPECT_EQ(static_cast<int>(SynthOf()->GetParameter(portamento, kPortamentoTime)), turned);
+
+  // The portamento's menu: its "Default Settings" through a real click and the popup's hook;
+  // the module reports what it read and the knob follows.
+  window_->SwitchView();  // the portamento is on page A: back and forth leaves it shown
+  window_->SwitchView();
+  EXPECT_EQ(player->GetCurrentPanel(), 0);
+  KivBmpMenuButton* button = player->GetSectionMenuButton(2);
+  ASSERT_NE(button, nullptr);
+  interaction_.ChooseFromMenu(33040);
+  const KivPoint at = button->GetWindowOffset();
+  desktop::LeftClick(window_->GetHandle(), at.x + 3, at.y + 3);
+  desktop::Pump();
+  ASSERT_EQ(interaction_.menus.size(), 1u);
+  RenderAndDrain();
+  const int restored = static_cast<int>(SynthOf()->GetParameter(portamento, kPortamentoTime));
+  EXPECT_NE(restored, turned);
+  EXPECT_EQ(time->GetValue(), restored);
+  EXPECT_TRUE(vek_.Document()->IsPresetDirty());
+
+  // MIDI reaching the synth (the application's activity subject) lights the LED for five ticks
+  // of the timer: ticked here one by one, then by the window's own timer.
+  KivLed* led = player->GetMidiLed();
+  ASSERT_NE(led, nullptr);
+  window_->RemoveClient(player);
+  vek_.GetMidiActivitySubject().Notify(VekMidiReceivedMsg());
+  for (int tick = 1; tick <= 5; ++tick) {
+    player->OnTimer();
+    EXPECT_EQ(led->GetValue(), tick < 5 ? 1 : 0) << tick;
+  }
+  window_->AddClient(player);
+  vek_.GetMidiActivitySubject().Notify(VekMidiReceivedMsg());
+  EXPECT_TRUE(desktop::PumpUntil([&] { return player->GetMidiLedCountdown() == 0; }));
+  EXPECT_EQ(led->GetValue(), 0);
+
+  // Compare switches to the stored preset and back; the button shows it.
+  KivBmpButton* compare = player->GetCompareButton();
+  ASSERT_NE(compare, nullptr);
+  const KivPoint spot = compare->GetWindowOffset();
+  desktop::LeftClick(window_->GetHandle(), spot.x + 4, spot.y + 4);
+  desktop::Pump();
+  EXPECT_TRUE(vek_.Document()->IsComparing());
+  EXPECT_EQ(compare->GetValue(), 1);
+  EXPECT_FALSE(time->IsEnabled());
+  // A press on a control while comparing blinks the compare button.
+  const KivPoint knob_spot = time->GetWindowOffset();
+  desktop::LeftClick(window_->GetHandle(), knob_spot.x + 8, knob_spot.y + 8);
+  EXPECT_GT(player->GetCompareCountdown(), 0);
+  EXPECT_TRUE(vek_.Document()->IsComparing());
+  EXPECT_TRUE(desktop::PumpUntil([&] { return player->GetCompareCountdown() == 0; }));
+  EXPECT_EQ(compare->GetValue(), 1);
+  UpdateWindow(window_->GetHandle());
+  desktop::LeftClick(window_->GetHandle(), spot.x + 4, spot.y + 4);
+  desktop::Pump();
+  EXPECT_FALSE(vek_.Document()->IsComparing());
+  EXPECT_EQ(compare->GetValue(), 0);
+  EXPECT_TRUE(time->IsEnabled());
+}
+
+TEST_F(LyrantPlayerTest, AKnobStepRepaintsOnlyTheKnob) {
+  ASSERT_NE(OpenWindow(false), nullptr);
+  LyrantPlayer* player = Player();
+  ASSERT_NE(player, nullptr);
+  KivControl* knob = player->FindControl(ModuleId(LyrantModule::volume), kVolume);
+  ASSERT_NE(knob, nullptr);
+  const HWND handle = window_->GetHandle();
+  const KivPoint at = knob->GetWindowOffset();
+  const KivSize size = knob->GetSize();
+  const int x = at.x + size.width / 2;
+  const int y = at.y + size.height / 2;
+  UpdateWindow(handle);
+  desktop::Pump();
+  // The window's messages of a drag, delivered one by one with nothing painted between.
+  SendMessageA(handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  UpdateWindow(handle);
+  const int before = knob->GetValue();
+  SendMessageA(handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - 12));
+  EXPECT_NE(knob->GetValue(), before);
+  // What waits to be painted is one rectangle: the knob's.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetUpdateRgn(handle, region, FALSE), ERROR);
+  const DWORD bytes = GetRegionData(region, 0, nullptr);
+  std::vector<char> data(bytes);
+  auto* header = reinterpret_cast<RGNDATA*>(data.data());
+  ASSERT_EQ(GetRegionData(region, bytes, header), bytes);
+  DeleteObject(region);
+  ASSERT_EQ(header->rdh.nCount, 1u);
+  const RECT painted = *reinterpret_cast<RECT*>(header->Buffer);
+  EXPECT_EQ(painted.left, at.x);
+  EXPECT_EQ(painted.top, at.y);
+  EXPECT_EQ(painted.right, at.x + size.width);
+  EXPECT_EQ(painted.bottom, at.y + size.height);
+  SendMessageA(handle, WM_LBUTTONUP, 0, MAKELPARAM(x, y - 12));
+  desktop::Pump();
+}
+
+}  // namespace

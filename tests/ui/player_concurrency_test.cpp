@@ -1,0 +1,168 @@
+// The panel's parameter side without a window, over the real instrument: the GUI thread drags
+// knobs (begin, undoable changes merged into one step per drag, values sent through the synth's
+// queue, display texts), undoes and redoes, puts a section back to its defaults and drains the
+// synth's reports, while the audio thread renders notes. Run under ThreadSanitizer in the
+// concurrency tree; afterwards every drag is one undo step and undoing them all puts the synth
+// back where it started.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "kiv/platform/kiv_platform.h"
+#include "kiv/services/kiv_queue_sink.h"
+#include "modules/analog/graph/lyrant_synth.h"
+#include "tests/library/library_test_support.h"
+#include "tests/support/scripted_interaction.h"
+#include "tests/ui/queue_parameter_set_ui.h"
+#include "tests/vek/lyrant_headless_vek.h"
+#include "ui/panel/lyrant_panel_layout.h"
+#include "ui/panel/lyrant_section_texts.h"
+#include "ui/player/morv_command.h"
+#include "ui/player/player_parameter_edits.h"
+
+namespace {
+
+// The controls' values as a panel would show them.
+class HeadlessPanel : public KivQueueMessageSink {
+ public:
+  void OnQueueMessage(const t_message& message) override {
+    t_message owned = message;
+    if (owned.kind == message_int) {
+      const VekParameterKey key{owned.module_id, owned.parameter_id};
+      if (values.count(key)) {
+        values[key] = static_cast<int>(owned.value);
+        if (edits) edits->Follow(key, static_cast<int>(owned.value));
+      }
+    }
+    message_free_text(&owned);
+  }
+  std::map<VekParameterKey, int> values;
+  PlayerParameterEdits* edits = nullptr;
+};
+
+TEST(PlayerConcurrency, ControlsMoveWhileTheSynthRendersAndReportsBack) {
+  TestRegistry registry;
+  ScriptedInteraction boxes;
+  make_instrument_library(registry.UserLibraryPath());
+  LyrantHeadlessVek vek;
+  ASSERT_TRUE(vek.StartInstrument());
+  HeadlessParameterSet* set = vek.Parameters();
+  QueueParameterSetUi ui(set, &set->writer, &vek);
+  HeadlessPanel panel;
+  PlayerParameterEdits edits(&vek, &ui, vek.Document(), &panel);
+  panel.edits = &edits;
+  ui.SetPlayer(&panel);
+  auto* synth = static_cast<LyrantSynth*>(vek.Document()->GetSynth());
+  ASSERT_NE(synth, nullptr);
+
+  // The knobs of the panel, by their keys.
+  std::vector<VekParameterKey> keys;
+  for (const LyrantControlPlacement& c : kLyrantControls) {
+    const VekParameterKey key{lyrant_module_id(c.module), c.parameter};
+    keys.push_back(key);
+    if (c.kind == LyrantControlKind::knob) panel.values[key] = 0;
+  }
+  edits.TakeSynth(synth, keys);
+  std::map<VekParameterKey, int> start;
+  {
+    VekProcessingGuard guard(&vek, false);
+    for (auto& entry : panel.values) {
+      entry.second = static_cast<int>(
+          synth->GetParameter(entry.first.module_id, entry.first.parameter_id));
+      start[entry.first] = entry.second;
+    }
+  }
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> left(LyrantHeadlessVek::kBlock), right(LyrantHeadlessVek::kBlock);
+    for (int block = 0; !done.load(); ++block) {
+      if (block % 40 == 0) vek.PostMidi(0, 0x90, 48 + block % 24, 100);
+      if (block % 40 == 20) vek.PostMidi(0, 0x80, 48 + (block - 20) % 24, 0);
+      vek.Render(LyrantHeadlessVek::kBlock, left.data(), right.data());
+      kiv_sleep(1);
+    }
+  });
+
+  // Drags of knobs along the panel, one gesture each, with reports drained between steps.
+  constexpr int kDrags = 60;
+  std::vector<VekParameterKey> knobs;
+  for (const auto& entry : panel.values) knobs.push_back(entry.first);
+  std::string text;
+  for (int drag = 0; drag < kDrags; ++drag) {
+    const VekParameterKey key = knobs[static_cast<size_t>(drag * 7) % knobs.size()];
+    edits.BeginEdit(key);
+    int value = panel.values[key];
+    for (int step = 0; step < 6; ++step) {
+      const int previous = value;
+      value = (value + 5) % 128;
+      panel.values[key] = value;
+      if (MorvCommand* command = edits.UndoableChange(key, previous, value, step > 0)) {
+        edits.Record(command);
+      }
+      edits.ChangeValue(key, value, false, &text);
+      ui.DrainQueue();
+    }
+    edits.EndEdit(key);
+    if (drag % 10 == 9) {
+      // Undo and redo in the middle of it all.
+      edits.Undo().Current().Undo();
+      edits.Undo().Current().Redo();
+    }
+    kiv_sleep(1);
+  }
+  // A section back to its defaults, as the section menus do it.
+  {
+    VekProcessingGuard guard(&vek, true);
+    for (const LyrantSectionText& block : lyrant_section_texts(33180)) {
+      synth->ApplyParameterText(synth->GetModuleId(block.module), block.text.c_str(), true);
+    }
+  }
+  ui.DrainQueue();
+
+  // Every drag is one step; undoing them all puts every knob back where it started.
+  int steps = 0;
+  while (edits.Undo().Current().Undo()) {
+    ++steps;
+    ui.DrainQueue();
+  }
+  EXPECT_EQ(steps, kDrags);
+  // The synth takes the last of the undone values with its next blocks. A position goes through
+  // the parameter's own unit and back, which may land one step off.
+  const auto near = [](float actual, int expected) {
+    return std::abs(static_cast<int>(actual) - expected) <= 1;
+  };
+  for (int wait = 0; wait < 2000; ++wait) {
+    int pending = 0;
+    {
+      VekProcessingGuard guard(&vek, false);
+      for (const auto& entry : start) {
+        pending += !near(synth->GetParameter(entry.first.module_id, entry.first.parameter_id),
+                         entry.second);
+      }
+    }
+    ui.DrainQueue();
+    if (pending == 0) break;
+    kiv_sleep(1);
+  }
+  done.store(true);
+  audio.join();
+  ui.DrainQueue();
+  for (const auto& entry : start) {
+    // The envelope's knobs took the section's defaults after the drags, but its drags were
+    // undone after that too: all of them end where the panel started.
+    EXPECT_TRUE(near(synth->GetParameter(entry.first.module_id, entry.first.parameter_id),
+                     entry.second))
+        << entry.first.module_id << " " << entry.first.parameter_id;
+    EXPECT_EQ(panel.values[entry.first], entry.second);
+  }
+  EXPECT_GT(ui.begins.load(), 0);
+  EXPECT_EQ(ui.begins.load(), ui.ends.load());
+}
+
+}  // namespace

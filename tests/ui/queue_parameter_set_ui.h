@@ -1,0 +1,43 @@
+#pragma once
+// The window's side of a parameter set as the hosts build it: panel edits go to the synth through
+// its queue (an edit marked with Ctrl with processing held off), the synth's reports come back
+// through a reader of the set's GUI writer when the window drains it, and edit gestures are
+// counted.
+
+#include <atomic>
+#include <cstdint>
+
+#include "kiv/services/kiv_gui_queue.h"
+#include "modular/synth.h"
+#include "vek/vek_parameter_set.h"
+#include "vek/vek_processing_guard.h"
+
+class QueueParameterSetUi : public VekParameterSetUI {
+ public:
+  QueueParameterSetUi(VekParameterSet* parameter_set, KivSplitGuiQueueWriter* writer, Vek* vek)
+      : VekParameterSetUI(parameter_set), reader_(writer), vek_(vek) {}
+
+  void BeginEdit(const VekParameterKey&) override { ++begins; }
+  void EndEdit(const VekParameterKey&) override { ++ends; }
+  void PerformEdit(const VekParameterKey& key, int position) override {
+    ++performs;
+    if (static_cast<uint32_t>(key.module_id) & Synth::kMarkedEditBit) {
+      VekProcessingGuard guard(vek_, false);
+      GetParameterSet()->SetValue(key, position);
+      return;
+    }
+    PostToSynth(message_make(message_int, key.parameter_id, key.module_id, position));
+  }
+  void DrainQueue() override {
+    t_message message;
+    while (reader_.Pop(&message)) Deliver(message);
+  }
+
+  std::atomic<int> begins{0};
+  std::atomic<int> ends{0};
+  std::atomic<int> performs{0};
+
+ private:
+  KivSplitGuiQueueReader reader_;
+  Vek* vek_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The control panel of one document, as the document UI sees it: a rect in the window's synth
+// panel, below the document UI in the command chain. It holds the panel's parameter edits with
+// one undo history per program, answers Undo and Redo (disabled while the document compares)
+// and records the undoable changes its controls send up the chain.
+
+#include <memory>
+
+#include "kiv/services/kiv_queue_sink.h"
+#include "ui/document/document_player.h"
+#include "ui/player/player_parameter_edits.h"
+
+class Player : public DocumentPlayer, public KivQueueMessageSink {
+ public:
+  Player();
+  ~Player() override;
+
+  bool QueryCommand(int command_id, std::string& label, bool& checkable, bool& checked) override;
+  bool DoCommand(int command_id) override;
+  // Takes a MorvCommand into the current program's history.
+  bool HandleCustomCommand(KivCustomCommand* command) override;
+  void OnQueueMessage(const t_message& message) override { (void)message; }
+
+  void ClearCurrentUndo() override;
+  void StoreState(PrepatchedPlayerState& state) override;
+  void RestoreState(PrepatchedPlayerState& state) override;
+
+  PlayerParameterEdits* GetEdits() const { return edits_.get(); }
+  Vek* GetVek() const { return vek_; }
+  PrepatchedDocument* GetDocument() const { return document_; }
+
+ protected:
+  bool IsComparing() const;
+  // Made by the subclass's Create once it knows the document.
+  void MakeEdits(Vek* vek, VekParameterSetUI* parameter_set_ui, PrepatchedDocument* document);
+
+  Vek* vek_ = nullptr;
+  PrepatchedDocument* document_ = nullptr;
+  VekParameterSet* parameter_set_ = nullptr;
+
+ private:
+  std::unique_ptr<PlayerParameterEdits> edits_;
+};
