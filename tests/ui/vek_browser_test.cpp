@@ -27,6 +27,7 @@
 #include "ui/browser/vek_row_id_text.h"
 #include "ui/commands/vek_command_id.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
+#include "ui/resources/lyrant_dialog_ids.h"
 #include "ui/window/vek_synth_panel.h"
 
 namespace {
@@ -284,6 +285,19 @@ TEST_F(BrowserTest, TheTreeShowsTheLibraryAndFollowsItsRows) {
   std::string label;
   Browser()->FindItem(lead->GetId())->GetText(label);
   EXPECT_EQ(label, "lead");
+
+  // Info on a preset opens the item information dialog over the window, for that row.
+  std::vector<std::string> templates;
+  interaction_.on_dialog = [&](const KivModalDialogRequest& request) -> intptr_t {
+    templates.push_back(IS_INTRESOURCE(request.template_name)
+                            ? std::to_string(reinterpret_cast<uintptr_t>(request.template_name))
+                            : std::string(request.template_name));
+    return IDCANCEL;
+  };
+  EXPECT_EQ(Label(ID_EDIT_INFO), "Preset &Info...\tCtrl+I");
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_INFO));
+  EXPECT_EQ(templates, (std::vector<std::string>{std::to_string(IDD_ITEM_INFO)}));
+  interaction_.on_dialog = nullptr;
 
   Select(Node("Factory/Bowed"));
   EXPECT_EQ(Label(ID_FILE_OPEN_PRESET), "Open P&reset\tCtrl+I");

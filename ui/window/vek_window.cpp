@@ -10,6 +10,7 @@
 #include "kiv/gui/kiv_menu.h"
 #include "library/vek_import.h"
 #include "ui/browser/vek_browser.h"
+#include "ui/dialogs/vek_item_info.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "ui/document/synth_document_ui.h"
 #include "ui/toolbar/prepatched_toolbar_layout.h"
@@ -63,6 +64,10 @@ void VekWindow::SetMenuBar(KivMenuBar* menu_bar) {
 bool VekWindow::Initialize(VekDb* database, bool use_splitter) {
   database_ = database;
   SetPeriod(VekRegistry::GetRefreshPeriod());
+  // The browser's Info command shows the item information dialog.
+  VekBrowser::SetItemInfoDialog([](KivWindowHandle owner, VekDb* db, const KivDbRowPtr& row) {
+    return VekItemInfo(owner, db, row).Run();
+  });
 
   toolbar_ = CreateToolbar();
   if (toolbar_) {
