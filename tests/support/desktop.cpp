@@ -77,6 +77,28 @@ void LeftUp(HWND window, int x, int y) { SendMouse(window, x, y, MOUSEEVENTF_LEF
 void RightDown(HWND window, int x, int y) { SendMouse(window, x, y, MOUSEEVENTF_RIGHTDOWN); }
 void RightUp(HWND window, int x, int y) { SendMouse(window, x, y, MOUSEEVENTF_RIGHTUP); }
 
+void LeftDoubleClick(HWND window, int x, int y) {
+  MouseMove(window, x, y);
+  POINT point = {x, y};
+  ClientToScreen(window, &point);
+  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
+  // One batch with one time stamp: however late the test gets its turn between the clicks,
+  // they arrive as a double click.
+  const DWORD now = GetTickCount();
+  INPUT input[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    input[i].type = INPUT_MOUSE;
+    input[i].mi.dx = static_cast<LONG>((point.x * 65535LL + width / 2) / width);
+    input[i].mi.dy = static_cast<LONG>((point.y * 65535LL + height / 2) / height);
+    input[i].mi.dwFlags = (i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP) |
+                          MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    input[i].mi.time = now;
+  }
+  SendInput(4, input, sizeof input[0]);
+  Pump();
+}
+
 void LeftClick(HWND window, int x, int y) {
   MouseMove(window, x, y);
   LeftDown(window, x, y);

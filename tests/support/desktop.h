@@ -28,6 +28,8 @@ void RightUp(HWND window, int x, int y);
 void SendMouseOnly(HWND window, int x, int y, DWORD flags);
 // A left click: down and up at the point, then the messages pumped.
 void LeftClick(HWND window, int x, int y);
+// Two clicks that arrive as a double click whatever the machine's load.
+void LeftDoubleClick(HWND window, int x, int y);
 // Real key strokes.
 void KeyDown(WORD virtual_key);
 void KeyUp(WORD virtual_key);

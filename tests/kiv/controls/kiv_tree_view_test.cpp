@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -256,8 +257,8 @@ TEST_F(TreeViewTest, LabelsAreRenamedInPlace) {
   // ...while a double click opens the row instead.
   Forget();
   desktop::Pump(GetDoubleClickTime() + 50);
-  Click(bass);
-  Click(bass);
+  const POINT at = Centre(bass);
+  desktop::LeftDoubleClick(Handle(), at.x, at.y);
   desktop::Pump(GetDoubleClickTime() + 100);
   EXPECT_FALSE(tree.IsEditingLabel());
   ASSERT_EQ(Count(0x3001), 1);
@@ -444,11 +445,17 @@ TEST_F(TreeViewTest, DragsNearTheEdgeScrollAtMostEveryTenthOfASecond) {
   const int start = tree.GetVScrollPos();
   const KivPoint bottom(100, 195);
   desktop::Pump(150);
+  // Five quick moves scroll once; on a loaded machine they may take longer than a tenth of a
+  // second, and then one more scroll per tenth that passed is right.
+  const ULONGLONG before = GetTickCount64();
   for (int i = 0; i < 5; ++i) tree.OnDragOver(bottom, reinterpret_cast<KivDataObject*>(1));
-  EXPECT_EQ(tree.GetVScrollPos(), start + 1);
+  const int tenths = static_cast<int>((GetTickCount64() - before) / 100);
+  EXPECT_GE(tree.GetVScrollPos(), start + 1);
+  EXPECT_LE(tree.GetVScrollPos(), start + 1 + std::min(tenths, 4));
+  const int scrolled = tree.GetVScrollPos();
   desktop::Pump(150);
   tree.OnDragOver(bottom, reinterpret_cast<KivDataObject*>(1));
-  EXPECT_EQ(tree.GetVScrollPos(), start + 2);
+  EXPECT_EQ(tree.GetVScrollPos(), scrolled + 1);
   tree.SetVScrollPos(10);
   EXPECT_EQ(tree.GetVScrollPos(), 10);
   EXPECT_EQ(LabelText(reinterpret_cast<HTREEITEM>(
