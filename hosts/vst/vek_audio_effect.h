@@ -35,8 +35,10 @@
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/core/kiv_mutex.h"
 #include "kiv/core/kiv_realtime_gate.h"
+#include "kiv/gui/kiv_rectangle.h"
 
 class SynthDocument;
+class VekWindowVst;
 class VekMidiBank;
 class VekVst;
 
@@ -77,6 +79,17 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // A new document of the instrument (the instrument's effect supplies it).
   virtual SynthDocument* CreateDocument() = 0;
   virtual bool WantsDisplayUpdate() { return true; }
+
+  // --- The editor (Windows build; none natively) ---
+  // A new editor window of the product for the application; null when none can be made.
+  virtual VekWindowVst* CreateEditorWindow(VekVst* application) { return nullptr; }
+  // The editor's size in pixels.
+  virtual KivSize GetEditorSize() { return KivSize(); }
+  // The application for an editor that opens (GUI thread): started now unless a start was tried
+  // or this thread may not start it; null without one.
+  VekVst* StartForEditor();
+  // The host's display reads names and values again (the editor's request).
+  void RefreshHostDisplay() { updateDisplay(); }
 
   // --- VekVstAutomation: the parameter set reports through these ---
   // The host's setParameterAutomated, unless the effect is changing program or state itself.
