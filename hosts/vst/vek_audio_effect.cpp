@@ -319,17 +319,41 @@ void VekAudioEffect::setProgram(int32_t program) {
   UpdateHostDisplay();
 }
 
+bool VekAudioEffect::ApplyQueuedProgramChanges() {
+  KivReportKeeperScope keep(&reports_);
+  KivFpuGuard engine_mode;
+  VekVst* application = GetApplication();
+  if (!application || !application->HasProgramChangesQueued()) return false;
+  application->ApplyProgramChanges();
+  NoteCurrentProgram();
+  return true;
+}
+
 void VekAudioEffect::ApplyMidiProgramChanges() {
+  const std::thread::id editor = editor_thread_.load();
+  if (editor != std::thread::id() && editor != std::this_thread::get_id()) return;
   {
     KivMutexLock lock(&mutex_);
-    KivReportKeeperScope keep(&reports_);
-    KivFpuGuard engine_mode;
-    VekVst* application = GetApplication();
-    if (!application || !application->HasProgramChangesQueued()) return;
-    application->ApplyProgramChanges();
-    NoteCurrentProgram();
+    if (!ApplyQueuedProgramChanges()) return;
   }
   UpdateHostDisplay();
+}
+
+void VekAudioEffect::SetEditorThread(std::thread::id thread) {
+  editor_thread_.store(thread);
+  KivMutexLock wait_for_changes_in_progress(&mutex_);
+}
+
+void VekAudioEffect::ApplyMidiProgramChangesForEditor() {
+  VekVst* application = GetApplication();
+  if (!application || !application->HasProgramChangesQueued() || !mutex_.TryLock()) return;
+  bool applied = false;
+  try {
+    applied = ApplyQueuedProgramChanges();
+  } catch (...) {
+  }
+  mutex_.Unlock();
+  if (applied) UpdateHostDisplay();
 }
 
 void VekAudioEffect::setProgramName(const char* name) {

@@ -137,8 +137,16 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
 
   // The program changes MIDI brought, applied under the effect's lock (the application's worker
   // thread, or the host's rendering thread when it renders offline); the host's display is
-  // updated afterwards.
+  // updated afterwards. While an editor window is open they change what it shows, so only its
+  // thread applies them (ApplyMidiProgramChangesForEditor): on any other thread this does
+  // nothing.
   void ApplyMidiProgramChanges();
+  // The open editor's timer: the queued program changes, unless another host call holds the
+  // lock now (it may be waiting for this thread's messages; the next tick tries again).
+  void ApplyMidiProgramChangesForEditor();
+  // The thread of the open editor window (none when it closes); a change being applied on
+  // another thread ends before this returns.
+  void SetEditorThread(std::thread::id thread);
 
   // What the host's calls reported (the editor shows it when it opens): "caption: text" each,
   // oldest first; they are handed out once.
@@ -183,6 +191,8 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // Updates the host's display when a change asked for it; with no lock held, since a host may
   // call back from another thread meanwhile.
   void UpdateHostDisplay();
+  // Applies the queued program changes; the caller holds the lock.
+  bool ApplyQueuedProgramChanges();
   // The program the host reads: kept after every change, since the audio thread may ask.
   void NoteCurrentProgram();
   // Whether this thread may start the application: not the thread that renders, nor one the
@@ -216,6 +226,7 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   std::vector<uint8_t> kept_chunk_;
   std::atomic<int32_t> current_program_{0};
   KeptReports reports_;
+  std::atomic<std::thread::id> editor_thread_{};
   // What getParameter read last, per index: the answer while host calls are held off.
   std::unique_ptr<std::atomic<float>[]> last_values_;
 };

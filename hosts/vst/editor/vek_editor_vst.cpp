@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "hosts/vst/editor/vek_editor_factory.h"
 #include "hosts/vst/editor/vek_window_vst.h"
@@ -33,7 +34,13 @@ VekEditorVst::VekEditorVst(VekAudioEffect* effect) : AEffEditor(effect), effect_
   effect->setEditor(this);
 }
 
-VekEditorVst::~VekEditorVst() { close(); }
+// The effect is being destroyed: it closed the window when it closed, and is not called now.
+VekEditorVst::~VekEditorVst() {
+  if (window_ && owns_window_) {
+    window_->Destroy();
+    delete window_;
+  }
+}
 
 void VekEditorVst::SetApplication(VekVst* application) {
   if (application != application_) close();
@@ -58,6 +65,9 @@ bool VekEditorVst::open(void* parent_window) {
   VekVst* application = effect_->StartForEditor();
   if (!application) return false;
   application_ = application;
+  // From here on what MIDI changes of the program is applied on this thread, which the window
+  // lives on.
+  effect_->SetEditorThread(std::this_thread::get_id());
   window_ = effect_->CreateEditorWindow(application);
   if (!window_) {
     kiv_error(nullptr, kSource, __LINE__, "%s", kiv_text::kMemoryAllocation);
@@ -79,6 +89,7 @@ void VekEditorVst::close() {
     delete window_;
   }
   window_ = nullptr;
+  effect_->SetEditorThread(std::thread::id());
   last_key_down_ = 0;
   AEffEditor::close();
 }

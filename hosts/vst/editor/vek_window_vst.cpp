@@ -76,6 +76,8 @@ bool VekWindowVst::HandleCustomCommand(KivCustomCommand* command) {
 }
 
 void VekWindowVst::OnTimer() {
+  // What MIDI changed of the program is applied here while the window shows it.
+  effect_->ApplyMidiProgramChangesForEditor();
   DrainGuiQueue();
   VekWindow::OnTimer();
 }

@@ -435,6 +435,43 @@ TEST_F(LyrantEditorTest, AnEditInTheEditorReachesTheHostsAutomationBetweenBeginA
   EXPECT_FLOAT_EQ(effect->GetParameter(index), 1.0f);
 }
 
+TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedOnTheEditorsThread) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  effect->SetOffline(false);
+  VstEditorFrame frame(effect.get());
+  std::string error;
+  ASSERT_TRUE(frame.Open(&error)) << error;
+  // What the document tells its observers (the window's toolbar among them) about the change.
+  struct ThreadRecorder : KivObserver {
+    void OnMessage(const KivMsg&) override { threads.insert(std::this_thread::get_id()); }
+    std::set<std::thread::id> threads;
+  } recorder;
+  SynthDocument* document = EffectOf(*effect)->GetApplication()->GetCurrentDocument();
+  document->Attach(&recorder);
+  // The block renders on a thread of its own, as a host's audio thread does.
+  effect->AddMidiEvent(10, 0xC0, 5, 0);
+  std::thread audio([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    effect->RenderBlock(kBlock, left.data(), right.data());
+  });
+  audio.join();
+  // The editor's timer applies it while this thread hands out its messages.
+  EXPECT_TRUE(desktop::PumpUntil([&] { return effect->GetProgram() == 5; }, 20000));
+  document->Detach(&recorder);
+  EXPECT_EQ(recorder.threads, std::set<std::thread::id>({std::this_thread::get_id()}));
+  frame.Close();
+  // Closed, the worker applies them again without this thread.
+  effect->AddMidiEvent(10, 0xC0, 7, 0);
+  std::thread more([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    effect->RenderBlock(kBlock, left.data(), right.data());
+  });
+  more.join();
+  for (int wait = 0; wait < 2000 && effect->GetProgram() != 7; ++wait) Sleep(10);
+  EXPECT_EQ(effect->GetProgram(), 7);
+}
+
 TEST_F(LyrantEditorTest, TheEditorOpensAndClosesWhileNotesPlayAndTheHostAutomates) {
   auto effect = Start();
   ASSERT_TRUE(effect);
