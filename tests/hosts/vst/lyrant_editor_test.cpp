@@ -25,12 +25,14 @@
 #include "hosts/vst/vek_parameter_set_vst.h"
 #include "hosts/vst/vek_vst.h"
 #include "hosts/vst/vst_plugin_main.h"
+#include "kiv/core/kiv_diagnostics.h"
 #include "kiv/core/kiv_mutex.h"
 #include "kiv/gui/kiv_graphics.h"
 #include "kiv/gui/kiv_keys_to_host.h"
 #include "kiv/services/kiv_queue_sink.h"
 #include "tests/hosts/vst/lyrant_plugin.h"
 #include "tests/support/desktop.h"
+#include "tests/support/scripted_interaction.h"
 #include "tools/vst_host/vst_editor_frame.h"
 #include "ui/document/synth_document_ui.h"
 #include "vek/synth_document.h"
@@ -195,6 +197,38 @@ TEST_F(LyrantEditorTest, TheEditorOpensAsAChildOfTheHostsWindowAtItsSizeAndClose
   frame.Close();
   EXPECT_FALSE(IsWindow(editor));
   EXPECT_FALSE(EditorOf(*effect)->GetWindow());
+}
+
+TEST_F(LyrantEditorTest, WhatTheHostsCallsReportedIsShownOnceWhenTheEditorOpens) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  ScriptedInteraction boxes;
+  // A warning inside a host's call (here: while the plug-in asks the host to update its display
+  // after a program change) is kept, not shown.
+  effect->SetRequestWatcher([](int32_t opcode) {
+    if (opcode == audioMasterUpdateDisplay) {
+      kiv_warning(nullptr, "host", __LINE__, "%s", "A report kept for the editor.");
+    }
+  });
+  effect->SetProgram(3);
+  effect->SetRequestWatcher(nullptr);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  VstEditorFrame frame(effect.get());
+  std::string error;
+  ASSERT_TRUE(frame.Open(&error)) << error;
+  // Not inside the host's call that opened the editor: from the host's message loop after it.
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_TRUE(desktop::PumpUntil([&] { return !boxes.boxes.empty(); }, 20000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].owner, static_cast<KivWindowHandle>(frame.GetEditorWindow()));
+  EXPECT_NE(boxes.boxes[0].text.find("Warning: A report kept for the editor."), std::string::npos)
+      << boxes.boxes[0].text;
+  // Shown once: the next opening has nothing to show.
+  frame.Close();
+  ASSERT_TRUE(frame.Open(&error)) << error;
+  desktop::Pump(100);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 TEST_F(LyrantEditorTest, EditorRequestsWithBadArgumentsAnswerSafely) {
