@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hosts/vst/host_program_run.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
@@ -17,19 +18,7 @@
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "lyrant_editor_host_" + name;
-}
-
-// The statistics lines of a run.
-std::string ReportOf(const ChildResult& run) {
-  const size_t at = run.output.find("frames ");
-  return at == std::string::npos ? std::string() : run.output.substr(at);
-}
-
-ChildResult RunHost(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {LYRANT_VST_PLUGIN};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  return run_child_process(LYRANT_HOST_PROGRAM, all);
+  return HostRunTempPath("lyrant_editor_host_", name);
 }
 
 TEST(LyrantEditorHostProgramTest, TheHostRendersWithTheEditorOpenAndPicturesIt) {
@@ -41,18 +30,17 @@ TEST(LyrantEditorHostProgramTest, TheHostRendersWithTheEditorOpenAndPicturesIt) 
   DeleteFileA(picture.c_str());
 
   const ChildResult with_editor =
-      RunHost({"--midi", TempPath("note.mid"), "--out", TempPath("with.wav"), "--tail", "1",
+      RunHostProgram({"--midi", TempPath("note.mid"), "--out", TempPath("with.wav"), "--tail", "1",
                "--editor", "1", "--screenshot", picture, "--report"});
   ASSERT_TRUE(with_editor.started);
   ASSERT_EQ(with_editor.exit_code, 0u) << with_editor.output;
-  const ChildResult without =
-      RunHost({"--midi", TempPath("note.mid"), "--out", TempPath("without.wav"), "--tail", "1",
-               "--report"});
+  const ChildResult without = RunHostProgram({"--midi", TempPath("note.mid"), "--out",
+                                              TempPath("without.wav"), "--tail", "1", "--report"});
   ASSERT_EQ(without.exit_code, 0u) << without.output;
   // The editor changes nothing in what the host hears, and reports no automation nobody made.
-  ASSERT_FALSE(ReportOf(with_editor).empty()) << with_editor.output;
-  EXPECT_EQ(ReportOf(with_editor), ReportOf(without));
-  EXPECT_NE(ReportOf(with_editor).find("automation 0 begin-edit 0 end-edit 0"),
+  ASSERT_FALSE(HostRunReport(with_editor).empty()) << with_editor.output;
+  EXPECT_EQ(HostRunReport(with_editor), HostRunReport(without));
+  EXPECT_NE(HostRunReport(with_editor).find("automation 0 begin-edit 0 end-edit 0"),
             std::string::npos);
 
   // The picture is the editor's size and shows more than one colour.
@@ -66,7 +54,8 @@ TEST(LyrantEditorHostProgramTest, TheHostRendersWithTheEditorOpenAndPicturesIt) 
 }
 
 TEST(LyrantEditorHostProgramTest, TheHostRefusesAScreenshotWithoutTheEditor) {
-  const ChildResult run = RunHost({"--midi", "x.mid", "--out", "x.wav", "--screenshot", "x.bmp"});
+  const ChildResult run =
+      RunHostProgram({"--midi", "x.mid", "--out", "x.wav", "--screenshot", "x.bmp"});
   EXPECT_EQ(run.exit_code, 2u);
   EXPECT_NE(run.output.find("needs --editor"), std::string::npos) << run.output;
 }

@@ -143,6 +143,16 @@ class LyrantEditorTest : public ::testing::Test {
     SynthDocumentUi* ui = window ? window->GetCurrentDocumentUi() : nullptr;
     return ui ? ui->GetParameterSetUi() : nullptr;
   }
+  // The effect's editor opened in a window of the host's; null after a test failure.
+  static std::unique_ptr<VstEditorFrame> OpenEditor(VstHostedEffect& effect) {
+    auto frame = std::make_unique<VstEditorFrame>(&effect);
+    std::string error;
+    if (!frame->Open(&error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    return frame;
+  }
   static intptr_t Key(VstHostedEffect& effect, int opcode, int character, int virtual_key,
                       int modifiers) {
     return effect.Dispatch(opcode, character, virtual_key, nullptr, static_cast<float>(modifiers));
@@ -169,11 +179,10 @@ TEST_F(LyrantEditorTest, TheEditorOpensAsAChildOfTheHostsWindowAtItsSizeAndClose
   EXPECT_EQ(rect->right, 989);
   EXPECT_EQ(rect->bottom, 581);
 
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
-  HWND host = static_cast<HWND>(frame.GetWindow());
-  HWND editor = static_cast<HWND>(frame.GetEditorWindow());
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  HWND host = static_cast<HWND>(frame->GetWindow());
+  HWND editor = static_cast<HWND>(frame->GetEditorWindow());
   ASSERT_TRUE(editor);
   EXPECT_EQ(GetParent(editor), host);
   EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & WS_CHILD);
@@ -194,7 +203,7 @@ TEST_F(LyrantEditorTest, TheEditorOpensAsAChildOfTheHostsWindowAtItsSizeAndClose
   desktop::Pump(200);
   EXPECT_FALSE(desktop::SaveScreenshot(host, "vst_editor_in_host").empty());
 
-  frame.Close();
+  frame->Close();
   EXPECT_FALSE(IsWindow(editor));
   EXPECT_FALSE(EditorOf(*effect)->GetWindow());
 }
@@ -214,19 +223,19 @@ TEST_F(LyrantEditorTest, WhatTheHostsCallsReportedIsShownOnceWhenTheEditorOpens)
   effect->SetRequestWatcher(nullptr);
   EXPECT_TRUE(boxes.boxes.empty());
 
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
   // Not inside the host's call that opened the editor: from the host's message loop after it.
   EXPECT_TRUE(boxes.boxes.empty());
   ASSERT_TRUE(desktop::PumpUntil([&] { return !boxes.boxes.empty(); }, 20000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].owner, static_cast<KivWindowHandle>(frame.GetEditorWindow()));
+  EXPECT_EQ(boxes.boxes[0].owner, static_cast<KivWindowHandle>(frame->GetEditorWindow()));
   EXPECT_NE(boxes.boxes[0].text.find("Warning: A report kept for the editor."), std::string::npos)
       << boxes.boxes[0].text;
   // Shown once: the next opening has nothing to show.
-  frame.Close();
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  frame->Close();
+  std::string error;
+  ASSERT_TRUE(frame->Open(&error)) << error;
   desktop::Pump(100);
   EXPECT_EQ(boxes.boxes.size(), 1u);
 }
@@ -271,9 +280,8 @@ TEST_F(LyrantEditorTest, EditorRequestsWithBadArgumentsAnswerSafely) {
 TEST_F(LyrantEditorTest, KeysReachTheFocusHolderTranslatedAndARepeatedKeyDownOnceDropped) {
   auto effect = Start();
   ASSERT_TRUE(effect);
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
   VekWindowVst* window = EditorOf(*effect)->GetWindow();
   ASSERT_TRUE(window);
   KeyRecorder recorder;
@@ -315,10 +323,10 @@ TEST_F(LyrantEditorTest, KeysReachTheFocusHolderTranslatedAndARepeatedKeyDownOnc
 TEST_F(LyrantEditorTest, OpeningAndClosingFiftyTimesLeavesWindowsAndDrawingObjectsAsTheyWere) {
   auto effect = Start();
   ASSERT_TRUE(effect);
-  VstEditorFrame frame(effect.get());
+  auto frame = std::make_unique<VstEditorFrame>(effect.get());
   // The host's own window stays; the counts start with it made.
   std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  ASSERT_TRUE(frame->Open(&error)) << error;
   effect->Dispatch(effEditClose);
   desktop::Pump(50);
   const int gdi_before = CountGdiObjects();
@@ -331,7 +339,7 @@ TEST_F(LyrantEditorTest, OpeningAndClosingFiftyTimesLeavesWindowsAndDrawingObjec
   DeleteObject(probe);
   EXPECT_EQ(CountGdiObjects(), gdi_before);
   for (int i = 0; i < 50; ++i) {
-    ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame.GetWindow()), 1) << "opening " << i;
+    ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame->GetWindow()), 1) << "opening " << i;
     Play(*effect, 2);
     effect->Dispatch(effEditIdle);
     effect->Dispatch(effEditClose);
@@ -383,9 +391,8 @@ TEST_F(LyrantEditorTest, TwoInstancesShowTwoEditorsAtOnce) {
 TEST_F(LyrantEditorTest, HostAutomationOfEveryParameterReachesTheOpenEditorAndIsNotEchoed) {
   auto effect = Start();
   ASSERT_TRUE(effect);
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
   VekParameterSetUI* parameter_set_ui = ParameterSetUiOf(*effect);
   ASSERT_TRUE(parameter_set_ui);
   PanelSink panel;
@@ -424,9 +431,8 @@ TEST_F(LyrantEditorTest, HostAutomationOfEveryParameterReachesTheOpenEditorAndIs
 TEST_F(LyrantEditorTest, AnEditInTheEditorReachesTheHostsAutomationBetweenBeginAndEnd) {
   auto effect = Start();
   ASSERT_TRUE(effect);
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
   VekParameterSetUI* parameter_set_ui = ParameterSetUiOf(*effect);
   ASSERT_TRUE(parameter_set_ui);
   auto* parameters = static_cast<VekParameterSetVst*>(parameter_set_ui->GetParameterSet());
@@ -473,9 +479,8 @@ TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedOnTheEditor
   auto effect = Start();
   ASSERT_TRUE(effect);
   effect->SetOffline(false);
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
   // What the document tells its observers (the window's toolbar among them) about the change.
   struct ThreadRecorder : KivObserver {
     void OnMessage(const KivMsg&) override { threads.insert(std::this_thread::get_id()); }
@@ -494,7 +499,7 @@ TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedOnTheEditor
   EXPECT_TRUE(desktop::PumpUntil([&] { return effect->GetProgram() == 5; }, 20000));
   document->Detach(&recorder);
   EXPECT_EQ(recorder.threads, std::set<std::thread::id>({std::this_thread::get_id()}));
-  frame.Close();
+  frame->Close();
   // Closed, the worker applies them again without this thread.
   effect->AddMidiEvent(10, 0xC0, 7, 0);
   std::thread more([&] {
@@ -510,9 +515,8 @@ TEST_F(LyrantEditorTest, TheEditorOpensAndClosesWhileNotesPlayAndTheHostAutomate
   auto effect = Start();
   ASSERT_TRUE(effect);
   effect->SetOffline(false);
-  VstEditorFrame frame(effect.get());
-  std::string error;
-  ASSERT_TRUE(frame.Open(&error)) << error;
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
   effect->Dispatch(effEditClose);
 
   std::atomic<bool> stop{false};
@@ -535,14 +539,14 @@ TEST_F(LyrantEditorTest, TheEditorOpensAndClosesWhileNotesPlayAndTheHostAutomate
     }
   });
   for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame.GetWindow()), 1);
+    ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame->GetWindow()), 1);
     desktop::Pump(60);
     effect->Dispatch(effEditIdle);
     effect->Dispatch(effEditClose);
   }
   // The host closes the effect with its editor open: the editor's window goes first.
-  ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame.GetWindow()), 1);
-  HWND editor = static_cast<HWND>(frame.GetEditorWindow());
+  ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame->GetWindow()), 1);
+  HWND editor = static_cast<HWND>(frame->GetEditorWindow());
   desktop::PumpUntil([&] { return blocks.load() > 100; }, 10000);
   stop.store(true);
   audio.join();

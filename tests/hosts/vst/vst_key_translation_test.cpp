@@ -33,7 +33,8 @@ TEST(VstKeyTranslation, NamedKeysFollowTheTableWhateverTheCharacter) {
     }
   }
   // Return and Enter are one key to the toolkit, as are the minus character and the pad's minus.
-  EXPECT_EQ(vst_translate_key(Key(0, VKEY_RETURN)).code, vst_translate_key(Key(0, VKEY_ENTER)).code);
+  EXPECT_EQ(vst_translate_key(Key(0, VKEY_RETURN)).code,
+            vst_translate_key(Key(0, VKEY_ENTER)).code);
   EXPECT_EQ(vst_translate_key(Key('-')).code, vst_translate_key(Key(0, VKEY_SUBTRACT)).code);
   EXPECT_EQ(vst_translate_key(Key('-')).code, kiv_key_minus);
 }
