@@ -341,7 +341,9 @@ void VekAudioEffect::ApplyMidiProgramChanges() {
 
 void VekAudioEffect::SetEditorThread(std::thread::id thread) {
   editor_thread_.store(thread);
-  KivMutexLock wait_for_changes_in_progress(&mutex_);
+  // A window about to open waits for a change another thread is applying; a closing one waits
+  // for nothing (a host call holding the lock may be waiting for this thread's messages).
+  if (thread != std::thread::id()) KivMutexLock wait_for_changes_in_progress(&mutex_);
 }
 
 void VekAudioEffect::ApplyMidiProgramChangesForEditor() {

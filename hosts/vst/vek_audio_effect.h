@@ -144,8 +144,8 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // The open editor's timer: the queued program changes, unless another host call holds the
   // lock now (it may be waiting for this thread's messages; the next tick tries again).
   void ApplyMidiProgramChangesForEditor();
-  // The thread of the open editor window (none when it closes); a change being applied on
-  // another thread ends before this returns.
+  // The thread of the open editor window (none when it closes); when a window opens, a change
+  // being applied on another thread ends before this returns.
   void SetEditorThread(std::thread::id thread);
 
   // What the host's calls reported (the editor shows it when it opens): "caption: text" each,
