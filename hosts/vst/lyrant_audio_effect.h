@@ -12,4 +12,8 @@ class LyrantAudioEffect : public VekAudioEffect {
   explicit LyrantAudioEffect(audioMasterCallback host);
 
   SynthDocument* CreateDocument() override;
+#ifdef LYRANT_VST_EDITOR
+  VekWindowVst* CreateEditorWindow(VekVst* application) override;
+  KivSize GetEditorSize() override;
+#endif
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/vst/editor/vek_editor_factory.h"
 #include "hosts/vst/layer/vst_text.h"
 #include "hosts/vst/vek_vst.h"
 #include "kiv/core/kiv_fpu_guard.h"
@@ -60,6 +61,7 @@ VekAudioEffect::VekAudioEffect(audioMasterCallback host, const VekEffectIdentity
   hasVu(false);
   hasClip(false);
   mutex_.Init();
+  vek_attach_editor(this);
 }
 
 VekAudioEffect::~VekAudioEffect() { close(); }
@@ -121,6 +123,7 @@ void VekAudioEffect::EnsureApplication() {
     AudioEffectX::setProgram(0);
     owned_application_ = std::move(application);
     application_.store(owned_application_.get(), std::memory_order_release);
+    vek_editor_set_application(getEditor(), owned_application_.get());
     // A state the host handed over before the start is the project's: it applies now.
     if (!kept_chunk_.empty()) {
       FlagScope changing(&in_set_chunk_);
@@ -154,7 +157,18 @@ void VekAudioEffect::open() {
   if (WantsDisplayUpdate()) updateDisplay();
 }
 
+VekVst* VekAudioEffect::StartForEditor() {
+  if (MayCreateHere()) {
+    KivMutexLock lock(&mutex_);
+    EnsureApplication();
+  }
+  return GetApplication();
+}
+
 void VekAudioEffect::close() {
+  // The editor's window goes first: it shows the application that closes now. A host that
+  // closes the effect with its editor open gets the editor closed.
+  vek_editor_set_application(getEditor(), nullptr);
   suspend();
   // The worker's work takes the lock: it ends before the lock is taken here.
   if (VekVst* application = GetApplication()) application->StopWorker();
@@ -305,17 +319,43 @@ void VekAudioEffect::setProgram(int32_t program) {
   UpdateHostDisplay();
 }
 
+bool VekAudioEffect::ApplyQueuedProgramChanges() {
+  KivReportKeeperScope keep(&reports_);
+  KivFpuGuard engine_mode;
+  VekVst* application = GetApplication();
+  if (!application || !application->HasProgramChangesQueued()) return false;
+  application->ApplyProgramChanges();
+  NoteCurrentProgram();
+  return true;
+}
+
 void VekAudioEffect::ApplyMidiProgramChanges() {
+  const std::thread::id editor = editor_thread_.load();
+  if (editor != std::thread::id() && editor != std::this_thread::get_id()) return;
   {
     KivMutexLock lock(&mutex_);
-    KivReportKeeperScope keep(&reports_);
-    KivFpuGuard engine_mode;
-    VekVst* application = GetApplication();
-    if (!application || !application->HasProgramChangesQueued()) return;
-    application->ApplyProgramChanges();
-    NoteCurrentProgram();
+    if (!ApplyQueuedProgramChanges()) return;
   }
   UpdateHostDisplay();
+}
+
+void VekAudioEffect::SetEditorThread(std::thread::id thread) {
+  editor_thread_.store(thread);
+  // A window about to open waits for a change another thread is applying; a closing one waits
+  // for nothing (a host call holding the lock may be waiting for this thread's messages).
+  if (thread != std::thread::id()) KivMutexLock wait_for_changes_in_progress(&mutex_);
+}
+
+void VekAudioEffect::ApplyMidiProgramChangesForEditor() {
+  VekVst* application = GetApplication();
+  if (!application || !application->HasProgramChangesQueued() || !mutex_.TryLock()) return;
+  bool applied = false;
+  try {
+    applied = ApplyQueuedProgramChanges();
+  } catch (...) {
+  }
+  mutex_.Unlock();
+  if (applied) UpdateHostDisplay();
 }
 
 void VekAudioEffect::setProgramName(const char* name) {

@@ -35,8 +35,10 @@
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/core/kiv_mutex.h"
 #include "kiv/core/kiv_realtime_gate.h"
+#include "kiv/gui/kiv_rectangle.h"
 
 class SynthDocument;
+class VekWindowVst;
 class VekMidiBank;
 class VekVst;
 
@@ -77,6 +79,17 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // A new document of the instrument (the instrument's effect supplies it).
   virtual SynthDocument* CreateDocument() = 0;
   virtual bool WantsDisplayUpdate() { return true; }
+
+  // --- The editor (Windows build; none natively) ---
+  // A new editor window of the product for the application; null when none can be made.
+  virtual VekWindowVst* CreateEditorWindow(VekVst* application) { return nullptr; }
+  // The editor's size in pixels.
+  virtual KivSize GetEditorSize() { return KivSize(); }
+  // The application for an editor that opens (GUI thread): started now unless a start was tried
+  // or this thread may not start it; null without one.
+  VekVst* StartForEditor();
+  // The host's display reads names and values again (the editor's request).
+  void RefreshHostDisplay() { updateDisplay(); }
 
   // --- VekVstAutomation: the parameter set reports through these ---
   // The host's setParameterAutomated, unless the effect is changing program or state itself.
@@ -124,8 +137,16 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
 
   // The program changes MIDI brought, applied under the effect's lock (the application's worker
   // thread, or the host's rendering thread when it renders offline); the host's display is
-  // updated afterwards.
+  // updated afterwards. While an editor window is open they change what it shows, so only its
+  // thread applies them (ApplyMidiProgramChangesForEditor): on any other thread this does
+  // nothing.
   void ApplyMidiProgramChanges();
+  // The open editor's timer: the queued program changes, unless another host call holds the
+  // lock now (it may be waiting for this thread's messages; the next tick tries again).
+  void ApplyMidiProgramChangesForEditor();
+  // The thread of the open editor window (none when it closes); when a window opens, a change
+  // being applied on another thread ends before this returns.
+  void SetEditorThread(std::thread::id thread);
 
   // What the host's calls reported (the editor shows it when it opens): "caption: text" each,
   // oldest first; they are handed out once.
@@ -170,6 +191,8 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // Updates the host's display when a change asked for it; with no lock held, since a host may
   // call back from another thread meanwhile.
   void UpdateHostDisplay();
+  // Applies the queued program changes; the caller holds the lock.
+  bool ApplyQueuedProgramChanges();
   // The program the host reads: kept after every change, since the audio thread may ask.
   void NoteCurrentProgram();
   // Whether this thread may start the application: not the thread that renders, nor one the
@@ -203,6 +226,7 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   std::vector<uint8_t> kept_chunk_;
   std::atomic<int32_t> current_program_{0};
   KeptReports reports_;
+  std::atomic<std::thread::id> editor_thread_{};
   // What getParameter read last, per index: the answer while host calls are held off.
   std::unique_ptr<std::atomic<float>[]> last_values_;
 };

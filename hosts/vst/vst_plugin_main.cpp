@@ -8,6 +8,7 @@
 #include "hosts/vst/prepatched_vst_registry.h"
 #include "kiv/services/kiv_clock.h"
 #include "kiv/gui/kiv_graphics.h"
+#include "kiv/gui/kiv_keys_to_host.h"
 #include "kiv/core/kiv_mutex.h"
 #include "kiv/platform/kiv_platform.h"
 
@@ -44,6 +45,8 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback host) {
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     kiv_set_instance(instance);
+    // The host keeps its keys: the editor passes on what it does not use.
+    kiv_keys_to_host = true;
     kiv_platform_debug_output("\n========================== Attaching DLL\n\n");
     kiv_global_lock_init();
     kiv_graphics_init();

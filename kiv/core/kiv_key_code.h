@@ -46,3 +46,4 @@ constexpr KivKeyCode kiv_key_char(char c) { return static_cast<KivKeyCode>(c); }
 using KivModifiers = uint16_t;
 constexpr KivModifiers kiv_modifier_ctrl = 0x1;
 constexpr KivModifiers kiv_modifier_shift = 0x2;
+constexpr KivModifiers kiv_modifier_alt = 0x20;

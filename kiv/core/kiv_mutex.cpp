@@ -25,6 +25,8 @@ bool KivMutex::Lock(int timeout) {
   return true;
 }
 
+bool KivMutex::TryLock() { return section_ && kiv_critical_section_try_enter(section_); }
+
 bool KivMutex::Unlock() {
   if (!section_) return false;
   kiv_critical_section_leave(section_);

@@ -22,6 +22,8 @@ class KivMutex {
   // Only kWaitForever is honoured: any other timeout, or a mutex without Init, gives false
   // without locking.
   bool Lock(int timeout);
+  // Locks unless another thread holds the mutex; whether it locked.
+  bool TryLock();
   bool Unlock();
 
  private:

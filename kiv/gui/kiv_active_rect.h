@@ -57,9 +57,6 @@ constexpr int kiv_drop_none = 0;
 constexpr int kiv_drop_copy = 2;
 constexpr int kiv_drop_move = 4;
 
-// The Alt key's modifier bit, beside Ctrl (1) and Shift (2).
-constexpr KivModifiers kiv_modifier_alt = 0x20;
-
 class KivActiveRect : public KivCommandHandler, public KivTimerClient {
  public:
   // Watches a rect across a call that may delete it (a notification to its parent, a modal

@@ -70,6 +70,8 @@ KivCriticalSection* kiv_critical_section_new();
 void kiv_critical_section_delete(KivCriticalSection* section);
 void kiv_critical_section_enter(KivCriticalSection* section);
 void kiv_critical_section_leave(KivCriticalSection* section);
+// Enters the section unless another thread holds it; whether it entered.
+bool kiv_critical_section_try_enter(KivCriticalSection* section);
 
 // A wake-up call between threads: one thread waits for it, any thread signals it. Signalling
 // never blocks and never allocates, so the audio thread may wake a worker; signals made while

@@ -128,6 +128,9 @@ KivCriticalSection* kiv_critical_section_new() { return new (std::nothrow) KivCr
 void kiv_critical_section_delete(KivCriticalSection* section) { delete section; }
 void kiv_critical_section_enter(KivCriticalSection* section) { section->mutex.lock(); }
 void kiv_critical_section_leave(KivCriticalSection* section) { section->mutex.unlock(); }
+bool kiv_critical_section_try_enter(KivCriticalSection* section) {
+  return section->mutex.try_lock();
+}
 
 int kiv_platform_popup_menu(KivWindowHandle, void*, int, int) { return 0; }
 

@@ -164,6 +164,10 @@ void kiv_critical_section_enter(KivCriticalSection* section) {
   EnterCriticalSection(&section->section);
 }
 
+bool kiv_critical_section_try_enter(KivCriticalSection* section) {
+  return TryEnterCriticalSection(&section->section) != FALSE;
+}
+
 void kiv_critical_section_leave(KivCriticalSection* section) {
   LeaveCriticalSection(&section->section);
 }

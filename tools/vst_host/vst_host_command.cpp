@@ -2,10 +2,13 @@
 
 #include "tools/vst_host/vst_host_command.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "modules/analog/output/wav_file_writer.h"
 #include "tools/render/command_line.h"
+#include "tools/vst_host/vst_editor_frame.h"
 #include "tools/vst_host/vst_hosted_effect.h"
 #include "tools/vst_host/vst_midi_playback.h"
 #include "tools/vst_host/vst_plugin_library.h"
@@ -14,7 +17,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: host PLUGIN.dll --midi FILE.mid --out OUT.wav [--program N] [--chunk-in FILE] "
-    "[--chunk-out FILE] [--rate HZ] [--block N] [--tail SECONDS] [--report]";
+    "[--chunk-out FILE] [--rate HZ] [--block N] [--tail SECONDS] [--report] "
+    "[--editor SECONDS [--screenshot FILE]]";
 constexpr int kWavBits = 16;
 
 struct Arguments {
@@ -23,6 +27,8 @@ struct Arguments {
   std::string out;
   std::string chunk_in;
   std::string chunk_out;
+  std::string screenshot;
+  int editor_seconds = -1;  // -1: no editor
   int program = 0;  // 1-based; 0 keeps the plug-in's own
   MidiBlockPlayback playback;
   bool report = false;
@@ -54,6 +60,11 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
     } else if (arg == "--tail") {
       if (!walk.Number(0, 600, &n, error)) return false;
       out->playback.max_tail_seconds = static_cast<double>(n);
+    } else if (arg == "--editor") {
+      if (!walk.Number(0, 3600, &n, error)) return false;
+      out->editor_seconds = static_cast<int>(n);
+    } else if (arg == "--screenshot") {
+      if (!walk.Value(&out->screenshot, error)) return false;
     } else if (arg == "--report") {
       out->report = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -71,6 +82,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
   if (out->help) return true;
   if (out->plugin.empty() || out->midi.empty() || out->out.empty()) {
     *error = "a plug-in, --midi and --out are needed";
+    return false;
+  }
+  if (!out->screenshot.empty() && out->editor_seconds < 0) {
+    *error = "--screenshot pictures the editor: it needs --editor";
     return false;
   }
   return true;
@@ -109,9 +124,22 @@ bool Prepare(VstHostedEffect& effect, const Arguments& args, std::string* error)
   return true;
 }
 
-// Renders the file through the effect into the WAV file.
+using Clock = std::chrono::steady_clock;
+
+// Hands out the window's messages and idles the editor until the time.
+void IdleUntil(VstEditorFrame& editor, Clock::time_point until) {
+  do {
+    editor.Idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (Clock::now() < until);
+}
+
+// Renders the file through the effect into the WAV file; with the editor open, no faster than
+// the sound plays.
 bool Render(VstHostedEffect& effect, const MidiFile& midi, const Arguments& args,
-            RenderStats* stats, std::string* error) {
+            VstEditorFrame* editor, RenderStats* stats, std::string* error) {
+  const Clock::time_point start = Clock::now();
+  int64_t rendered = 0;
   const int rate = static_cast<int>(args.playback.sample_rate);
   WavFileWriter writer(kWavBits, 2, rate);
   if (!writer.SetTarget(args.out) || !writer.Open()) {
@@ -127,6 +155,11 @@ bool Render(VstHostedEffect& effect, const MidiFile& midi, const Arguments& args
         }
         const float* channels[] = {left, right};
         writer.Write(2, frames, channels);
+        rendered += frames;
+        if (editor) {
+          IdleUntil(*editor, start + std::chrono::microseconds(static_cast<int64_t>(
+                                         rendered * 1e6 / args.playback.sample_rate)));
+        }
         return true;
       },
       stats, error);
@@ -150,7 +183,16 @@ int Run(const Arguments& args, std::FILE* out, std::string* error) {
   std::unique_ptr<VstHostedEffect> effect = VstHostedEffect::Create(library.GetEntry(), error);
   if (!effect) return 1;
   RenderStats stats;
-  if (!Prepare(*effect, args, error) || !Render(*effect, midi, args, &stats, error)) return 1;
+  if (!Prepare(*effect, args, error)) return 1;
+  VstEditorFrame editor(effect.get());
+  const Clock::time_point opened = Clock::now();
+  if (args.editor_seconds >= 0 && !editor.Open(error)) return 1;
+  if (!Render(*effect, midi, args, editor.IsOpen() ? &editor : nullptr, &stats, error)) return 1;
+  if (editor.IsOpen()) {
+    IdleUntil(editor, opened + std::chrono::seconds(args.editor_seconds));
+    if (!args.screenshot.empty() && !editor.SaveScreenshot(args.screenshot, error)) return 1;
+    editor.Close();
+  }
   effect->Suspend();
   if (!args.chunk_out.empty()) {
     const std::vector<uint8_t> chunk = effect->GetChunk();
@@ -160,6 +202,7 @@ int Run(const Arguments& args, std::FILE* out, std::string* error) {
     }
     if (!vst_host_write_file(args.chunk_out, chunk, error)) return 1;
   }
+  const VstHostLog effect_log = effect->GetLog();
   effect->Close();
   std::fprintf(out, "%s\n", args.out.c_str());
   if (args.report) {
@@ -167,6 +210,9 @@ int Run(const Arguments& args, std::FILE* out, std::string* error) {
                  static_cast<long long>(stats.frames), stats.peak,
                  static_cast<long long>(stats.non_finite), static_cast<long long>(stats.subnormal),
                  static_cast<unsigned long long>(stats.hash));
+    const VstHostLog& log = effect_log;
+    std::fprintf(out, "automation %zu begin-edit %zu end-edit %zu\n", log.automation.size(),
+                 log.begin_edits.size(), log.end_edits.size());
   }
   std::fflush(out);
   return 0;

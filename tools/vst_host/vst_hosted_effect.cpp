@@ -112,6 +112,7 @@ void VstHostedEffect::ClearLog() {
 
 intptr_t VstHostedEffect::Answer(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                  float opt) {
+  if (watcher_) watcher_(opcode);
   std::lock_guard<std::mutex> lock(log_mutex_);
   if (opening_.load() && opcode != audioMasterVersion) log_.requests_during_open.push_back(opcode);
   switch (opcode) {

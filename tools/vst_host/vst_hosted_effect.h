@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,6 +117,13 @@ class VstHostedEffect {
   std::string GetEffectName();
   int32_t CanDo(const char* text);
 
+  // Called with the opcode of each request the plug-in makes, before the host answers it, on the
+  // thread that made it (tests watch what the plug-in does inside its requests). Set it while
+  // no other thread calls the plug-in.
+  void SetRequestWatcher(std::function<void(int32_t opcode)> watcher) {
+    watcher_ = std::move(watcher);
+  }
+
   // A copy of what the plug-in asked so far.
   VstHostLog GetLog() const;
   void ClearLog();
@@ -150,6 +158,7 @@ class VstHostedEffect {
   mutable std::mutex log_mutex_;
   VstHostLog log_;
   std::chrono::steady_clock::time_point last_pump_{};
+  std::function<void(int32_t opcode)> watcher_;
 };
 
 // Whole files as bytes (chunk files, at most 64 MiB; UTF-8 paths): false with one line in error.

@@ -364,6 +364,38 @@ struct VstKeyCode {
   uint8_t modifier;  // VstModifierKey bits
 };
 
+// The named keys of VstKeyCode::virt (those an editor looks at).
+enum VstVirtualKey : uint8_t {
+  VKEY_BACK = 1,
+  VKEY_TAB = 2,
+  VKEY_CLEAR = 3,
+  VKEY_RETURN = 4,
+  VKEY_PAUSE = 5,
+  VKEY_ESCAPE = 6,
+  VKEY_SPACE = 7,
+  VKEY_END = 9,
+  VKEY_HOME = 10,
+  VKEY_LEFT = 11,
+  VKEY_UP = 12,
+  VKEY_RIGHT = 13,
+  VKEY_DOWN = 14,
+  VKEY_PAGEUP = 15,
+  VKEY_PAGEDOWN = 16,
+  VKEY_ENTER = 19,
+  VKEY_INSERT = 21,
+  VKEY_DELETE = 22,
+  VKEY_HELP = 23,
+  VKEY_NUMPAD0 = 24,
+  VKEY_SUBTRACT = 37,
+  VKEY_DECIMAL = 38,
+  VKEY_DIVIDE = 39,
+  VKEY_F1 = 40,
+  VKEY_SHIFT = 54,
+  VKEY_CONTROL = 55,
+  VKEY_ALT = 56,
+  VKEY_EQUALS = 57,
+};
+
 enum VstModifierKey : uint8_t {
   MODIFIER_SHIFT = 1 << 0,
   MODIFIER_ALTERNATE = 1 << 1,

@@ -23,8 +23,14 @@ TEST(LyrantEffectTest, DeclaresTheInstrumentToTheHost) {
   EXPECT_EQ(record->numInputs, 0);
   EXPECT_EQ(record->numOutputs, 2);
   EXPECT_EQ(record->uniqueID, 0x4C79726E);  // "Lyrn"
-  // No editor until the window comes; no VU, no clip.
-  EXPECT_EQ(record->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
+  // An editor where there are windows to show it in (not in the native build); no VU, no clip.
+#ifdef _WIN32
+  const int32_t editor = effFlagsHasEditor;
+#else
+  const int32_t editor = 0;
+#endif
+  EXPECT_EQ(record->flags,
+            editor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
   EXPECT_EQ(effect->GetEffectName(), "Lyrant ZR-3 1.1");
   char text[512] = {};
   EXPECT_EQ(effect->Dispatch(effGetVendorString, 0, 0, text), 1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hosts/vst/host_program_run.h"
 #include "tests/hosts/vst/lyrant_plugin.h"
 #include "tests/support/child_process.h"
 #include "tests/support/midi_writer.h"
@@ -17,19 +18,7 @@
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "lyrant_host_program_" + name;
-}
-
-// The statistics line of a run (frames, peak, non-finite and subnormal samples, checksum).
-std::string ReportOf(const ChildResult& run) {
-  const size_t at = run.output.find("frames ");
-  return at == std::string::npos ? std::string() : run.output.substr(at);
-}
-
-ChildResult RunHost(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {LYRANT_VST_PLUGIN};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  return run_child_process(LYRANT_HOST_PROGRAM, all);
+  return HostRunTempPath("lyrant_host_program_", name);
 }
 
 TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFreshOne) {
@@ -52,18 +41,18 @@ TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFresh
   midi.duration_seconds = 1.0;
   ASSERT_TRUE(write_midi_file(TempPath("phrase.mid"), midi));
 
-  const ChildResult saved =
-      RunHost({"--midi", TempPath("phrase.mid"), "--out", TempPath("saved.wav"), "--chunk-in",
-               TempPath("made.chunk"), "--chunk-out", TempPath("saved.chunk"), "--report"});
+  const ChildResult saved = RunHostProgram(
+      {"--midi", TempPath("phrase.mid"), "--out", TempPath("saved.wav"), "--chunk-in",
+       TempPath("made.chunk"), "--chunk-out", TempPath("saved.chunk"), "--report"});
   ASSERT_TRUE(saved.started);
   ASSERT_EQ(saved.exit_code, 0u) << saved.output;
   const ChildResult restored =
-      RunHost({"--midi", TempPath("phrase.mid"), "--out", TempPath("restored.wav"), "--chunk-in",
-               TempPath("saved.chunk"), "--report"});
+      RunHostProgram({"--midi", TempPath("phrase.mid"), "--out", TempPath("restored.wav"),
+                      "--chunk-in", TempPath("saved.chunk"), "--report"});
   ASSERT_EQ(restored.exit_code, 0u) << restored.output;
-  ASSERT_FALSE(ReportOf(saved).empty()) << saved.output;
-  EXPECT_EQ(ReportOf(restored), ReportOf(saved));
-  EXPECT_NE(ReportOf(saved).find(" nonfinite 0 "), std::string::npos) << ReportOf(saved);
+  ASSERT_FALSE(HostRunReport(saved).empty()) << saved.output;
+  EXPECT_EQ(HostRunReport(restored), HostRunReport(saved));
+  EXPECT_NE(HostRunReport(saved).find(" nonfinite 0 "), std::string::npos) << HostRunReport(saved);
 
   std::vector<uint8_t> saved_wav, restored_wav;
   ASSERT_TRUE(vst_host_read_file(TempPath("saved.wav"), &saved_wav, &error)) << error;
@@ -71,10 +60,10 @@ TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFresh
   EXPECT_EQ(restored_wav, saved_wav);
 
   // The state is what made the sound: without it the same notes render otherwise.
-  const ChildResult plain =
-      RunHost({"--midi", TempPath("phrase.mid"), "--out", TempPath("plain.wav"), "--report"});
+  const ChildResult plain = RunHostProgram(
+      {"--midi", TempPath("phrase.mid"), "--out", TempPath("plain.wav"), "--report"});
   ASSERT_EQ(plain.exit_code, 0u) << plain.output;
-  EXPECT_NE(ReportOf(plain), ReportOf(saved));
+  EXPECT_NE(HostRunReport(plain), HostRunReport(saved));
 }
 
 TEST(LyrantHostProgramTest, AProgramChangeFromMidiReachesTheHostsProgram) {

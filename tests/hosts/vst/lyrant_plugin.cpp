@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "hosts/vst/vst_plugin_main.h"
 #include "tools/vst_host/vst_plugin_library.h"
 #else
 #include <unistd.h>
@@ -65,6 +66,11 @@ LyrantProfileAlone::~LyrantProfileAlone() { TheProfileLock().Hold(false); }
 
 VstPluginEntryProc lyrant_plugin_entry(std::string* error) {
   if (!TheProfileLock().IsHeld()) TheProfileLock().Hold(false);
+#ifdef LYRANT_VST_LINKED_IN
+  // The effect is linked into the test program, which finds the shipped library in the folder of
+  // its own name beside it, as the plug-in file does.
+  return VSTPluginMain;
+#else
   static VstPluginLibrary* library = [] {
     VstPluginLibrary* loaded = new VstPluginLibrary();
     std::string why;
@@ -73,6 +79,7 @@ VstPluginEntryProc lyrant_plugin_entry(std::string* error) {
   }();
   if (!library->GetEntry()) *error = "LyrantVst.dll did not load";
   return library->GetEntry();
+#endif
 }
 #else
 namespace {

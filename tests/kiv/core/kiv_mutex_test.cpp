@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 TEST(KivMutex, OnlyTheInfiniteTimeoutLocks) {
@@ -17,6 +19,24 @@ TEST(KivMutex, OnlyTheInfiniteTimeoutLocks) {
   EXPECT_TRUE(mutex.Unlock());
   mutex.Term();
   EXPECT_FALSE(mutex.Lock(KivMutex::kWaitForever));
+}
+
+TEST(KivMutex, TryLockTakesOnlyAMutexNoOtherThreadHolds) {
+  KivMutex mutex;
+  EXPECT_FALSE(mutex.TryLock()) << "no section before Init";
+  ASSERT_TRUE(mutex.Init());
+  ASSERT_TRUE(mutex.TryLock());
+  EXPECT_TRUE(mutex.TryLock()) << "re-entrant on the holding thread";
+  bool taken_elsewhere = true;
+  std::thread([&] { taken_elsewhere = mutex.TryLock(); }).join();
+  EXPECT_FALSE(taken_elsewhere);
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_TRUE(mutex.Unlock());
+  std::thread([&] {
+    taken_elsewhere = mutex.TryLock();
+    if (taken_elsewhere) mutex.Unlock();
+  }).join();
+  EXPECT_TRUE(taken_elsewhere);
 }
 
 TEST(KivMutex, ScopedLock) {

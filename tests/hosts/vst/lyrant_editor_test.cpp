@@ -1,0 +1,560 @@
+// The instrument's editor in a host's window (Windows build, under Wine with a display): the
+// effect linked into the test program and driven through its record as a host drives it, with
+// the editor's window reached from inside where a host cannot look (keys at the focus holder,
+// the panel's edit gestures, the queue the timer drains).
+
+#include <windows.h>
+#include <intrin.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/vst/editor/vek_editor_vst.h"
+#include "hosts/vst/editor/vek_window_vst.h"
+#include "hosts/vst/editor/vst_key_translation.h"
+#include "hosts/vst/vek_audio_effect.h"
+#include "hosts/vst/vek_parameter_set_vst.h"
+#include "hosts/vst/vek_vst.h"
+#include "hosts/vst/vst_plugin_main.h"
+#include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_mutex.h"
+#include "kiv/gui/kiv_graphics.h"
+#include "kiv/gui/kiv_keys_to_host.h"
+#include "kiv/services/kiv_queue_sink.h"
+#include "tests/hosts/vst/lyrant_plugin.h"
+#include "tests/support/desktop.h"
+#include "tests/support/scripted_interaction.h"
+#include "tools/vst_host/vst_editor_frame.h"
+#include "ui/document/synth_document_ui.h"
+#include "vek/synth_document.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 256;
+// The name of the automation table's placeholders, which no control stands behind.
+constexpr char kReserved[] = "Reserved";
+
+// Stands in for the control that holds the focus: takes every key and writes it down.
+class KeyRecorder : public KivCommandHandler {
+ public:
+  struct Key {
+    bool down;
+    int code;
+    int modifiers;
+  };
+  bool OnKeyDown(KivKeyCode key, KivModifiers modifiers) override {
+    keys.push_back({true, key, modifiers});
+    return true;
+  }
+  bool OnKeyUp(KivKeyCode key, KivModifiers modifiers) override {
+    keys.push_back({false, key, modifiers});
+    return true;
+  }
+  std::vector<Key> keys;
+};
+
+// Stands in for the panel: what the editor's timer drains into it.
+class PanelSink : public KivQueueMessageSink {
+ public:
+  void OnQueueMessage(const t_message& message) override {
+    parameters.insert({message.module_id, message.parameter_id});
+    ++count;
+  }
+  std::set<std::pair<int, int>> parameters;
+  int count = 0;
+};
+
+// A plain window of the host besides the editor's frame.
+HWND MakeHostWindow() {
+  return CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+int CountThreadWindows() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM counter) -> BOOL {
+        ++*reinterpret_cast<int*>(counter);
+        EnumChildWindows(
+            window,
+            [](HWND, LPARAM inner) -> BOOL {
+              ++*reinterpret_cast<int*>(inner);
+              return TRUE;
+            },
+            counter);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// The process's GDI objects. Windows counts them for GetGuiResources; Wine answers 0 there, so
+// the process's GDI handle table (which the process environment block points at, with the same
+// entry layout in both) is counted instead: 24-byte entries whose type byte is not 0.
+int CountGdiObjects() {
+  if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) {
+    return static_cast<int>(counted);
+  }
+  const auto* environment = reinterpret_cast<const uint8_t*>(__readgsqword(0x60));
+  const auto* table = *reinterpret_cast<const uint8_t* const*>(environment + 0xF8);
+  if (!table) return -1;
+  constexpr int kEntries = 0x10000;
+  constexpr int kEntrySize = 24;
+  constexpr int kTypeOffset = 14;
+  int count = 0;
+  for (int entry = 0; entry < kEntries; ++entry) {
+    if (table[entry * kEntrySize + kTypeOffset] != 0) ++count;
+  }
+  return count;
+}
+
+class LyrantEditorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kiv_global_lock_init();
+    kiv_graphics_init();
+    kiv_keys_to_host = true;
+  }
+
+  std::unique_ptr<VstHostedEffect> Start() {
+    std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_start(kRate, kBlock);
+    if (effect) effect->SetOffline(true);
+    return effect;
+  }
+  static VekAudioEffect* EffectOf(VstHostedEffect& hosted) {
+    return static_cast<VekAudioEffect*>(AudioEffect::FromRecord(hosted.GetEffect()));
+  }
+  static VekEditorVst* EditorOf(VstHostedEffect& hosted) {
+    return dynamic_cast<VekEditorVst*>(EffectOf(hosted)->getEditor());
+  }
+  static VekParameterSetUI* ParameterSetUiOf(VstHostedEffect& hosted) {
+    VekWindowVst* window = EditorOf(hosted)->GetWindow();
+    SynthDocumentUi* ui = window ? window->GetCurrentDocumentUi() : nullptr;
+    return ui ? ui->GetParameterSetUi() : nullptr;
+  }
+  // The effect's editor opened in a window of the host's; null after a test failure.
+  static std::unique_ptr<VstEditorFrame> OpenEditor(VstHostedEffect& effect) {
+    auto frame = std::make_unique<VstEditorFrame>(&effect);
+    std::string error;
+    if (!frame->Open(&error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    return frame;
+  }
+  static intptr_t Key(VstHostedEffect& effect, int opcode, int character, int virtual_key,
+                      int modifiers) {
+    return effect.Dispatch(opcode, character, virtual_key, nullptr, static_cast<float>(modifiers));
+  }
+  // Renders blocks with the messages handed out between them, as a host's GUI thread would.
+  static void Play(VstHostedEffect& effect, int blocks, Stereo* out = nullptr) {
+    Stereo scratch;
+    for (int i = 0; i < blocks; ++i) {
+      lyrant_render(effect, 1, kBlock, out ? out : &scratch);
+      VstHostedEffect::PumpMessages();
+    }
+  }
+};
+
+TEST_F(LyrantEditorTest, TheEditorOpensAsAChildOfTheHostsWindowAtItsSizeAndClosesWithIt) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  EXPECT_TRUE(effect->GetEffect()->flags & effFlagsHasEditor);
+  ERect* rect = nullptr;
+  ASSERT_EQ(effect->Dispatch(effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->right, 989);
+  EXPECT_EQ(rect->bottom, 581);
+
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  HWND host = static_cast<HWND>(frame->GetWindow());
+  HWND editor = static_cast<HWND>(frame->GetEditorWindow());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(GetParent(editor), host);
+  EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  RECT client = {};
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, 989);
+  EXPECT_EQ(client.bottom, 581);
+  ASSERT_TRUE(EditorOf(*effect)->GetWindow());
+  EXPECT_TRUE(EditorOf(*effect)->GetWindow()->GetCurrentDocumentUi());
+  EXPECT_TRUE(EditorOf(*effect)->GetWindow()->GetToolbar());
+
+  // The editor stays while the sound plays and its timer runs; then its picture is kept.
+  effect->AddMidiEvent(0, 0x90, 60, 100);
+  Stereo sound;
+  Play(*effect, 40, &sound);
+  EXPECT_GT(lyrant_peak(sound), 0.01f);
+  desktop::Pump(200);
+  EXPECT_FALSE(desktop::SaveScreenshot(host, "vst_editor_in_host").empty());
+
+  frame->Close();
+  EXPECT_FALSE(IsWindow(editor));
+  EXPECT_FALSE(EditorOf(*effect)->GetWindow());
+}
+
+TEST_F(LyrantEditorTest, WhatTheHostsCallsReportedIsShownOnceWhenTheEditorOpens) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  ScriptedInteraction boxes;
+  // A warning inside a host's call (here: while the plug-in asks the host to update its display
+  // after a program change) is kept, not shown.
+  effect->SetRequestWatcher([](int32_t opcode) {
+    if (opcode == audioMasterUpdateDisplay) {
+      kiv_warning(nullptr, "host", __LINE__, "%s", "A report kept for the editor.");
+    }
+  });
+  effect->SetProgram(3);
+  effect->SetRequestWatcher(nullptr);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  // Not inside the host's call that opened the editor: from the host's message loop after it.
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_TRUE(desktop::PumpUntil([&] { return !boxes.boxes.empty(); }, 20000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].owner, static_cast<KivWindowHandle>(frame->GetEditorWindow()));
+  EXPECT_NE(boxes.boxes[0].text.find("Warning: A report kept for the editor."), std::string::npos)
+      << boxes.boxes[0].text;
+  // Shown once: the next opening has nothing to show.
+  frame->Close();
+  std::string error;
+  ASSERT_TRUE(frame->Open(&error)) << error;
+  desktop::Pump(100);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(LyrantEditorTest, EditorRequestsWithBadArgumentsAnswerSafely) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  HWND first = MakeHostWindow();
+  HWND second = MakeHostWindow();
+  ASSERT_TRUE(first && second);
+
+  // Before any open: no rectangle pointer, a close, an idle and keys change nothing.
+  EXPECT_EQ(effect->Dispatch(effEditGetRect, 0, 0, nullptr), 0);
+  effect->Dispatch(effEditClose);
+  effect->Dispatch(effEditIdle);
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'a', 0, 0), 0);
+  EXPECT_EQ(Key(*effect, effEditKeyUp, 'a', 0, 0), 0);
+  // No parent, or a handle that is no window: nothing opens.
+  EXPECT_EQ(effect->Dispatch(effEditOpen, 0, 0, nullptr), 0);
+  EXPECT_EQ(effect->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x5A5A0)), 0);
+  EXPECT_FALSE(EditorOf(*effect)->GetWindow());
+
+  // Opening twice moves the editor to the second parent: one window, in the second.
+  ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, first), 1);
+  HWND in_first = GetWindow(first, GW_CHILD);
+  ASSERT_TRUE(in_first);
+  ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, second), 1);
+  EXPECT_FALSE(IsWindow(in_first));
+  EXPECT_FALSE(GetWindow(first, GW_CHILD));
+  EXPECT_TRUE(GetWindow(second, GW_CHILD));
+
+  // Closed: idle, a second close and keys find nothing.
+  effect->Dispatch(effEditClose);
+  EXPECT_FALSE(GetWindow(second, GW_CHILD));
+  effect->Dispatch(effEditIdle);
+  effect->Dispatch(effEditClose);
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'a', 0, 0), 0);
+  DestroyWindow(first);
+  DestroyWindow(second);
+}
+
+TEST_F(LyrantEditorTest, KeysReachTheFocusHolderTranslatedAndARepeatedKeyDownOnceDropped) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  VekWindowVst* window = EditorOf(*effect)->GetWindow();
+  ASSERT_TRUE(window);
+  KeyRecorder recorder;
+  recorder.SetParent(window);
+  ASSERT_TRUE(recorder.RequestFocus());
+
+  // Three key-downs of the letter a: the second is the repeat that is dropped.
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'a', 0, 0), 1);
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'a', 0, 0), 0);
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'a', 0, 0), 1);
+  // A key-up forgets the character: the next key-down of it counts.
+  EXPECT_EQ(Key(*effect, effEditKeyUp, 'a', 0, 0), 1);
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'a', 0, 0), 1);
+  // A named key with every modifier; the command key has no toolkit bit.
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 0, VKEY_RETURN,
+                MODIFIER_SHIFT | MODIFIER_CONTROL | MODIFIER_ALTERNATE | MODIFIER_COMMAND),
+            1);
+  // A key the toolkit has no code for is not handled and reaches nobody.
+  EXPECT_EQ(Key(*effect, effEditKeyDown, '!', 0, 0), 0);
+
+  ASSERT_EQ(recorder.keys.size(), 5u);
+  for (int i : {0, 1, 3}) {
+    EXPECT_TRUE(recorder.keys[i].down);
+    EXPECT_EQ(recorder.keys[i].code, 'A');
+  }
+  EXPECT_FALSE(recorder.keys[2].down);
+  EXPECT_EQ(recorder.keys[4].code, 0x380000);
+  EXPECT_EQ(recorder.keys[4].modifiers,
+            kiv_modifier_shift | kiv_modifier_ctrl | kiv_modifier_alt);
+
+  // With keys disabled the editor takes none.
+  EditorOf(*effect)->EnableKeys(false);
+  EXPECT_EQ(Key(*effect, effEditKeyDown, 'b', 0, 0), 0);
+  EditorOf(*effect)->EnableKeys(true);
+  EXPECT_EQ(recorder.keys.size(), 5u);
+  recorder.SetParent(nullptr);
+}
+
+TEST_F(LyrantEditorTest, OpeningAndClosingFiftyTimesLeavesWindowsAndDrawingObjectsAsTheyWere) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  auto frame = std::make_unique<VstEditorFrame>(effect.get());
+  // The host's own window stays; the counts start with it made.
+  std::string error;
+  ASSERT_TRUE(frame->Open(&error)) << error;
+  effect->Dispatch(effEditClose);
+  desktop::Pump(50);
+  const int gdi_before = CountGdiObjects();
+  const DWORD user_before = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  const int windows_before = CountThreadWindows();
+  ASSERT_GT(gdi_before, 0);
+  // The count sees one object more while a brush lives.
+  HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_EQ(CountGdiObjects(), gdi_before + 1);
+  DeleteObject(probe);
+  EXPECT_EQ(CountGdiObjects(), gdi_before);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame->GetWindow()), 1) << "opening " << i;
+    Play(*effect, 2);
+    effect->Dispatch(effEditIdle);
+    effect->Dispatch(effEditClose);
+  }
+  desktop::Pump(50);
+  EXPECT_EQ(CountThreadWindows(), windows_before);
+  EXPECT_EQ(CountGdiObjects(), gdi_before);
+  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), user_before);
+  std::printf("windows %d, GDI objects %d, USER objects %lu (0: not counted here) before and "
+              "after\n",
+              windows_before, gdi_before, static_cast<unsigned long>(user_before));
+}
+
+TEST_F(LyrantEditorTest, TwoInstancesShowTwoEditorsAtOnce) {
+  auto one = Start();
+  auto two = Start();
+  ASSERT_TRUE(one && two);
+  VstEditorFrame first(one.get());
+  VstEditorFrame second(two.get());
+  std::string error;
+  ASSERT_TRUE(first.Open(&error)) << error;
+  ASSERT_TRUE(second.Open(&error)) << error;
+  HWND editor_one = static_cast<HWND>(first.GetEditorWindow());
+  HWND editor_two = static_cast<HWND>(second.GetEditorWindow());
+  ASSERT_TRUE(editor_one && editor_two);
+  EXPECT_NE(editor_one, editor_two);
+  EXPECT_EQ(VekWindowVst::GetOpenCount(), 2);
+
+  one->AddMidiEvent(0, 0x90, 60, 100);
+  two->AddMidiEvent(0, 0x90, 67, 100);
+  Stereo sound_one, sound_two;
+  for (int i = 0; i < 30; ++i) {
+    lyrant_render(*one, 1, kBlock, &sound_one);
+    lyrant_render(*two, 1, kBlock, &sound_two);
+    VstHostedEffect::PumpMessages();
+  }
+  EXPECT_GT(lyrant_peak(sound_one), 0.01f);
+  EXPECT_GT(lyrant_peak(sound_two), 0.01f);
+
+  // Closing one leaves the other showing.
+  first.Close();
+  EXPECT_FALSE(IsWindow(editor_one));
+  EXPECT_TRUE(IsWindowVisible(editor_two));
+  Play(*two, 4);
+  second.Close();
+  EXPECT_EQ(VekWindowVst::GetOpenCount(), 0);
+}
+
+TEST_F(LyrantEditorTest, HostAutomationOfEveryParameterReachesTheOpenEditorAndIsNotEchoed) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  VekParameterSetUI* parameter_set_ui = ParameterSetUiOf(*effect);
+  ASSERT_TRUE(parameter_set_ui);
+  PanelSink panel;
+  parameter_set_ui->SetPlayer(&panel);
+  effect->ClearLog();
+
+  const int count = effect->GetParameterCount();
+  ASSERT_EQ(count, 176);
+  std::vector<float> set(count);
+  for (int index = 0; index < count; ++index) {
+    set[index] = effect->GetParameter(index) < 0.5f ? 0.75f : 0.25f;
+    effect->SetParameter(index, set[index]);
+  }
+  // The synth takes the changes at its next block and reports them; the editor's timer drains
+  // the reports into the panel. Every parameter with a control behind it gets there.
+  auto* parameters = static_cast<VekParameterSetVst*>(parameter_set_ui->GetParameterSet());
+  std::set<std::pair<int, int>> controls;
+  for (const auto& entry : parameters->GetDescriptors()) {
+    const int index = parameters->GetHostIndex(entry.first);
+    if (index >= 0 && effect->GetParameterName(index) != kReserved) {
+      controls.insert({entry.first.module_id, entry.first.parameter_id});
+    }
+  }
+  EXPECT_GT(controls.size(), 100u);
+  Play(*effect, 4);
+  const auto all_reached = [&] {
+    return std::includes(panel.parameters.begin(), panel.parameters.end(), controls.begin(),
+                         controls.end());
+  };
+  EXPECT_TRUE(desktop::PumpUntil(all_reached, 30000));
+  // The host's own changes are not reported back to it.
+  EXPECT_TRUE(effect->GetLog().automation.empty());
+  parameter_set_ui->SetPlayer(nullptr);
+}
+
+TEST_F(LyrantEditorTest, AnEditInTheEditorReachesTheHostsAutomationBetweenBeginAndEnd) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  VekParameterSetUI* parameter_set_ui = ParameterSetUiOf(*effect);
+  ASSERT_TRUE(parameter_set_ui);
+  auto* parameters = static_cast<VekParameterSetVst*>(parameter_set_ui->GetParameterSet());
+  // The first plain parameter with a control behind it, by the key the panel's control knows.
+  VekParameterKey key{};
+  int index = -1;
+  for (const auto& entry : parameters->GetDescriptors()) {
+    const int candidate = parameters->GetHostIndex(entry.first);
+    if (candidate < 0 || entry.second.kind != kParameterPlain ||
+        effect->GetParameterName(candidate) == kReserved) {
+      continue;
+    }
+    if (index < 0 || candidate < index) {
+      index = candidate;
+      key = entry.first;
+    }
+  }
+  ASSERT_GE(index, 0);
+  const VekParameterDescriptor& descriptor = parameters->GetDescriptors().at(key);
+  const int low = static_cast<int>(descriptor.minimum);
+  const int high = static_cast<int>(descriptor.maximum);
+  effect->ClearLog();
+
+  // A knob turned: press, two moves, release.
+  parameter_set_ui->BeginEdit(key);
+  parameter_set_ui->PerformEdit(key, high);
+  parameter_set_ui->PerformEdit(key, low);
+  parameter_set_ui->EndEdit(key);
+  // A single change outside a turn (a click on a switch) brings its own begin and end.
+  parameter_set_ui->PerformEdit(key, high);
+
+  const VstHostLog log = effect->GetLog();
+  EXPECT_EQ(log.begin_edits, std::vector<int32_t>({index, index}));
+  EXPECT_EQ(log.end_edits, std::vector<int32_t>({index, index}));
+  ASSERT_EQ(log.automation.size(), 3u);
+  for (const VstHostLog::Automation& change : log.automation) EXPECT_EQ(change.index, index);
+  EXPECT_FLOAT_EQ(log.automation[0].value, 1.0f);
+  EXPECT_FLOAT_EQ(log.automation[1].value, 0.0f);
+  Play(*effect, 2);
+  EXPECT_FLOAT_EQ(effect->GetParameter(index), 1.0f);
+}
+
+TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedOnTheEditorsThread) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  effect->SetOffline(false);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  // What the document tells its observers (the window's toolbar among them) about the change.
+  struct ThreadRecorder : KivObserver {
+    void OnMessage(const KivMsg&) override { threads.insert(std::this_thread::get_id()); }
+    std::set<std::thread::id> threads;
+  } recorder;
+  SynthDocument* document = EffectOf(*effect)->GetApplication()->GetCurrentDocument();
+  document->Attach(&recorder);
+  // The block renders on a thread of its own, as a host's audio thread does.
+  effect->AddMidiEvent(10, 0xC0, 5, 0);
+  std::thread audio([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    effect->RenderBlock(kBlock, left.data(), right.data());
+  });
+  audio.join();
+  // The editor's timer applies it while this thread hands out its messages.
+  EXPECT_TRUE(desktop::PumpUntil([&] { return effect->GetProgram() == 5; }, 20000));
+  document->Detach(&recorder);
+  EXPECT_EQ(recorder.threads, std::set<std::thread::id>({std::this_thread::get_id()}));
+  frame->Close();
+  // Closed, the worker applies them again without this thread.
+  effect->AddMidiEvent(10, 0xC0, 7, 0);
+  std::thread more([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    effect->RenderBlock(kBlock, left.data(), right.data());
+  });
+  more.join();
+  for (int wait = 0; wait < 2000 && effect->GetProgram() != 7; ++wait) Sleep(10);
+  EXPECT_EQ(effect->GetProgram(), 7);
+}
+
+TEST_F(LyrantEditorTest, TheEditorOpensAndClosesWhileNotesPlayAndTheHostAutomates) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  effect->SetOffline(false);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  effect->Dispatch(effEditClose);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::atomic<float> peak{0.0f};
+  std::thread audio([&] {
+    std::vector<float> left(kBlock), right(kBlock);
+    for (int note = 0; !stop.load(); ++note) {
+      if (note % 40 == 0) effect->AddMidiEvent(0, 0x90, 48 + (note / 40) % 24, 100);
+      effect->RenderBlock(kBlock, left.data(), right.data());
+      for (float sample : left) peak.store(std::max(peak.load(), std::fabs(sample)));
+      ++blocks;
+    }
+  });
+  std::thread automation([&] {
+    for (int round = 0; !stop.load(); ++round) {
+      for (int index = 0; index < 176; ++index) {
+        effect->SetParameter(index, static_cast<float>((round + index) % 10) / 10.0f);
+      }
+    }
+  });
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame->GetWindow()), 1);
+    desktop::Pump(60);
+    effect->Dispatch(effEditIdle);
+    effect->Dispatch(effEditClose);
+  }
+  // The host closes the effect with its editor open: the editor's window goes first.
+  ASSERT_EQ(effect->Dispatch(effEditOpen, 0, 0, frame->GetWindow()), 1);
+  HWND editor = static_cast<HWND>(frame->GetEditorWindow());
+  desktop::PumpUntil([&] { return blocks.load() > 100; }, 10000);
+  stop.store(true);
+  audio.join();
+  automation.join();
+  EXPECT_GT(peak.load(), 0.01f);
+  effect->Suspend();
+  effect->Close();
+  EXPECT_FALSE(IsWindow(editor));
+}
+
+}  // namespace
