@@ -100,9 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Notes, InstrumentPitch, testing::ValuesIn(Groups()), Gr
 
 // The Bowed preset: a bowed note tunes its own loop from the periods it hears, so the notes of
 // MIDI 36 to 96 sound at their pitch (before, the bow ran about 15 cents sharp, up to 55 at the
-// top). At the very top at 44.1 kHz the bow sits a sample from the string's end and its motion
-// stays irregular (the README says so), so one note per rate may miss. The sanitized debug tree
-// takes every third note.
+// top, and MIDI 96 at 44.1 kHz found no steady motion). The sanitized debug tree takes every
+// third note.
 #if defined(NDEBUG)
 constexpr int kBowedNoteStep = 1;
 #else
@@ -111,7 +110,7 @@ constexpr int kBowedNoteStep = 3;
 
 class BowedPitch : public testing::TestWithParam<int> {};
 
-TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
+TEST_P(BowedPitch, TheMedianIsInTuneAndEveryNoteWithinEightCents) {
   const int rate = GetParam();
   TempFolder folder;
   std::vector<double> errors;
@@ -130,7 +129,7 @@ TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
   std::printf("Bowed at %d Hz: median %+.2f cents, %d of %zu notes within 8 cents\n", rate,
               median, near, errors.size());
   EXPECT_LE(std::fabs(median), 3.0);
-  EXPECT_GE(near, static_cast<int>(errors.size()) - 1);
+  EXPECT_EQ(near, static_cast<int>(errors.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BowedPitch, testing::Values(44100, 48000, 96000));

@@ -6,6 +6,8 @@
 //       per preset and rate (44.1, 48 and 96 kHz unless one is given), with median and worst;
 //   sound_check wander PRESET RATE
 //       how far a held note's pitch wanders: lowest and highest pitch in windows of 0.1 s;
+//   sound_check trace PRESET RATE NOTE [VELOCITY]
+//       one held note's pitch in windows of 20 ms from its start to 1.5 s;
 //   sound_check dc
 //       the mean of each stage of the output path and of the output over the phrase of
 //       "./lyrant run" and 2 s after it, in dBFS;
@@ -156,6 +158,20 @@ int Pitch(const FactoryPresets& presets, int argc, char** argv) {
       std::printf("\n  median %+.2f worst %+.2f\n", sorted[sorted.size() / 2], worst);
     }
   }
+  return 0;
+}
+
+int Trace(const FactoryPresets& presets, const char* name, int rate, int note, int velocity) {
+  const FactoryPreset* preset = presets.Find(name);
+  if (!preset) return 1;
+  const std::vector<float> x = RenderNote(preset->text, rate, note, velocity, 1.6);
+  const size_t count = static_cast<size_t>(0.02 * rate);
+  for (double from = 0; from + 0.02 <= 1.5; from += 0.02) {
+    const PitchEstimate e =
+        estimate_pitch(x.data() + static_cast<size_t>(from * rate), count, rate, A440(note));
+    std::printf(" %.2f:%+.0f", from, e.frequency > 0 ? cents_between(e.frequency, A440(note)) : 9999);
+  }
+  std::printf("\n");
   return 0;
 }
 
@@ -364,6 +380,10 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "pitch") return Pitch(presets, argc - 2, argv + 2);
   if (command == "wander" && argc > 3) return Wander(presets, argv[2], std::atoi(argv[3]));
+  if (command == "trace" && argc > 4) {
+    return Trace(presets, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                 argc > 5 ? std::atoi(argv[5]) : 100);
+  }
   if (command == "dc") return Dc(presets);
   if (command == "blocks") return Blocks(presets, argc > 2 ? argv[2] : nullptr);
   if (command == "after") return After(presets);

@@ -217,7 +217,14 @@ bool NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
   // pickup that listens) in their order.
   // The read point lies behind the whole samples of the loop's fraction: the excitation point on
   // rail B counts them as a loop split at the string's middle does.
-  s->excitation_on_b = s->excitation + Floor(2.0f * (m - static_cast<float>(truncate_to_int(m))));
+  // An exciter asked to sit closer to the end than a sample sits one sample from it on both
+  // rails: counting the fraction's sample too would put it half as far again from the end as
+  // asked (at the top of the keyboard at 44.1 kHz a bow so placed sits near a third of the string,
+  // counting the filters' delay, and finds no steady motion).
+  const bool at_end = excitation < 1.0f;
+  s->excitation_on_b =
+      s->excitation +
+      (at_end ? 0 : Floor(2.0f * (m - static_cast<float>(truncate_to_int(m)))));
   const int far_point = std::max(s->damper_latched ? s->damper : 0, st.pickup_on ? s->pickup : 0);
   s->shortest_rail = s->excitation_on_b + far_point + 1;
   const int top = truncate_to_int(2.0f * HalfLoop(s, loud_pitch + kPitchRise));
