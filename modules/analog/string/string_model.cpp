@@ -52,9 +52,9 @@ float* RailB(StringModel* s) { return s->rails.get() + s->rail_size; }
 // The longest delay a rail can hold with the interpolator's taps.
 int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
 
-// The half loop in samples for a pitch, with the loop filters' delay taken off. HalfLoop,
-// SetFineDelay and TuneFine run every sample while a held note's pitch moves: they are inlined
-// into the loop.
+// The half loop in samples for a pitch, with the loop filters' delay at the key's pitch taken
+// off. LoopDelayAt, SetFineDelay and TuneFine run every sample while a held note's pitch moves:
+// they are inlined into the loop.
 [[gnu::always_inline]] inline float HalfLoop(const StringModel* s, float pitch) {
   return s->half_loop_scale * precise_exp2(-pitch) - s->loop_delay * 0.5f;
 }
@@ -67,12 +67,6 @@ int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
   const int i = std::min(static_cast<int>(x), kLast - 1);
   const float f = x - static_cast<float>(i);
   return s->loop_delay_curve[i] + f * (s->loop_delay_curve[i + 1] - s->loop_delay_curve[i]);
-}
-
-// The half loop for a pitch with the filters' delay at that pitch: what a note bent or
-// vibrating away from its key is tuned with.
-[[gnu::always_inline]] inline float HalfLoopAt(const StringModel* s, float pitch) {
-  return s->half_loop_scale * precise_exp2(-pitch) - LoopDelayAt(s, pitch) * 0.5f;
 }
 
 // floor(x) for |x| well inside the integer range, by truncation whatever the rounding mode.
@@ -107,8 +101,11 @@ int Floor(float x) {
 // The loop for the pitch: the free string's length, with a bowed note's own correction.
 [[gnu::always_inline]] inline void TuneFine(StringModel* s, float pitch) {
   s->tuned_pitch = pitch;
-  const float half_loop = HalfLoopAt(s, pitch);
-  s->tuned_period = 2.0f * s->half_loop_scale * precise_exp2(-pitch);
+  // The half loop with the filters' delay at this pitch: what a note bent or vibrating away
+  // from its key is tuned with. It shares its power of two with the period.
+  const float free_half_loop = s->half_loop_scale * precise_exp2(-pitch);
+  const float half_loop = free_half_loop - LoopDelayAt(s, pitch) * 0.5f;
+  s->tuned_period = 2.0f * free_half_loop;
   s->free_fine_delay = 2.0f * (half_loop - static_cast<float>(s->half_loop));
   SetFineDelay(s, s->free_fine_delay + s->bow.correction);
 }
