@@ -347,6 +347,7 @@ void string_model_reset(StringModel* s, const StringSettings& settings) {
   const float w = settings.inharmonicity;
   s->allpass_c = -w / (w + 2.0f);
   s->interpolator_delay = s->half_loop;
+  s->fine_pending = false;
   s->termination_latched = false;
   s->damper_latched = false;
   s->dirty = true;
@@ -425,6 +426,11 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const int event = string_gate_detect(&s->gate, in.gate[n]);
     const float pitch = Bounded(in.pitch[n], kStringPitchLimit);
     const float velocity = Bounded(in.velocity[n], 1e6f);
+    const bool retune = event == string_gate_held_on && pitch != s->tuned_pitch;
+    if (s->fine_pending) {
+      s->fine_pending = false;
+      if (!retune) SetFineDelay(s, s->free_fine_delay + s->bow.correction);
+    }
     if (event == string_gate_note_off || event == string_gate_note_on) {
       loop.Store(s);
       if (event == string_gate_note_off) {
@@ -435,7 +441,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
         *noise_index = 0;
       }
       loop.Load(s);
-    } else if (event == string_gate_held_on && pitch != s->tuned_pitch) {
+    } else if (retune) {
       TuneFine(s, pitch);
     }
     if (loop.gain_ramp > 0) {
@@ -497,7 +503,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const float u = pickup_on ? picked : z;
     if (type == string_exciter_bow && exciter_on &&
         string_bow_tuning_step(&s->bow, u, s->tuned_period, contacts->bow_force != 0)) {
-      SetFineDelay(s, s->free_fine_delay + s->bow.correction);
+      s->fine_pending = true;
     }
     const float dc = (u - loop.dc_x1 - loop.dc_b * loop.dc_y1) * loop.dc_a;
     loop.dc_x1 = u;
