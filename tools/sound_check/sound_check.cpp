@@ -49,6 +49,7 @@ namespace {
 
 constexpr int kRootModuleId = 1;
 constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
 
 double A440(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
@@ -184,8 +185,8 @@ double PhaseAt(const std::vector<float>& x, size_t from, size_t length, double r
   double re = 0, im = 0;
   for (size_t n = 0; n < length && from + n < x.size(); ++n) {
     const double k = static_cast<double>(n) / static_cast<double>(length - 1);
-    const double w = 0.42 - 0.5 * std::cos(2 * M_PI * k) + 0.08 * std::cos(4 * M_PI * k);
-    const double angle = 2 * M_PI * hz * static_cast<double>(from + n) / rate;
+    const double w = 0.42 - 0.5 * std::cos(2 * kPi * k) + 0.08 * std::cos(4 * kPi * k);
+    const double angle = 2 * kPi * hz * static_cast<double>(from + n) / rate;
     re += w * x[from + n] * std::cos(angle);
     im -= w * x[from + n] * std::sin(angle);
   }
@@ -203,7 +204,7 @@ void PrintDrift(const char* what, const std::vector<float>& x, int rate, int not
   for (double t = first; t + window <= last + 1e-9; t += hop) {
     const double phase = PhaseAt(x, static_cast<size_t>(t * rate),
                                  static_cast<size_t>(window * rate), rate, hz);
-    if (!phases.empty()) unwrapped += std::remainder(phase - previous, 2 * M_PI);
+    if (!phases.empty()) unwrapped += std::remainder(phase - previous, 2 * kPi);
     previous = phase;
     times.push_back(t);
     phases.push_back(unwrapped);
@@ -211,7 +212,7 @@ void PrintDrift(const char* what, const std::vector<float>& x, int rate, int not
   std::printf("%-6s 0.15-0.75 s %+7.2f, steps:", what,
               rough.frequency > 0 ? cents_between(rough.frequency, A440(note)) : 9999);
   for (size_t k = 1; k < phases.size(); ++k) {
-    const double f = hz + (phases[k] - phases[k - 1]) / (2 * M_PI * hop);
+    const double f = hz + (phases[k] - phases[k - 1]) / (2 * kPi * hop);
     std::printf(" %+.1f", cents_between(f, A440(note)));
   }
   double st = 0, sp = 0, stt = 0, stp = 0;
@@ -223,7 +224,7 @@ void PrintDrift(const char* what, const std::vector<float>& x, int rate, int not
     stp += times[k] * phases[k];
   }
   const double slope = (count * stp - st * sp) / (count * stt - st * st);
-  std::printf("; fit %+.2f\n", cents_between(hz + slope / (2 * M_PI), A440(note)));
+  std::printf("; fit %+.2f\n", cents_between(hz + slope / (2 * kPi), A440(note)));
 }
 
 int Drift(const FactoryPresets& presets, const char* name, int rate, int note) {
