@@ -100,9 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Notes, InstrumentPitch, testing::ValuesIn(Groups()), Gr
 
 // The Bowed preset: a bowed note tunes its own loop from the periods it hears, so the notes of
 // MIDI 36 to 96 sound at their pitch (before, the bow ran about 15 cents sharp, up to 55 at the
-// top). At the very top at 44.1 kHz the bow sits a sample from the string's end and its motion
-// stays irregular (the README says so), so one note per rate may miss. The sanitized debug tree
-// takes every third note.
+// top, and MIDI 96 at 44.1 kHz found no steady motion). A bow's motion hangs on the last bit
+// of its arithmetic: built with another compiler's maths library (MinGW) one note (MIDI 71 at
+// 96 kHz) settles slipping twice per period, so one note per rate may still miss. The
+// sanitized debug tree takes every third note.
 #if defined(NDEBUG)
 constexpr int kBowedNoteStep = 1;
 #else

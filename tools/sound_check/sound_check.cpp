@@ -6,6 +6,12 @@
 //       per preset and rate (44.1, 48 and 96 kHz unless one is given), with median and worst;
 //   sound_check wander PRESET RATE
 //       how far a held note's pitch wanders: lowest and highest pitch in windows of 0.1 s;
+//   sound_check trace PRESET RATE NOTE [VELOCITY]
+//       one held note's pitch in windows of 20 ms from its start to 1.5 s;
+//   sound_check drift PRESET RATE NOTE
+//       one held note's fundamental after each stage of the output path: its phase every 0.1 s
+//       (in windows of 0.2 s) gives the frequency of each step and, fitted over 0.3 to 2.5 s, the
+//       note's pitch; beside it the pitch the "pitch" command measures (0.15 to 0.75 s);
 //   sound_check dc
 //       the mean of each stage of the output path and of the output over the phrase of
 //       "./lyrant run" and 2 s after it, in dBFS;
@@ -43,6 +49,7 @@ namespace {
 
 constexpr int kRootModuleId = 1;
 constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
 
 double A440(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
@@ -156,6 +163,96 @@ int Pitch(const FactoryPresets& presets, int argc, char** argv) {
       std::printf("\n  median %+.2f worst %+.2f\n", sorted[sorted.size() / 2], worst);
     }
   }
+  return 0;
+}
+
+int Trace(const FactoryPresets& presets, const char* name, int rate, int note, int velocity) {
+  const FactoryPreset* preset = presets.Find(name);
+  if (!preset) return 1;
+  const std::vector<float> x = RenderNote(preset->text, rate, note, velocity, 1.6);
+  const size_t count = static_cast<size_t>(0.02 * rate);
+  for (double from = 0; from + 0.02 <= 1.5; from += 0.02) {
+    const PitchEstimate e =
+        estimate_pitch(x.data() + static_cast<size_t>(from * rate), count, rate, A440(note));
+    std::printf(" %.2f:%+.0f", from, e.frequency > 0 ? cents_between(e.frequency, A440(note)) : 9999);
+  }
+  std::printf("\n");
+  return 0;
+}
+
+// The phase (radians) of the component at `hz` in a Blackman window of `length` samples.
+double PhaseAt(const std::vector<float>& x, size_t from, size_t length, double rate, double hz) {
+  double re = 0, im = 0;
+  for (size_t n = 0; n < length && from + n < x.size(); ++n) {
+    const double k = static_cast<double>(n) / static_cast<double>(length - 1);
+    const double w = 0.42 - 0.5 * std::cos(2 * kPi * k) + 0.08 * std::cos(4 * kPi * k);
+    const double angle = 2 * kPi * hz * static_cast<double>(from + n) / rate;
+    re += w * x[from + n] * std::cos(angle);
+    im -= w * x[from + n] * std::sin(angle);
+  }
+  return std::atan2(im, re);
+}
+
+// The fundamental's frequency step by step from its phase, and fitted over the whole stretch.
+void PrintDrift(const char* what, const std::vector<float>& x, int rate, int note) {
+  const double hop = 0.1, window = 0.2, first = 0.3, last = 2.5;
+  const PitchEstimate rough = estimate_pitch(x.data() + static_cast<size_t>(0.15 * rate),
+                                             static_cast<size_t>(0.6 * rate), rate, A440(note));
+  const double hz = rough.frequency > 0 ? rough.frequency : A440(note);
+  std::vector<double> times, phases;
+  double unwrapped = 0, previous = 0;
+  for (double t = first; t + window <= last + 1e-9; t += hop) {
+    const double phase = PhaseAt(x, static_cast<size_t>(t * rate),
+                                 static_cast<size_t>(window * rate), rate, hz);
+    if (!phases.empty()) unwrapped += std::remainder(phase - previous, 2 * kPi);
+    previous = phase;
+    times.push_back(t);
+    phases.push_back(unwrapped);
+  }
+  std::printf("%-6s 0.15-0.75 s %+7.2f, steps:", what,
+              rough.frequency > 0 ? cents_between(rough.frequency, A440(note)) : 9999);
+  for (size_t k = 1; k < phases.size(); ++k) {
+    const double f = hz + (phases[k] - phases[k - 1]) / (2 * kPi * hop);
+    std::printf(" %+.1f", cents_between(f, A440(note)));
+  }
+  double st = 0, sp = 0, stt = 0, stp = 0;
+  const double count = static_cast<double>(times.size());
+  for (size_t k = 0; k < times.size(); ++k) {
+    st += times[k];
+    sp += phases[k];
+    stt += times[k] * times[k];
+    stp += times[k] * phases[k];
+  }
+  const double slope = (count * stp - st * sp) / (count * stt - st * st);
+  std::printf("; fit %+.2f\n", cents_between(hz + slope / (2 * kPi), A440(note)));
+}
+
+int Drift(const FactoryPresets& presets, const char* name, int rate, int note) {
+  const FactoryPreset* preset = presets.Find(name);
+  if (!preset) return 1;
+  RenderOptions options;
+  options.sample_rate = rate;
+  options.voices = 1;
+  options.preset_text = preset->text;
+  options.keep_samples = true;
+  InstrumentRenderer renderer;
+  if (!Start(&renderer, options)) return 1;
+  Send(&renderer, 0, 0x90, note, 100);
+  const LyrantModule stages[] = {LyrantModule::polymixer, LyrantModule::body,
+                                 LyrantModule::distortion, LyrantModule::eq,
+                                 LyrantModule::effects};
+  const char* names[] = {"mix", "body", "dist", "eq", "fx"};
+  std::vector<float> at[5];
+  for (int done = 0; done < 2.7 * rate; done += options.block_size) {
+    renderer.RenderBlock(options.block_size);
+    LyrantSynth& synth = renderer.GetSynth();
+    for (int k = 0; k < 5; ++k) {
+      const float* out = OutputOf(synth.GetModule(synth.GetModuleId(stages[k])));
+      at[k].insert(at[k].end(), out, out + options.block_size);
+    }
+  }
+  for (int k = 0; k < 5; ++k) PrintDrift(names[k], at[k], rate, note);
+  PrintDrift("output", renderer.AllLeft(), rate, note);
   return 0;
 }
 
@@ -364,6 +461,13 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "pitch") return Pitch(presets, argc - 2, argv + 2);
   if (command == "wander" && argc > 3) return Wander(presets, argv[2], std::atoi(argv[3]));
+  if (command == "trace" && argc > 4) {
+    return Trace(presets, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                 argc > 5 ? std::atoi(argv[5]) : 100);
+  }
+  if (command == "drift" && argc > 4) {
+    return Drift(presets, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  }
   if (command == "dc") return Dc(presets);
   if (command == "blocks") return Blocks(presets, argc > 2 ? argv[2] : nullptr);
   if (command == "after") return After(presets);

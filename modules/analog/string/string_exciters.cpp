@@ -410,6 +410,8 @@ void string_termination_note(StringContacts* contacts, const StringSettings& s, 
     t.finger_compression = std::sqrt(t.weight / t.finger_stiffness);
     t.fret_compression = std::sqrt((t.weight + kTwoZ * q1) / t.fret_stiffness);
     t.finger_velocity = 0;
+    t.finger_force = t.weight;
+    t.fret_force_at_rest = t.weight;
   }
 }
 
@@ -424,9 +426,10 @@ float string_terminate(StringContacts* contacts, float u, float gain) {
   const float finger_velocity = t.finger_velocity + t.gravity_step;
   const float y1 = (finger_velocity - 2.0f * u) * step + t.finger_compression;
   const float y2 = 2.0f * u * step + t.fret_compression;
-  // Start: the finger rests on the string, the fret holds it.
-  float f1 = t.weight;
-  float f2 = t.weight + kTwoZ * u;
+  // Start from the last sample's forces, with the fret taking the arriving wave: the contacts
+  // move little from one sample to the next, so one Newton step mostly lands within tolerance.
+  float f1 = t.finger_force;
+  float f2 = t.fret_force_at_rest + kTwoZ * u;
   int steps = 0;
   float error = 0;
   do {
@@ -462,6 +465,8 @@ float string_terminate(StringContacts* contacts, float u, float gain) {
     f1 = t.weight;
     f2 = t.weight + kTwoZ * u;
   }
+  t.finger_force = f1;
+  t.fret_force_at_rest = f2 - kTwoZ * u;
   t.finger_compression = y1 - (f1 * t.finger_load - f2) * c;
   t.fret_compression = y2 + (f1 - f2) * c;
   t.finger_velocity = finger_velocity - f1 * t.finger_give;

@@ -105,6 +105,10 @@ struct StringTermination {
   float coupling = 0;
   float finger_load = 0;
   float finger_give = 0;
+  // The last sample's solution, the Newton start of the next: the finger's force and the
+  // fret's force less what the arriving wave pressed (2 Z u).
+  float finger_force = 0;
+  float fret_force_at_rest = 0;
 };
 
 // Everything of the exciters, damper and termination a string carries from sample to sample.

@@ -52,9 +52,9 @@ float* RailB(StringModel* s) { return s->rails.get() + s->rail_size; }
 // The longest delay a rail can hold with the interpolator's taps.
 int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
 
-// The half loop in samples for a pitch, with the loop filters' delay taken off. HalfLoop,
-// SetFineDelay and TuneFine run every sample while a held note's pitch moves: they are inlined
-// into the loop.
+// The half loop in samples for a pitch, with the loop filters' delay at the key's pitch taken
+// off. LoopDelayAt, SetFineDelay and TuneFine run every sample while a held note's pitch moves:
+// they are inlined into the loop.
 [[gnu::always_inline]] inline float HalfLoop(const StringModel* s, float pitch) {
   return s->half_loop_scale * precise_exp2(-pitch) - s->loop_delay * 0.5f;
 }
@@ -67,12 +67,6 @@ int LongestDelay(const StringModel* s) { return s->rail_size - kRailMargin; }
   const int i = std::min(static_cast<int>(x), kLast - 1);
   const float f = x - static_cast<float>(i);
   return s->loop_delay_curve[i] + f * (s->loop_delay_curve[i + 1] - s->loop_delay_curve[i]);
-}
-
-// The half loop for a pitch with the filters' delay at that pitch: what a note bent or
-// vibrating away from its key is tuned with.
-[[gnu::always_inline]] inline float HalfLoopAt(const StringModel* s, float pitch) {
-  return s->half_loop_scale * precise_exp2(-pitch) - LoopDelayAt(s, pitch) * 0.5f;
 }
 
 // floor(x) for |x| well inside the integer range, by truncation whatever the rounding mode.
@@ -107,8 +101,11 @@ int Floor(float x) {
 // The loop for the pitch: the free string's length, with a bowed note's own correction.
 [[gnu::always_inline]] inline void TuneFine(StringModel* s, float pitch) {
   s->tuned_pitch = pitch;
-  const float half_loop = HalfLoopAt(s, pitch);
-  s->tuned_period = 2.0f * s->half_loop_scale * precise_exp2(-pitch);
+  // The half loop with the filters' delay at this pitch: what a note bent or vibrating away
+  // from its key is tuned with. It shares its power of two with the period.
+  const float free_half_loop = s->half_loop_scale * precise_exp2(-pitch);
+  const float half_loop = free_half_loop - LoopDelayAt(s, pitch) * 0.5f;
+  s->tuned_period = 2.0f * free_half_loop;
   s->free_fine_delay = 2.0f * (half_loop - static_cast<float>(s->half_loop));
   SetFineDelay(s, s->free_fine_delay + s->bow.correction);
 }
@@ -217,7 +214,14 @@ bool NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
   // pickup that listens) in their order.
   // The read point lies behind the whole samples of the loop's fraction: the excitation point on
   // rail B counts them as a loop split at the string's middle does.
-  s->excitation_on_b = s->excitation + Floor(2.0f * (m - static_cast<float>(truncate_to_int(m))));
+  // An exciter asked to sit closer to the end than a sample sits one sample from it on both
+  // rails: counting the fraction's sample too would put it half as far again from the end as
+  // asked (at the top of the keyboard at 44.1 kHz a bow so placed sits near a third of the string,
+  // counting the filters' delay, and finds no steady motion).
+  const bool at_end = excitation < 1.0f;
+  s->excitation_on_b =
+      s->excitation +
+      (at_end ? 0 : Floor(2.0f * (m - static_cast<float>(truncate_to_int(m)))));
   const int far_point = std::max(s->damper_latched ? s->damper : 0, st.pickup_on ? s->pickup : 0);
   s->shortest_rail = s->excitation_on_b + far_point + 1;
   const int top = truncate_to_int(2.0f * HalfLoop(s, loud_pitch + kPitchRise));
@@ -343,6 +347,7 @@ void string_model_reset(StringModel* s, const StringSettings& settings) {
   const float w = settings.inharmonicity;
   s->allpass_c = -w / (w + 2.0f);
   s->interpolator_delay = s->half_loop;
+  s->fine_pending = false;
   s->termination_latched = false;
   s->damper_latched = false;
   s->dirty = true;
@@ -421,6 +426,11 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const int event = string_gate_detect(&s->gate, in.gate[n]);
     const float pitch = Bounded(in.pitch[n], kStringPitchLimit);
     const float velocity = Bounded(in.velocity[n], 1e6f);
+    const bool retune = event == string_gate_held_on && pitch != s->tuned_pitch;
+    if (s->fine_pending) {
+      s->fine_pending = false;
+      if (!retune) SetFineDelay(s, s->free_fine_delay + s->bow.correction);
+    }
     if (event == string_gate_note_off || event == string_gate_note_on) {
       loop.Store(s);
       if (event == string_gate_note_off) {
@@ -431,7 +441,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
         *noise_index = 0;
       }
       loop.Load(s);
-    } else if (event == string_gate_held_on && pitch != s->tuned_pitch) {
+    } else if (retune) {
       TuneFine(s, pitch);
     }
     if (loop.gain_ramp > 0) {
@@ -493,7 +503,7 @@ void string_model_process(StringModel* s, const StringSettings& st, const String
     const float u = pickup_on ? picked : z;
     if (type == string_exciter_bow && exciter_on &&
         string_bow_tuning_step(&s->bow, u, s->tuned_period, contacts->bow_force != 0)) {
-      SetFineDelay(s, s->free_fine_delay + s->bow.correction);
+      s->fine_pending = true;
     }
     const float dc = (u - loop.dc_x1 - loop.dc_b * loop.dc_y1) * loop.dc_a;
     loop.dc_x1 = u;

@@ -89,6 +89,9 @@ struct StringModel {
   float tuned_pitch = 0;  // the pitch input the fine delay was last set for
   float tuned_period = 0;  // the period in samples that pitch asks for
   float free_fine_delay = 0;  // the fine delay of the free string at that pitch
+  // The bow's correction moved: the fine delay takes it at the next sample, unless the pitch
+  // moves then too and retunes it anyway.
+  bool fine_pending = false;
 
   StringBowTuning bow;  // a bowed note's own tuning
 
