@@ -9,6 +9,7 @@
 #include "hosts/standalone/ports/port_system.h"
 
 #ifdef _WIN32
+#include "hosts/standalone/ports/dsound/dsound_audio_output_port.h"
 #include "hosts/standalone/ports/win_midi_input_port.h"
 #endif
 
@@ -21,6 +22,13 @@ class DummyAudioSystem : public AudioPortSystem {
 };
 
 #ifdef _WIN32
+class DSoundAudioSystem : public AudioPortSystem {
+ public:
+  DSoundAudioSystem() : AudioPortSystem("DirectSound", "DirectSound", kAudioSystemDirectSound) {}
+  CAudioPort* CreatePort() override { return new (std::nothrow) CDSoundAudioOutputPort(); }
+};
+
+DSoundAudioSystem g_direct_sound;
 WinMidiSystem g_windows_midi;
 #endif
 DummyAudioSystem g_silent_output;
