@@ -69,22 +69,29 @@ TEST(DSoundAudioPortRegistry, ValuesAreKeptInRangeAndTheSmallBufferFallsBack) {
 
 TEST(DSoundRing, BlocksCoverTheWriteDistanceAndGiveTheLatency) {
   struct Case {
-    int bits, frames, distance;
-    int block_bytes, blocks, latency_44100;
+    int bits, frames, distance, advance;
+    int block_bytes, blocks, lead, latency_44100;
   };
   const Case cases[] = {
-      {16, 1024, 3000, 4096, 3, 36},  // 1 + (750 + 2048) / 1024 blocks; 1620 frames of lead
-      {16, 1024, 0, 4096, 3, 19},     // an unmeasured device: the smallest ring
-      {16, 256, 7056, 1024, 9, 44},   // Wine's null device: 1764 frames ahead
-      {24, 512, 3000, 3072, 3, 21},
-      {32, 64, 1000, 512, 4, 4},
+      {16, 1024, 3000, 0, 4096, 3, 3481, 36},  // 1 + (750 + 2048) / 1024 blocks, 1620 frames
+      {16, 1024, 0, 0, 4096, 3, 3481, 19},     // an unmeasured device: the smallest ring
+      {24, 512, 3000, 0, 3072, 3, 2611, 21},
+      {32, 64, 1000, 0, 512, 4, 435, 4},
+      // Wine's device on a null ALSA device: 441 frames ahead, moving 1764 frames at a time.
+      {16, 1024, 1764, 7056, 4096, 6, 3481 + 7056, 69},
+      {16, 256, 1764, 7056, 1024, 12, 870 + 7056, 54},
   };
   for (const Case& c : cases) {
-    const DSoundRing ring = dsound_ring(c.bits, c.frames, c.distance);
+    const DSoundRing ring = dsound_ring(c.bits, c.frames, c.distance, c.advance);
     EXPECT_EQ(ring.block_bytes, c.block_bytes) << c.frames;
     EXPECT_EQ(ring.block_count, c.blocks) << c.frames;
     EXPECT_EQ(ring.total_bytes, c.block_bytes * c.blocks);
-    EXPECT_EQ(dsound_latency(c.distance, ring.bytes_per_frame, c.frames, 44100), c.latency_44100)
+    EXPECT_EQ(ring.lead_bytes, c.lead) << c.frames;
+    // Rendering never reaches into what is being played.
+    EXPECT_LE(c.distance + ring.lead_bytes + ring.block_bytes, ring.total_bytes);
+    EXPECT_EQ(c.distance + ring.max_lead_bytes + ring.block_bytes, ring.total_bytes);
+    EXPECT_EQ(dsound_latency(c.distance, c.advance, ring.bytes_per_frame, c.frames, 44100),
+              c.latency_44100)
         << c.frames;
   }
 }
@@ -156,8 +163,8 @@ TEST(DSoundFillSchedule, EachBlockIsFilledOnceAheadOfTheWriteCursor) {
     schedule.Filled();
   }
   EXPECT_EQ(filled, (std::vector<int>{0, 1, 2, 0, 1, 2}));
-  // Due once the cursor passed 15 % of the block before: 60 bytes into it.
-  EXPECT_EQ(cursors, (std::vector<uint32_t>{0, 80, 480, 880, 80, 480}));
+  // Due 0.85 block ahead, and one step of the cursor more: 20 bytes into the block before.
+  EXPECT_EQ(cursors, (std::vector<uint32_t>{0, 40, 440, 840, 40, 440}));
   EXPECT_EQ(schedule.GetUnderrunCount(), 0);
 }
 
@@ -173,11 +180,12 @@ TEST(DSoundFillSchedule, ALateTickCountsAnUnderrunAndCatchesUpWithoutWaitingATur
   EXPECT_EQ(schedule.Due(850), 2);
   schedule.Filled();
   EXPECT_EQ(schedule.GetUnderrunCount(), 1);
-  // A stall across the whole of block 0: picked up at the next block still ahead.
-  EXPECT_EQ(schedule.Due(420), -1) << "block 2 is not due before 60 bytes into block 1";
+  // A stall across the whole of block 0: picked up at the next block still ahead (the lead has
+  // grown with the cursor's large steps, so block 2 is due at once).
+  EXPECT_EQ(schedule.Due(420), 2);
+  schedule.Filled();
   EXPECT_EQ(schedule.GetUnderrunCount(), 2);
-  EXPECT_EQ(schedule.Due(700), 2);
-  EXPECT_EQ(schedule.GetUnderrunCount(), 2);
+  EXPECT_EQ(schedule.Due(430), -1);
 }
 
 // A port with DirectSound settings whose restarts are counted.
@@ -189,7 +197,7 @@ class SettingsPort : public CAudioPort {
     return true;
   }
   int ComputeLatency(int frames, int rate) const override {
-    return dsound_latency(3000, 4, frames, rate);
+    return dsound_latency(3000, 0, 4, frames, rate);
   }
   CDSoundAudioPortProperties properties;
   int restarts = 0;
@@ -207,7 +215,7 @@ TEST(DSoundLatencyChoice, BufferAndFormatRestartThePortAndANewRateWaitsForTheNex
   ASSERT_TRUE(choice.IsValid());
   EXPECT_EQ(choice.GetPosition(), 175);
   EXPECT_EQ(choice.GetShownBufferSize(), 1007);
-  EXPECT_EQ(choice.GetShownLatency(), dsound_latency(3000, 4, 1007, 44100));
+  EXPECT_EQ(choice.GetShownLatency(), dsound_latency(3000, 0, 4, 1007, 44100));
   EXPECT_TRUE(choice.IsFormatEnabled(16));
   EXPECT_FALSE(choice.IsFormatEnabled(24));
   EXPECT_TRUE(choice.IsRateEnabled(48000));

@@ -107,7 +107,7 @@ int CDSoundAudioOutputPort::GetLatency() const {
 
 int CDSoundAudioOutputPort::ComputeLatency(int frames, int sample_rate) const {
   const int bits = CDSoundAudioPortProperties::BitsOfFormat(properties_.GetFormat());
-  return dsound_latency(write_distance_, bits / 4, frames, sample_rate);
+  return dsound_latency(write_distance_, write_advance_, bits / 4, frames, sample_rate);
 }
 
 bool CDSoundAudioOutputPort::Init(int device_id, AudioPortNotifyCallback notify,
@@ -123,8 +123,9 @@ bool CDSoundAudioOutputPort::Init(int device_id, AudioPortNotifyCallback notify,
   std::memcpy(guid_, device.guid, sizeof(guid_));
   name_ = device.name;
   write_distance_ = device.write_distance;
+  write_advance_ = device.write_advance;
   properties_.SetMinBufferSize(32);
-  if (!CreateSound(guid_) || !CreateBuffers(write_distance_) || !Start()) {
+  if (!CreateSound(guid_) || !CreateBuffers() || !Start()) {
     Close();
     return false;
   }
@@ -163,10 +164,10 @@ void CDSoundAudioOutputPort::ReadCapabilities() {
   properties_.SetSupportedFormats((caps.dwFlags & DSCAPS_PRIMARY16BIT) ? kAudioFormatInt16 : 0);
 }
 
-bool CDSoundAudioOutputPort::CreateBuffers(int write_distance) {
+bool CDSoundAudioOutputPort::CreateBuffers() {
   bits_ = CDSoundAudioPortProperties::BitsOfFormat(properties_.GetFormat());
   const int frames = properties_.GetBufferSize();
-  ring_ = dsound_ring(bits_, frames, write_distance);
+  ring_ = dsound_ring(bits_, frames, write_distance_, write_advance_);
   left_.assign(static_cast<size_t>(frames), 0.0f);
   right_.assign(static_cast<size_t>(frames), 0.0f);
 
@@ -269,9 +270,9 @@ void CDSoundAudioOutputPort::Fill() {
   DWORD write = 0;
   RaisePriorityOnce();
   if (SUCCEEDED(secondary_->GetCurrentPosition(&play, &write))) {
-    const int block = schedule_.Due(write);
-    underruns_.store(schedule_.GetUnderrunCount());
-    if (block >= 0) {
+    // A cursor that jumped may have made more than one block due.
+    for (int block = schedule_.Due(write), filled = 0; block >= 0 && filled < ring_.block_count;
+         block = schedule_.Due(write), ++filled) {
       const int frames = static_cast<int>(left_.size());
       float* outputs[2] = {left_.data(), right_.data()};
       Render(0, frames, outputs);
@@ -294,6 +295,7 @@ void CDSoundAudioOutputPort::Fill() {
       }
       schedule_.Filled();
     }
+    underruns_.store(schedule_.GetUnderrunCount());
   }
   busy_.store(false);
 }
@@ -320,7 +322,7 @@ bool CDSoundAudioOutputPort::ApplyRestart() {
   if (!IsOpen()) return false;
   Stop();
   ReleaseBuffers();
-  return CreateBuffers(write_distance_) && Start();
+  return CreateBuffers() && Start();
 }
 
 bool CDSoundAudioOutputPort::ShowControlPanel(void* parent_window) {
@@ -339,7 +341,9 @@ void CDSoundAudioOutputPort::Measure(DSoundDevice& device) {
   if (IsOpen()) return;
   const int saved_frames = properties_.GetBufferSize();
   properties_.SetBufferSize(kMeasureFrames);
-  if (CreateSound(device.guid) && CreateBuffers(0) && ClearSecondary() &&
+  write_distance_ = 0;
+  write_advance_ = 0;
+  if (CreateSound(device.guid) && CreateBuffers() && ClearSecondary() &&
       timeBeginPeriod(timer_period_) == TIMERR_NOERROR) {
     period_begun_ = true;
     watch_ = Watch();

@@ -99,7 +99,8 @@ class CDSoundAudioOutputPort : public CAudioPort {
  private:
   bool CreateSound(const uint8_t* guid);
   void ReadCapabilities();
-  bool CreateBuffers(int write_distance);
+  // The ring for the current settings on the open device's measured cursors.
+  bool CreateBuffers();
   void ReleaseBuffers();
   bool Start();
   void Stop();
@@ -121,6 +122,7 @@ class CDSoundAudioOutputPort : public CAudioPort {
   uint8_t guid_[16] = {};
   std::string name_;
   int write_distance_ = 0;
+  int write_advance_ = 0;
   DSoundRing ring_;
   int bits_ = 16;
   unsigned timer_period_ = 1;

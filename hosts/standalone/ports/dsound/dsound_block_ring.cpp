@@ -5,20 +5,43 @@
 
 #include "hosts/standalone/ports/sample_scale.h"
 
-DSoundRing dsound_ring(int bits, int frames, int write_distance) {
+namespace {
+
+// Rendering leads the write cursor by this share of a block.
+constexpr double kLeadShare = 0.85;
+
+int FramesOf(int bytes, int bytes_per_frame) {
+  return bytes_per_frame > 0 ? std::max(bytes, 0) / bytes_per_frame : 0;
+}
+
+}  // namespace
+
+DSoundRing dsound_ring(int bits, int frames, int write_distance, int write_advance) {
   DSoundRing ring;
   ring.bytes_per_frame = bits / 4;
   frames = std::max(frames, 1);
   ring.block_bytes = ring.bytes_per_frame * frames;
-  const int distance_frames = ring.bytes_per_frame > 0 ? write_distance / ring.bytes_per_frame : 0;
-  ring.block_count = std::max(2, 1 + (distance_frames + 2 * frames) / frames);
+  const int ahead = FramesOf(write_distance, ring.bytes_per_frame) +
+                    FramesOf(write_advance, ring.bytes_per_frame);
+  const int headroom = write_advance > 0 ? 1 : 0;
+  ring.block_count = std::max(2, 1 + headroom + (ahead + 2 * frames) / frames);
   ring.total_bytes = ring.block_bytes * ring.block_count;
+  ring.lead_bytes = static_cast<int>(ring.block_bytes * kLeadShare) +
+                    FramesOf(write_advance, ring.bytes_per_frame) * ring.bytes_per_frame;
+  // The block being rendered ends before the bytes committed ahead of the play cursor.
+  ring.max_lead_bytes =
+      std::max(ring.lead_bytes, ring.total_bytes - ring.block_bytes -
+                                    FramesOf(write_distance, ring.bytes_per_frame) *
+                                        ring.bytes_per_frame);
   return ring;
 }
 
-int dsound_latency(int write_distance, int bytes_per_frame, int frames, int sample_rate) {
+int dsound_latency(int write_distance, int write_advance, int bytes_per_frame, int frames,
+                   int sample_rate) {
   if (bytes_per_frame <= 0 || sample_rate <= 0) return -1;
-  const int lead = static_cast<int>(write_distance / bytes_per_frame + frames * 0.85);
+  const int lead = static_cast<int>(FramesOf(write_distance, bytes_per_frame) +
+                                    FramesOf(write_advance, bytes_per_frame) +
+                                    frames * kLeadShare);
   return static_cast<int>(static_cast<int64_t>(lead) * 1000 / sample_rate);
 }
 
@@ -70,6 +93,9 @@ bool dsound_convert_block(int bits, const float* left, const float* right, int f
 
 void DSoundFillSchedule::Start(const DSoundRing& ring) {
   block_ = std::max(ring.block_bytes, 1);
+  lead_ = ring.lead_bytes;
+  largest_step_ = ring.lead_bytes - static_cast<int64_t>(ring.block_bytes * kLeadShare);
+  max_lead_ = ring.max_lead_bytes;
   count_ = std::max(ring.block_count, 1);
   total_ = block_ * count_;
   position_ = -1;
@@ -86,7 +112,12 @@ int DSoundFillSchedule::Due(uint32_t write_cursor) {
     position_ = cursor;
     next_ = (cursor + block_ - 1) / block_;
   } else {
-    position_ += (cursor - last_cursor_ + total_) % total_;
+    const int64_t step = (cursor - last_cursor_ + total_) % total_;
+    position_ += step;
+    if (step > largest_step_) {
+      largest_step_ = step;
+      lead_ = std::min(max_lead_, static_cast<int64_t>(block_ * kLeadShare) + step);
+    }
   }
   last_cursor_ = static_cast<uint32_t>(cursor);
   if (position_ > next_ * block_) {
@@ -94,6 +125,6 @@ int DSoundFillSchedule::Due(uint32_t write_cursor) {
     ++underruns_;
     if (position_ >= (next_ + 1) * block_) next_ = position_ / block_ + 1;
   }
-  if ((next_ * block_ - position_) * 100 > kLeadPercent * block_) return -1;
+  if (next_ * block_ - position_ > lead_) return -1;
   return static_cast<int>(next_ % count_);
 }
