@@ -185,7 +185,9 @@ TEST(DSoundFillSchedule, ALateTickCountsAnUnderrunAndCatchesUpWithoutWaitingATur
   EXPECT_EQ(schedule.Due(420), 2);
   schedule.Filled();
   EXPECT_EQ(schedule.GetUnderrunCount(), 2);
-  EXPECT_EQ(schedule.Due(430), -1);
+  EXPECT_EQ(schedule.Due(430), 0) << "the grown lead reaches into the next turn";
+  schedule.Filled();
+  EXPECT_EQ(schedule.Due(440), -1);
 }
 
 // A port with DirectSound settings whose restarts are counted.
