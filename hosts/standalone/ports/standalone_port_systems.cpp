@@ -1,10 +1,10 @@
 // The port systems of the standalone program, all in this one file: they register themselves in
 // the order they are built, and only one translation unit fixes that order. The audio port list
-// follows it (ASIO, DirectSound, then the silent output as the last resort); the sound-card
-// systems join here, before the silent output.
+// follows it (ASIO, DirectSound, then the silent output as the last resort).
 
 #include <new>
 
+#include "hosts/standalone/ports/asio/asio_audio_output_port.h"
 #include "hosts/standalone/ports/dummy_audio_output_port.h"
 #include "hosts/standalone/ports/port_system.h"
 
@@ -15,12 +15,19 @@
 
 namespace {
 
+class AsioAudioSystem : public AudioPortSystem {
+ public:
+  AsioAudioSystem() : AudioPortSystem("ASIO", "ASIO", kAudioSystemAsio) {}
+  CAudioPort* CreatePort() override { return new (std::nothrow) CAsioAudioOutputPort(); }
+};
+
 class DummyAudioSystem : public AudioPortSystem {
  public:
   DummyAudioSystem() : AudioPortSystem("None", "None", kAudioSystemNone) {}
   CAudioPort* CreatePort() override { return new (std::nothrow) CDummyAudioOutputPort(); }
 };
 
+AsioAudioSystem g_asio;
 #ifdef _WIN32
 class DSoundAudioSystem : public AudioPortSystem {
  public:

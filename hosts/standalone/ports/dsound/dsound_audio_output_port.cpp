@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hosts/standalone/ports/dsound/dsound_latency_dialog.h"
+#include "hosts/standalone/ports/port_window.h"
 
 namespace {
 
@@ -26,20 +27,6 @@ BOOL CALLBACK AppendDevice(GUID* guid, const char* description, const char*, voi
   std::memcpy(device.guid, guid, sizeof(device.guid));
   devices->push_back(device);
   return TRUE;
-}
-
-BOOL CALLBACK FindFirstWindow(HWND window, LPARAM found) {
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
-}
-
-// The window DirectSound ties the cooperative level to: the calling thread's first window (the
-// program's GUI thread has its windows by the time a port opens), else the desktop, so that a
-// port opened before any window (or by a thread without one) still gets a valid handle.
-HWND CooperativeWindow() {
-  HWND window = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindFirstWindow, reinterpret_cast<LPARAM>(&window));
-  return window ? window : GetDesktopWindow();
 }
 
 template <class T>
@@ -151,7 +138,7 @@ bool CDSoundAudioOutputPort::CreateSound(const uint8_t* guid) {
   if (FAILED(entries_.create(&device, &sound, nullptr)) || !sound) return false;
   sound_ = sound;
   ReadCapabilities();
-  return SUCCEEDED(sound_->SetCooperativeLevel(CooperativeWindow(), DSSCL_PRIORITY));
+  return SUCCEEDED(sound_->SetCooperativeLevel(static_cast<HWND>(port_owner_window()), DSSCL_PRIORITY));
 }
 
 void CDSoundAudioOutputPort::ReadCapabilities() {
