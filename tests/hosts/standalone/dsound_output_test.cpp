@@ -63,14 +63,11 @@ void PlayBlocks(const CDSoundAudioOutputPort& port, long blocks) {
   while (port.GetBlockCount() < target) Sleep(5);
 }
 
-const DSoundDevice& ListedDevice() {
-  static bool listed = false;
-  if (!listed) {
-    CDSoundAudioOutputPort probe;
-    probe.RefreshDevices();
-    listed = true;
-  }
-  return CDSoundAudioOutputPort::Devices().front();
+// The devices as listed and measured once for the test program.
+void ListDevices() {
+  if (!CDSoundAudioOutputPort::Devices().empty()) return;
+  CDSoundAudioOutputPort probe;
+  probe.RefreshDevices();
 }
 
 TEST(CDSoundAudioOutputPort, PlaysARealDeviceForSecondsWithoutUnderrun) {
@@ -99,10 +96,13 @@ TEST(CDSoundAudioOutputPort, PlaysARealDeviceForSecondsWithoutUnderrun) {
   const DWORD begun = GetTickCount();
   PlayBlocks(port, 12 * 44100 / 1024);
   std::printf("12 s of sound in %lu ms\n", static_cast<unsigned long>(GetTickCount() - begun));
-  EXPECT_EQ(port.GetUnderrunCount(), 0);
+  const long underruns = port.GetUnderrunCount();
   EXPECT_EQ(tone.last_frames.load(), 1024);
 
   port.Close();
+  std::printf("largest cursor step while playing: %ld bytes; underruns %ld\n",
+              port.GetLargestCursorStep(), underruns);
+  EXPECT_EQ(underruns, 0);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_FALSE(port.IsTimerRunning());
   const long calls = tone.calls.load();
@@ -140,7 +140,8 @@ struct LatencyScript {
 TEST(CDSoundAudioOutputPort, TheLatencyDialogRestartsThePortWithANewBufferWhilePlaying) {
   PortRegistry registry;
   ScriptedInteraction hook;
-  ListedDevice();
+  ListDevices();
+  ASSERT_FALSE(CDSoundAudioOutputPort::Devices().empty());
   Tone tone;
   CDSoundAudioOutputPort port;
   ASSERT_TRUE(port.Init(0, nullptr, nullptr, &Tone::Render, &tone, nullptr));
@@ -240,7 +241,8 @@ long __stdcall FailingCreate(const GUID* device, IDirectSound** object, IUnknown
 
 TEST(CDSoundAudioOutputPort, AFailureAtAnyStepLeavesThePortClosedWithNoTimer) {
   PortRegistry registry;
-  ListedDevice();
+  ListDevices();
+  ASSERT_FALSE(CDSoundAudioOutputPort::Devices().empty());
   DSoundEntries failing = DSoundEntries::System();
   failing.create = &FailingCreate;
   for (FailAt step : {FailAt::Create, FailAt::CooperativeLevel, FailAt::PrimaryBuffer,

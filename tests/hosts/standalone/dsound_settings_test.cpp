@@ -78,8 +78,8 @@ TEST(DSoundRing, BlocksCoverTheWriteDistanceAndGiveTheLatency) {
       {24, 512, 3000, 0, 3072, 3, 2611, 21},
       {32, 64, 1000, 0, 512, 4, 435, 4},
       // Wine's device on a null ALSA device: 441 frames ahead, moving 1764 frames at a time.
-      {16, 1024, 1764, 7056, 4096, 6, 3481 + 7056, 69},
-      {16, 256, 1764, 7056, 1024, 12, 870 + 7056, 54},
+      {16, 1024, 1764, 7056, 4096, 7, 3481 + 2 * 7056, 109},
+      {16, 256, 1764, 7056, 1024, 19, 870 + 2 * 7056, 94},
   };
   for (const Case& c : cases) {
     const DSoundRing ring = dsound_ring(c.bits, c.frames, c.distance, c.advance);
@@ -163,8 +163,8 @@ TEST(DSoundFillSchedule, EachBlockIsFilledOnceAheadOfTheWriteCursor) {
     schedule.Filled();
   }
   EXPECT_EQ(filled, (std::vector<int>{0, 1, 2, 0, 1, 2}));
-  // Due 0.85 block ahead, and one step of the cursor more: 20 bytes into the block before.
-  EXPECT_EQ(cursors, (std::vector<uint32_t>{0, 40, 440, 840, 40, 440}));
+  // Due 0.85 block ahead and two steps of the cursor more: as the block before starts playing.
+  EXPECT_EQ(cursors, (std::vector<uint32_t>{0, 40, 400, 800, 0, 400}));
   EXPECT_EQ(schedule.GetUnderrunCount(), 0);
 }
 

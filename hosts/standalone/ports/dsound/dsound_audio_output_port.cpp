@@ -326,6 +326,14 @@ void CDSoundAudioOutputPort::RefreshDevices() {
 
 void CDSoundAudioOutputPort::Measure(DSoundDevice& device) {
   if (IsOpen()) return;
+  // A device that was just let go by another object may not move its cursors at once: a watch
+  // that saw them stand still is taken again.
+  for (int attempt = 0; attempt < kMeasureAttempts && device.write_distance == 0; ++attempt) {
+    MeasureOnce(device);
+  }
+}
+
+void CDSoundAudioOutputPort::MeasureOnce(DSoundDevice& device) {
   const int saved_frames = properties_.GetBufferSize();
   properties_.SetBufferSize(kMeasureFrames);
   write_distance_ = 0;

@@ -55,6 +55,7 @@ class CDSoundAudioOutputPort : public CAudioPort {
  public:
   static constexpr int kMaxDevices = 32;
   static constexpr int kMeasureFrames = 4410;
+  static constexpr int kMeasureAttempts = 2;
 
   CDSoundAudioOutputPort();
   explicit CDSoundAudioOutputPort(const DSoundEntries& entries);
@@ -95,6 +96,9 @@ class CDSoundAudioOutputPort : public CAudioPort {
   // Blocks filled, and blocks whose time came before they were filled, since the last start.
   long GetBlockCount() const { return blocks_.load(); }
   long GetUnderrunCount() const { return underruns_.load(); }
+  // The write cursor's largest step since the last start (bytes); read while the port is closed
+  // or stopped.
+  long GetLargestCursorStep() const { return schedule_.GetLargestStep(); }
 
  private:
   bool CreateSound(const uint8_t* guid);
@@ -108,6 +112,7 @@ class CDSoundAudioOutputPort : public CAudioPort {
   bool ClearSecondary();
   // One device's cursors watched for a while (RefreshDevices).
   void Measure(DSoundDevice& device);
+  void MeasureOnce(DSoundDevice& device);
 
   static void __stdcall FillTick(unsigned id, unsigned message, uintptr_t user, uintptr_t,
                                  uintptr_t);

@@ -9,6 +9,9 @@ namespace {
 
 // Rendering leads the write cursor by this share of a block.
 constexpr double kLeadShare = 0.85;
+// And by this many of the cursor's largest measured steps: the half second of measuring sees a
+// step, not every late timer tick of a busy machine, and one late tick costs another step.
+constexpr int kStepMargin = 2;
 
 int FramesOf(int bytes, int bytes_per_frame) {
   return bytes_per_frame > 0 ? std::max(bytes, 0) / bytes_per_frame : 0;
@@ -22,12 +25,13 @@ DSoundRing dsound_ring(int bits, int frames, int write_distance, int write_advan
   frames = std::max(frames, 1);
   ring.block_bytes = ring.bytes_per_frame * frames;
   const int ahead = FramesOf(write_distance, ring.bytes_per_frame) +
-                    FramesOf(write_advance, ring.bytes_per_frame);
+                    kStepMargin * FramesOf(write_advance, ring.bytes_per_frame);
   const int headroom = write_advance > 0 ? 1 : 0;
   ring.block_count = std::max(2, 1 + headroom + (ahead + 2 * frames) / frames);
   ring.total_bytes = ring.block_bytes * ring.block_count;
   ring.lead_bytes = static_cast<int>(ring.block_bytes * kLeadShare) +
-                    FramesOf(write_advance, ring.bytes_per_frame) * ring.bytes_per_frame;
+                    kStepMargin * FramesOf(write_advance, ring.bytes_per_frame) *
+                        ring.bytes_per_frame;
   // The block being rendered ends before the bytes committed ahead of the play cursor.
   ring.max_lead_bytes =
       std::max(ring.lead_bytes, ring.total_bytes - ring.block_bytes -
@@ -40,7 +44,7 @@ int dsound_latency(int write_distance, int write_advance, int bytes_per_frame, i
                    int sample_rate) {
   if (bytes_per_frame <= 0 || sample_rate <= 0) return -1;
   const int lead = static_cast<int>(FramesOf(write_distance, bytes_per_frame) +
-                                    FramesOf(write_advance, bytes_per_frame) +
+                                    kStepMargin * FramesOf(write_advance, bytes_per_frame) +
                                     frames * kLeadShare);
   return static_cast<int>(static_cast<int64_t>(lead) * 1000 / sample_rate);
 }
@@ -94,7 +98,8 @@ bool dsound_convert_block(int bits, const float* left, const float* right, int f
 void DSoundFillSchedule::Start(const DSoundRing& ring) {
   block_ = std::max(ring.block_bytes, 1);
   lead_ = ring.lead_bytes;
-  largest_step_ = ring.lead_bytes - static_cast<int64_t>(ring.block_bytes * kLeadShare);
+  largest_step_ =
+      (ring.lead_bytes - static_cast<int64_t>(ring.block_bytes * kLeadShare)) / kStepMargin;
   max_lead_ = ring.max_lead_bytes;
   count_ = std::max(ring.block_count, 1);
   total_ = block_ * count_;
@@ -116,7 +121,7 @@ int DSoundFillSchedule::Due(uint32_t write_cursor) {
     position_ += step;
     if (step > largest_step_) {
       largest_step_ = step;
-      lead_ = std::min(max_lead_, static_cast<int64_t>(block_ * kLeadShare) + step);
+      lead_ = std::min(max_lead_, static_cast<int64_t>(block_ * kLeadShare) + kStepMargin * step);
     }
   }
   last_cursor_ = static_cast<uint32_t>(cursor);

@@ -20,9 +20,9 @@ struct DSoundRing {
 // The ring for a bit depth and a block of `frames`, on a device whose write cursor runs up to
 // `write_distance` bytes ahead of its play cursor and moves by up to `write_advance` bytes at a
 // time: enough whole blocks to cover both and two blocks more, plus the one being played.
-// Rendering leads the write cursor by 0.85 block and by the cursor's largest step, so that a
-// cursor that moves in steps (many devices move it 10 ms at a time) never lands beyond the
-// block being rendered. Such a device gets one block more, so that the lead can grow when the
+// Rendering leads the write cursor by 0.85 block and by twice the cursor's largest step, so
+// that a cursor that moves in steps (many devices move it 10 ms at a time) never lands beyond
+// the block being rendered, even when a timer tick comes a step late. Such a device gets one block more, so that the lead can grow when the
 // cursor later makes a larger step than it did while it was measured (a timer tick that came
 // late on a busy machine).
 DSoundRing dsound_ring(int bits, int frames, int write_distance, int write_advance = 0);
@@ -58,6 +58,9 @@ class DSoundFillSchedule {
 
   // Blocks whose time had come before they were filled.
   long GetUnderrunCount() const { return underruns_; }
+  // The largest step of the write cursor seen, and the lead it gave (bytes).
+  long GetLargestStep() const { return static_cast<long>(largest_step_); }
+  long GetLead() const { return static_cast<long>(lead_); }
 
  private:
   int64_t block_ = 1;
