@@ -1,6 +1,7 @@
 # Helpers for the project's libraries, tests and fuzz targets.
 
-# lyrant_add_test(<name> SOURCES ... [LIBS ...] [CONCURRENCY] [DESKTOP] [PRODUCT])
+# lyrant_add_test(<name> SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [CONCURRENCY] [DESKTOP]
+#                 [PRODUCT])
 # A GoogleTest program whose tests CTest discovers (under Wine in the Windows build).
 # CONCURRENCY marks the tests that also run in the ThreadSanitizer tree; that tree builds
 # nothing else. DESKTOP marks tests that share the one display (real mouse and keyboard input,
@@ -8,7 +9,7 @@
 # product under its own identity (its settings key and the user's library, which one Wine
 # prefix shares): CTest runs them one at a time too, so that one never clears what another uses.
 function(lyrant_add_test name)
-  cmake_parse_arguments(ARG "CONCURRENCY;DESKTOP;PRODUCT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY;DESKTOP;PRODUCT" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(LYRANT_CONCURRENCY_ONLY AND NOT ARG_CONCURRENCY)
     return()
   endif()
@@ -22,6 +23,10 @@ function(lyrant_add_test name)
   endif()
   if(ARG_PRODUCT)
     list(APPEND locks product_identity)
+  endif()
+  if(ARG_ENVIRONMENT)
+    string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
+    list(APPEND properties ENVIRONMENT "${environment}")
   endif()
   if(locks)
     string(REPLACE ";" "\\;" locks "${locks}")

@@ -1,9 +1,9 @@
 #pragma once
 // The settings object of the standalone program: the MIDI system and port lists, the audio port
-// manager's choice of output, and the application's preferences, over the process's one
+// manager's choice of output, the DirectSound output's settings, and the application's preferences, over the process's one
 // registry, with the product's identity. One per process, built first (standalone_main.h).
-// The DirectSound output's section joins it with that output.
 
+#include "hosts/standalone/ports/dsound/dsound_audio_port_registry.h"
 #include "hosts/standalone/ports/standalone_midi_port_registry.h"
 #include "kiv/services/audio_port_mgr_registry.h"
 #include "vek/prepatched_registry.h"
@@ -11,6 +11,7 @@
 
 class VekStandaloneRegistry : public StandaloneMidiPortRegistry,
                               public AudioPortMgrRegistry,
+                              public DSoundAudioPortRegistry,
                               public VekRegistry {};
 
 class PrepatchedStandaloneRegistry : public PrepatchedRegistry, public VekStandaloneRegistry {

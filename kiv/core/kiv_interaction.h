@@ -8,7 +8,7 @@
 // A native window handle (HWND in the Windows build), null for none.
 using KivWindowHandle = void*;
 
-enum class KivBoxIcon { Error, Warning, Question };
+enum class KivBoxIcon { Error, Warning, Question, Information };
 enum class KivBoxButtons { Ok, YesNo, YesNoCancel };
 enum class KivAnswer { Ok, Yes, No, Cancel };
 // How a drag loop ended.

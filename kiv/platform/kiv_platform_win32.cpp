@@ -16,6 +16,7 @@ KivAnswer kiv_platform_message_box(KivWindowHandle owner, const char* text, cons
     case KivBoxIcon::Error: style |= MB_ICONERROR; break;
     case KivBoxIcon::Warning: style |= MB_ICONWARNING; break;
     case KivBoxIcon::Question: style |= MB_ICONQUESTION; break;
+    case KivBoxIcon::Information: style |= MB_ICONINFORMATION; break;
   }
   switch (buttons) {
     case KivBoxButtons::Ok: style |= MB_OK; break;

@@ -69,6 +69,20 @@ TEST_F(AudioPortManagerTest, FallsBackToTheFirstPortThatOpens) {
   EXPECT_TRUE(manager.IsCurrentPortSaved());
 }
 
+TEST_F(AudioPortManagerTest, AChoiceThatCannotOpenGivesBackThePortThatPlayed) {
+  ASSERT_TRUE(Init({{"A"}, {"B", 512, false}}));
+  ASSERT_EQ(manager.GetOutputPortIndex(), 0);
+  EXPECT_FALSE(manager.OpenOutputPort(1, true));
+  EXPECT_EQ(manager.GetOutputPortIndex(), 0);
+  ASSERT_NE(manager.GetOutputPort(), nullptr);
+  // The port dialog closes the open port before it opens the chosen one.
+  manager.CloseOutputPort();
+  EXPECT_FALSE(manager.OpenOutputPort(1, true));
+  EXPECT_EQ(manager.GetOutputPortIndex(), 0);
+  std::string saved;
+  EXPECT_FALSE(AudioPortMgrRegistry::GetAudioDefault(saved) && saved == "B");
+}
+
 TEST_F(AudioPortManagerTest, NoPortThatOpensIsAnError) {
   EXPECT_FALSE(Init({{"A", -1}, {"B", 512, false}}));
   EXPECT_EQ(manager.GetOutputPort(), nullptr);  // the port without a buffer size is closed

@@ -43,3 +43,20 @@ int CAudioPort::Render(intptr_t first_argument, int frame_count, float** outputs
   if (!render_) return -1;
   return render_(first_argument, frame_count, outputs, render_user_);
 }
+
+int CAudioPortProperties::GetBitsPerSample(int format) {
+  switch (format) {
+    case 8:
+    case 512:
+      return 16;
+    case 16:
+    case 1024:
+      return 24;
+    case 32:
+    case 2048:
+    case 8192:
+      return 32;
+    default:
+      return -1;
+  }
+}

@@ -44,6 +44,10 @@ class CAudioPortProperties {
   virtual int GetFormat() const = 0;
   virtual void SetFormat(int format) {}
   virtual void SetSupportedFormats(int mask) {}
+
+  // Bits per sample of a format id (its mask bits 8/16/32 and their wider partners): 16, 24 or
+  // 32; -1 for anything else.
+  static int GetBitsPerSample(int format);
 };
 
 // The host's audio input as the synth reads it. A read position, kept by the caller, walks the

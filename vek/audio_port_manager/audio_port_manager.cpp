@@ -67,6 +67,15 @@ bool AudioPortManager::InitPort(CAudioPort* port, int device_id) {
 
 bool AudioPortManager::OpenOutputPort(int index, bool save) {
   CloseOutputPort();
+  if (OpenPort(index, save)) return true;
+  // A choice that cannot open gives back the output that played last (even when the caller
+  // closed it first), so that a failed choice does not leave the program silent.
+  const int previous = last_open_index_;
+  if (previous >= 0 && previous != index && OpenPort(previous, false)) last_open_index_ = previous;
+  return false;
+}
+
+bool AudioPortManager::OpenPort(int index, bool save) {
   if (!factory_) return false;
   std::unique_ptr<CAudioPort> port(factory_->CreateAudioOutputPort(index));
   if (!port || !InitPort(port.get(), factory_->GetAudioOutputPortDeviceId(index))) return false;
@@ -78,6 +87,7 @@ bool AudioPortManager::OpenOutputPort(int index, bool save) {
   }
   output_port_ = std::move(port);
   output_index_ = index;
+  last_open_index_ = index;
   if (save) {
     std::string name;
     factory_->GetAudioOutputPortSavedName(index, name);

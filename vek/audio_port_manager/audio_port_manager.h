@@ -31,7 +31,8 @@ class AudioPortManager {
   bool Init(CPortFactory* factory, AudioPortNotifyCallback notify, void* notify_user,
             AudioPortRenderCallback render, void* render_user);
   // Replaces the output port by the factory's port at the index; with save, the choice is stored
-  // as "Audio_Default". A port that cannot tell its buffer size is closed again.
+  // as "Audio_Default". A port that cannot tell its buffer size is closed again. When the port
+  // does not open, the one that was open last is opened again (false all the same).
   bool OpenOutputPort(int index, bool save);
   void CloseInputPort();
   void CloseOutputPort();
@@ -72,6 +73,8 @@ class AudioPortManager {
   // The ports' notification callback: queues the request for the GUI thread.
   static int QueueNotification(AudioPortNotify* notify, void* manager);
   bool InitPort(CAudioPort* port, int device_id);
+  // OpenOutputPort's work, without giving back the previous port.
+  bool OpenPort(int index, bool save);
   // Makes the open input port again when its buffer size differs from the output's.
   bool AlignInputPort(int buffer_size);
   int FindSavedOutputPort();
@@ -79,6 +82,8 @@ class AudioPortManager {
   CPortFactory* factory_ = nullptr;
   int input_index_ = -1;
   int output_index_ = -1;
+  // The output port opened last, kept when it closes.
+  int last_open_index_ = -1;
   std::unique_ptr<CAudioPort> input_port_;
   std::unique_ptr<CAudioPort> output_port_;
   AudioPortNotifyCallback notify_ = nullptr;
