@@ -66,13 +66,23 @@ float RenderToolPeak() {
   return peak;
 }
 
+// What an instance plays, for a failure's message: its program and the parameters' values.
+std::string Describe(VstHostedEffect& effect) {
+  std::string text = "playing \"" + effect.GetProgramName() + "\":";
+  for (int index = 0; index < effect.GetParameterCount(); ++index) {
+    text += " " + effect.GetParameterName(index) + "=" + std::to_string(effect.GetParameter(index));
+  }
+  return text;
+}
+
 // The peak of the note on a started instance once any fade-in after the start has passed.
-float SettledNotePeak(int program) {
+float SettledNotePeak(int program, std::string* description = nullptr) {
   std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_start(kRate, kBlock);
   if (!effect) return 0.0f;
   if (program != 0) effect->SetProgram(program);
   Stereo settle;
   lyrant_render(*effect, 20, kBlock, &settle);
+  if (description) *description = Describe(*effect);
   return NotePeak(*effect);
 }
 
@@ -81,9 +91,11 @@ TEST(LyrantSoundTest, AFreshInstanceAndAProgramWithoutAPresetPlayTheDefaultPrese
   ASSERT_GT(reference, 0.1f);
   // Program 1 as the instance starts, and the last program, which no preset was assigned to.
   for (int program : {0, 127}) {
-    const float peak = SettledNotePeak(program);
+    std::string description;
+    const float peak = SettledNotePeak(program, &description);
     EXPECT_NEAR(Decibels(peak / reference), 0.0, 1.0)
-        << "program " << program << ": peak " << peak << ", render tool " << reference;
+        << "program " << program << ": peak " << peak << ", render tool " << reference << ", "
+        << description;
   }
 }
 
