@@ -5,7 +5,9 @@
 # A GoogleTest program whose tests CTest discovers (under Wine in the Windows build).
 # CONCURRENCY marks the tests that also run in the ThreadSanitizer tree; that tree builds
 # nothing else. DESKTOP marks tests that share the one display (real mouse and keyboard input,
-# the clipboard): CTest runs them one at a time. PRODUCT marks the Windows tests that run the
+# the clipboard) and every test that shows a top-level window or a box, which takes the
+# activation and with it the keyboard from a test typing into its own window: CTest runs them
+# one at a time. PRODUCT marks the Windows tests that run the
 # product under its own identity (its settings key and the user's library, which one Wine
 # prefix shares): CTest runs them one at a time too, so that one never clears what another uses.
 function(lyrant_add_test name)

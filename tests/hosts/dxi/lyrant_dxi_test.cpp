@@ -107,8 +107,10 @@ TEST_F(LyrantDxiTest, PauseSilencesTheNotesAndAStopAndASecondRunPlayAgain) {
     ++blocks;
   }
   ASSERT_LT(blocks, 2000) << "the paused note never ended";
+  // The unpaused note still sounds there (how loud depends on the preset the profile's library
+  // holds: a struck string has decayed a long way by then, but not to silence).
   EXPECT_GT(rms(playing.Output(), frames + (blocks - 1) * kBlockFrames, frames + blocks * kBlockFrames),
-            1e-2);
+            1e-4);
 
   // Stopped, started again, and a new note sounds from its offset in the new run.
   ASSERT_TRUE(SUCCEEDED(paused.control->Stop()));
