@@ -34,12 +34,15 @@
 #include "tests/hosts/vst/lyrant_plugin.h"
 #include "tests/support/desktop.h"
 #include "tests/support/scripted_interaction.h"
+#include "tests/ui/dialog_driver.h"
 #include "modular/synth.h"
 #include "modules/analog/graph/lyrant_synth.h"
 #include "tools/vst_host/vst_editor_frame.h"
+#include "ui/commands/vek_command_id.h"
 #include "ui/document/prepatched_document_ui.h"
 #include "ui/document/synth_document_ui.h"
 #include "ui/panel/lyrant_player.h"
+#include "ui/resources/lyrant_dialog_ids.h"
 #include "vek/synth_document.h"
 
 namespace {
@@ -688,6 +691,22 @@ TEST_F(LyrantEditorTest, TheEditorOpensAndClosesWhileNotesPlayAndTheHostAutomate
   effect->Suspend();
   effect->Close();
   EXPECT_FALSE(IsWindow(editor));
+}
+
+TEST_F(LyrantEditorTest, AboutShowsThePlugInsCreditAndLogo) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  ScriptedInteraction interaction;
+  DialogDriver driver(interaction);
+  driver.Then([](HWND dialog) {
+    EXPECT_EQ(DialogDriver::Text(dialog, 0), "About Lyrant ZR-3");
+    EXPECT_EQ(DialogDriver::Text(dialog, IDC_ABOUT_CREDIT), "VST PlugIn Technology by Steinberg");
+    EXPECT_TRUE(DialogDriver::Visible(dialog, IDC_ABOUT_VST_LOGO));
+  });
+  EXPECT_TRUE(EditorOf(*effect)->GetWindow()->DoCommand(ID_HELP_ABOUT));
+  EXPECT_EQ(driver.shown(), 1);
 }
 
 }  // namespace
