@@ -9,6 +9,8 @@
 #include "hosts/vst/vek_vst.h"
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/gui/kiv_menu.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/dialogs/vek_about_dialog.h"
 #include "ui/document/synth_document_ui.h"
 #include "ui/sprites/lyrant_sprites.h"
 #include "ui/window/vek_deferred_commands.h"
@@ -65,6 +67,14 @@ void VekWindowVst::Destroy() {
     counted_ = false;
     if (--g_open_windows == 0) LyrantSprites::ReleaseInstance();
   }
+}
+
+bool VekWindowVst::DoCommand(int command_id) {
+  if (command_id == ID_HELP_ABOUT) {
+    VekAboutDialog(GetHandle(), VekAboutDialog::kCreditVstPlugIn, 1).DoModal();
+    return true;
+  }
+  return VekWindow::DoCommand(command_id);
 }
 
 bool VekWindowVst::HandleCustomCommand(KivCustomCommand* command) {

@@ -26,6 +26,8 @@ class VekWindowVst : public VekWindow {
   bool CreateInParent(HWND parent, const char* title, int flags);
   void Destroy() override;
 
+  // About shows the plug-in's own credit and logo; every other command is the window's.
+  bool DoCommand(int command_id) override;
   bool HandleCustomCommand(KivCustomCommand* command) override;
   // Only the host closes a plug-in's window, and closing it closes no document.
   bool VetoClose() override { return true; }
