@@ -152,7 +152,9 @@ bool KivSurfaceImpGDI::CopyKeyed(const KivSurfaceImpGDI& source, int x, int y, i
   const int bottom = std::min({y + height, static_cast<int>(clip.bottom), size_.height});
   if (left >= right || top >= bottom) return true;
   GdiFlush();  // GDI's pending drawing lands before the pixels are touched
-  const uint32_t key = (GetRValue(key_) << 16) | (GetGValue(key_) << 8) | GetBValue(key_);
+  // A DIB pixel holds blue in its low byte, red above green; its top byte is not compared.
+  const COLORREF colour = source.key_;
+  const uint32_t key = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
   for (int row = top; row < bottom; ++row) {
     const uint32_t* from = source.bits_ + static_cast<size_t>(source_y + row - y) *
                                               static_cast<size_t>(source.size_.width) +
