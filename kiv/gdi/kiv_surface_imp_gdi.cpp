@@ -134,7 +134,8 @@ bool KivSurfaceImpGDI::Copy(const KivSurfaceImpGDI& source, int x, int y, int so
 
 bool KivSurfaceImpGDI::CopyKeyed(const KivSurfaceImpGDI& source, int x, int y, int source_x,
                                  int source_y, int width, int height, bool* copied) {
-  if (!bits_ || !source.bits_ || width <= 0 || height <= 0) return false;
+  // A copy within one surface may overlap itself: GDI orders that one.
+  if (!bits_ || !source.bits_ || &source == this || width <= 0 || height <= 0) return false;
   // A source block outside the picture is GDI's case to refuse.
   if (source_x < 0 || source_y < 0 || source_x + width > source.size_.width ||
       source_y + height > source.size_.height) {
