@@ -63,6 +63,34 @@ TEST_F(SheetTest, SheetIsCutIntoFramesDrawnWithItsKeyColour) {
   EXPECT_EQ(PixelOf(target, 1, 1), kSheetKey);
 }
 
+// A keyed frame drawn through a graphic context keeps to the context's clip, and one reaching
+// past the target is cut at its edge.
+TEST_F(SheetTest, KeyedFramesKeepToTheClipAndTheTargetsEdge) {
+  KivSurface sheet;
+  const KivColour key = KivColour::FromColorRef(kSheetKey);
+  ASSERT_TRUE(sheet.Load("sheet", &key));
+  KivSprite frames;
+  ASSERT_TRUE(frames.Init(&sheet, KivPoint(0, 0), KivSize(kFrameSize, kFrameSize), kFrameCount,
+                          kFramesPerRow, 0.0));
+  frames.SetFrame(0);
+  KivSurface target;
+  ASSERT_TRUE(target.Create(KivSize(20, 20)));
+  Fill(target, kGrey);
+  const KivRectangle all(0, 0, 20, 20);
+  {
+    KivGraphicContextImpGDI context(&target, KivRectangle(0, 0, 8, 20));
+    ASSERT_NE(context.GetDC(), nullptr);
+    ASSERT_TRUE(context.DrawSprite(KivPoint(0, 0), frames, all));
+  }
+  EXPECT_EQ(PixelOf(target, 7, 7), kSheetColours[0]);
+  EXPECT_EQ(PixelOf(target, 8, 7), kGrey) << "outside the context's clip";
+  EXPECT_EQ(PixelOf(target, 3, 3), kGrey) << "the key colour is transparent";
+  const KivPoint corner(10, 10);
+  ASSERT_TRUE(frames.Draw(&target, all, &corner));
+  EXPECT_EQ(PixelOf(target, 19, 19), kSheetColours[0]);
+  EXPECT_EQ(PixelOf(target, 13, 19), kGrey);
+}
+
 TEST_F(SheetTest, BadSpritesAndMissingBitmapsAreRefused) {
   KivSurface missing;
   EXPECT_FALSE(missing.Load("no such sheet", nullptr));
