@@ -58,7 +58,7 @@ int CAsioAudioPortProperties::GetBufferSizeGranularity() const {
   return AsioDriverContext::Get().granularity;
 }
 int CAsioAudioPortProperties::GetSampleRate() const {
-  return static_cast<int>(AsioDriverContext::Get().sample_rate);
+  return static_cast<int>(AsioDriverContext::Get().sample_rate.load());
 }
 void CAsioAudioPortProperties::SetSampleRate(int hz) { AsioHost::SetSampleRate(hz); }
 
@@ -187,11 +187,13 @@ bool CAsioAudioOutputPort::ReadStaticData() {
                 "%s : error getting buffer size. Output will be disabled.", name);
     return false;
   }
-  if (AsioHost::GetSampleRate(&context_.sample_rate) != kAsioOk) {
+  double rate = 0.0;
+  if (AsioHost::GetSampleRate(&rate) != kAsioOk) {
     kiv_warning(nullptr, kStaticDataSource, __LINE__,
                 "%s : sample rate could not be determined. Audio output may not work.", name);
-    context_.sample_rate = 44100.0;
+    rate = 44100.0;
   }
+  context_.sample_rate.store(rate);
   context_.post_output = AsioHost::OutputReady() == kAsioOk;
   return true;
 }
@@ -309,7 +311,7 @@ void CAsioAudioOutputPort::OnSampleRateDidChange(AsioSampleRate rate) {
   AsioDriverContext& context = AsioDriverContext::Get();
   context.callbacks_running.fetch_add(1);
   CAsioAudioOutputPort* port = context.current_port.load();
-  if (port && rate != 0.0 && rate != context.sample_rate) {
+  if (port && rate != 0.0 && rate != context.sample_rate.load()) {
     port->RequestSampleRate(static_cast<int>(rate));
   }
   context.callbacks_running.fetch_sub(1);
@@ -359,7 +361,7 @@ void CAsioAudioOutputPort::OnTimer() {
 }
 
 bool CAsioAudioOutputPort::ApplySampleRate(int hz) {
-  context_.sample_rate = hz;
+  context_.sample_rate.store(hz);
   return AcknowledgeRequest();
 }
 

@@ -42,7 +42,8 @@ struct AsioDriverContext {
   int32_t max_buffer_size = 0;
   int32_t preferred_buffer_size = 0;
   int32_t granularity = 0;
-  double sample_rate = 44100.0;
+  // Written on the GUI thread, read on the driver's thread.
+  std::atomic<double> sample_rate{44100.0};
   bool post_output = false;
   int open_count = 0;
   AsioBufferInfo buffers[kMaxBuffers]{};
