@@ -9,20 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/ui/bench_clock.h"
 #include "tests/support/desktop.h"
 #include "bench/ui/bench_window.h"
 #include "ui/panel/lyrant_player.h"
-
-namespace {
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int redraws = argc > 1 ? std::atoi(argv[1]) : 200;
@@ -41,10 +31,10 @@ int main(int argc, char** argv) {
     UpdateWindow(handle);
     double total = 0, slowest = 0;
     for (int i = 0; i < redraws; ++i) {
-      const double start = Now();
+      const double start = bench_now();
       player->Invalidate(nullptr, false);
       UpdateWindow(handle);
-      const double took = Now() - start;
+      const double took = bench_now() - start;
       total += took;
       slowest = std::max(slowest, took);
     }
@@ -55,10 +45,10 @@ int main(int argc, char** argv) {
   const auto measure = [&](const char* what, const KivRectangle* area) {
     double total = 0;
     for (int i = 0; i < redraws; ++i) {
-      const double start = Now();
+      const double start = bench_now();
       player->Invalidate(area, false);
       UpdateWindow(handle);
-      total += Now() - start;
+      total += bench_now() - start;
     }
     std::printf("%s: mean %.3f ms\n", what, 1000.0 * total / redraws);
   };

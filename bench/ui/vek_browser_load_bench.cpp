@@ -16,19 +16,13 @@
 #include "library/vek_db.h"
 #include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
+#include "bench/ui/bench_clock.h"
 #include "tests/support/desktop.h"
 #include "tests/ui/vek_window_fixture.h"
 #include "ui/browser/vek_browser.h"
 #include "ui/browser/vek_browser_item.h"
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 class LoadWindow : public VekWindowTest {
  public:
@@ -63,23 +57,23 @@ int main(int argc, char** argv) {
     }
     unit.Commit();
   }
-  const double open_start = Now();
+  const double open_start = bench_now();
   VekBrowser* browser = bench.Open();
-  const double open_time = Now() - open_start;
+  const double open_time = bench_now() - open_start;
   if (!browser) return 2;
   double best_build = 1e9;
   double best_open = 1e9;
   for (int round = 0; round < 5; ++round) {
-    double start = Now();
+    double start = bench_now();
     browser->RefreshChildren(nullptr);
-    best_build = std::min(best_build, Now() - start);
+    best_build = std::min(best_build, bench_now() - start);
     VekBrowserItem* shown = browser->FindItem(folder->GetId());
     if (!shown) return 3;
     shown->SetCollapsed();
     browser->GetTreeView()->RemoveChildren(shown);
-    start = Now();
+    start = bench_now();
     browser->GetTreeView()->Expand(shown);
-    best_open = std::min(best_open, Now() - start);
+    best_open = std::min(best_open, bench_now() - start);
   }
   desktop::Pump();
   std::printf("%d items: window opened with the browser in %.0f ms; the browser's tree built in "
