@@ -272,7 +272,7 @@ int string_machine_receive_message(t_module* module, t_message* message) {
     SetUntunedAllpass(m);
   } else if (id == string_message_exciter_type) {
     SetExciterType(m, string_type_from_code(value));
-    for (int reported : {13, 14, 15, 1024}) module_notify(m, reported);
+    m->exciter_report_pending = true;
   } else if (id >= string_message_exciter_first && id <= string_message_exciter_velocity) {
     const int k = ExciterParameter(m, id);
     if (k >= 0) SetPosition(m, k, value);
@@ -401,6 +401,10 @@ void string_machine_set_sample_rate(t_module* module, int rate) {
 
 void string_machine_process(t_module* module, int frame_count) {
   t_string_machine* m = Record(module);
+  if (m->exciter_report_pending) {
+    m->exciter_report_pending = false;
+    for (int reported : {13, 14, 15, 1024}) module_notify(m, reported);
+  }
   const StringInputs inputs{m->io_table[0].samples, m->io_table[1].samples,
                             m->io_table[2].samples, m->io_table[3].samples};
   float* out = m->io_table[m->input_count].samples;

@@ -57,6 +57,9 @@ struct t_string_machine : t_module_with_rate {
   ExponentialFloatZeroParameter exponential_zero[kStringExponentialZeroCount];
   LinearFloatParameter linear;
   float sign[kStringSignCount];  // +1 or -1
+  // A new exciter type changes what 13, 14 and 15 stand for; their values are reported after
+  // the whole block's messages, so values for the new type sent with it are the ones reported.
+  bool exciter_report_pending = false;
 };
 
 t_module* string_machine_create(const char* header);

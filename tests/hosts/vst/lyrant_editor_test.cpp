@@ -417,10 +417,10 @@ TEST_F(LyrantEditorTest, HostAutomationOfEveryParameterMovesTheEditorsControlsAn
   });
 }
 
-// A new exciter type together with the exciter's own parameters in one block: the panel keeps
-// showing the old type's values of three knobs while the synth holds the new ones (the knobs of
-// the exciter's parameters X, stiffness and velocity).
-TEST_F(LyrantEditorTest, DISABLED_HostAutomationOfTheExcitersTypeWithItsParametersMovesTheControls) {
+// A new exciter type together with the exciter's own parameters in one block: the three knobs
+// whose meaning the type changes (its mass, reach or force, stiffness and velocity) end showing
+// the values sent with it, not the ones the type found when it arrived.
+TEST_F(LyrantEditorTest, HostAutomationOfTheExcitersTypeWithItsParametersMovesTheControls) {
   auto effect = Start();
   ASSERT_TRUE(effect);
   std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);

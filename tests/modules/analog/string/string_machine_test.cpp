@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "modules/analog/string/string_exciters.h"
+#include "tests/modular/test_modules.h"
+#include "tests/modules/analog/module_test_support.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/modules/analog/string/string_player.h"
 
@@ -239,6 +241,34 @@ TEST(StringMessages, ReachTheParametersBehindTheExciterType) {
   // Exciter quantities by id alone are not messages.
   d.Send(16, 127);
   EXPECT_EQ(player.string()->settings.hammer_mass, 0.0001f);
+}
+
+// A host that automates the exciter's type sends the new type's own values in the same block:
+// the panel must end with those, not with the values the type found when it arrived.
+TEST(StringMessages, ANewExciterTypeReportsItsValuesAsTheBlockLeavesThem) {
+  StringPlayer player;
+  CollectingWriter writer;
+  PublishTo(player.driver().module(), &writer, 77);
+  ModuleDriver& d = player.driver();
+  d.Send(string_message_exciter_type, 0);  // the bow
+  const int sent[] = {101, 42, 7};
+  for (int i = 0; i < 3; ++i) d.Send(string_message_exciter_first + i, sent[i]);
+  player.Play(StringPlayer::kBlock, 0, 0, 0);
+  int last[3] = {-1, -1, -1};
+  int reports = 0;
+  for (const t_message& message : writer.posted) {
+    const int i = message.parameter_id - string_message_exciter_first;
+    if (i >= 0 && i < 3 && message.module_id == 77) {
+      last[i] = static_cast<int>(message.value);
+      ++reports;
+    }
+  }
+  EXPECT_EQ(reports, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(last[i], sent[i]) << "exciter parameter " << i;
+  // Reported once: the next block says nothing more.
+  writer.posted.clear();
+  player.Play(StringPlayer::kBlock, 0, 0, 0);
+  EXPECT_TRUE(writer.posted.empty());
 }
 
 TEST(StringMessages, AValueThatIsNotFiniteChangesNothing) {
