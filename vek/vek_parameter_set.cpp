@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kiv/services/kiv_gui_queue.h"
 #include "modular/parameter.h"
 #include "modular/synth.h"
 #include "modular/truncate.h"
@@ -144,6 +145,11 @@ float VekParameterSet::RoundValue(float value) {
 
 bool VekParameterSetUI::PostToSynth(const t_message& message) {
   return parameter_set_ && parameter_set_->GetSynthQueue().Push(message);
+}
+
+void VekParameterSetUI::DrainFrom(KivGuiQueueReader& reader) {
+  t_message message;
+  for (int taken = 0; taken < kReportsPerTick && reader.Pop(&message); ++taken) Deliver(message);
 }
 
 void VekParameterSetUI::Deliver(t_message& message) {

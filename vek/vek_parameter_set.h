@@ -16,6 +16,7 @@
 #include "kiv/services/kiv_queue_sink.h"
 #include "kiv/services/kiv_synth_queue.h"
 
+class KivGuiQueueReader;
 class KivGuiQueueWriter;
 class Synth;
 
@@ -157,6 +158,13 @@ class VekParameterSetUI {
   KivQueueMessageSink* GetPlayer() const { return player_; }
 
  protected:
+  // The panel's share of one timer tick. A synth that reports without pause (a host automating
+  // every block) refills the queue as fast as the panel follows it; the window's thread must get
+  // back to its messages (painting, the host's calls) between ticks. The rest waits its turn.
+  static constexpr int kReportsPerTick = 256;
+
+  // Hands the panel the reader's messages in order, at most kReportsPerTick of them.
+  void DrainFrom(KivGuiQueueReader& reader);
   // A drained message goes to the panel; with no panel its text is freed.
   void Deliver(t_message& message);
 

@@ -36,9 +36,4 @@ void VekParameterSetUIStandalone::AttachTimer(KivTimerCallback* callback) {
   if (timer_) timer_->AddClient(this);
 }
 
-void VekParameterSetUIStandalone::OnTimer() {
-  t_message message;
-  while (reader_.Pop(&message)) {
-    Deliver(message);
-  }
-}
+void VekParameterSetUIStandalone::OnTimer() { DrainFrom(reader_); }

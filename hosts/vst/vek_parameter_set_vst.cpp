@@ -267,13 +267,4 @@ void VekParameterSetUIVst::PerformEdit(const VekParameterKey& key, int position)
 
 void VekParameterSetUIVst::EndEdit(const VekParameterKey& key) { set_->EndEdit(key); }
 
-void VekParameterSetUIVst::DrainQueue() {
-  // A bounded share per tick: a host that automates without pause refills the queue as fast as
-  // the panel follows it, and the window's thread must get back to its messages (painting, the
-  // host's calls) between ticks. What is left waits for the next tick.
-  constexpr int kMessagesPerTick = 256;
-  t_message message;
-  for (int taken = 0; taken < kMessagesPerTick && reader_.Pop(&message); ++taken) {
-    Deliver(message);
-  }
-}
+void VekParameterSetUIVst::DrainQueue() { DrainFrom(reader_); }

@@ -39,7 +39,4 @@ void VekParameterSetUIDXi::PerformEdit(const VekParameterKey& key, int position)
   set->SetValue(key, position);
 }
 
-void VekParameterSetUIDXi::OnTimer() {
-  t_message message;
-  while (reader_.Pop(&message)) Deliver(message);
-}
+void VekParameterSetUIDXi::OnTimer() { DrainFrom(reader_); }

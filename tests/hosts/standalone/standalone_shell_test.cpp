@@ -159,6 +159,19 @@ TEST_F(StartedStandalone, ThePanelsEditsReachTheSynthThroughItsQueue) {
   WaitForBlocks(2);
   ui.DrainQueue();
   EXPECT_GT(panel.received, 0);
+  {
+    // A tick hands the panel a bounded share; the rest comes at the next ticks.
+    VekProcessingGuard no_block_meanwhile(&application, false);
+    while (panel.received > 0) {
+      panel.received = 0;
+      ui.DrainQueue();
+    }
+    for (int i = 0; i < 300; ++i) parameters->GetGuiQueueWriter()->PostInt(nullptr, 1, i);
+    ui.DrainQueue();
+    EXPECT_EQ(panel.received, 256);
+    ui.DrainQueue();
+    EXPECT_EQ(panel.received, 300);
+  }
   VekParameterSetUIStandalone second(parameters);
   KivTimerCallback timer;
   second.AttachTimer(&timer);

@@ -282,6 +282,14 @@ TEST_F(ParameterSetTest, TheEditorsSideDrainsItsOwnCopyIntoThePanel) {
   ui.BeginEdit({600, 1});
   ui.EndEdit({600, 1});
   EXPECT_EQ(automation_.calls.back().what, 'e');
+  // A tick hands the panel a bounded share, in order; the rest comes at the next ticks.
+  player.received.clear();
+  for (int i = 0; i < 300; ++i) set_.Post(message_make(message_int, 1, 600, i));
+  ui.DrainQueue();
+  ASSERT_EQ(player.received.size(), 256u);
+  ui.DrainQueue();
+  ASSERT_EQ(player.received.size(), 300u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(player.received[static_cast<size_t>(i)].value, i);
 }
 
 }  // namespace
