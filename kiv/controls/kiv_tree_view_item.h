@@ -30,6 +30,8 @@ class KivTreeViewItem {
   virtual bool IsContainer() { return HasChildren(); }
   // Whether a dragged item may be dropped here (for the owner; the tree does not ask).
   virtual bool CanAccept(KivTreeViewItem* item) { return HasChildren(); }
+  // The row's label as the control shows and sorts it: in the ANSI code page, as Rename gets
+  // what the user typed.
   virtual void GetText(std::string& text) = 0;
   // Image indexes into the tree's icons; -1 for none.
   virtual int GetImageIndex() { return -1; }

@@ -286,6 +286,20 @@ TEST_F(BrowserTest, TheTreeShowsTheLibraryAndFollowsItsRows) {
   Browser()->FindItem(lead->GetId())->GetText(label);
   EXPECT_EQ(label, "lead");
 
+  // Names are UTF-8 in the library and in the code page (1252 here) in the tree: a label typed
+  // there is stored in UTF-8, and one left as shown keeps what the code page cannot show.
+  const std::string omega = "\xCE\xA9mega Caf\xC3\xA9";
+  const KivDbRowPtr cafe = NewPreset(omega, Node("Factory"));
+  ASSERT_NE(Select(cafe), nullptr);
+  Browser()->FindItem(cafe->GetId())->GetText(label);
+  EXPECT_EQ(label.substr(1), "mega Caf\xE9");  // the omega as the code page best shows it
+  Browser()->FindItem(cafe->GetId())->Rename(label.c_str());
+  EXPECT_EQ(cafe.As<VekDbTree>()->GetName(), omega);
+  Browser()->FindItem(cafe->GetId())->Rename("Caf\xE9 Noir");
+  EXPECT_EQ(cafe.As<VekDbTree>()->GetName(), "Caf\xC3\xA9 Noir");
+  Browser()->FindItem(cafe->GetId())->GetText(label);
+  EXPECT_EQ(label, "Caf\xE9 Noir");
+
   // Info on a preset opens the item information dialog over the window, for that row.
   std::vector<std::string> templates;
   interaction_.on_dialog = [&](const KivModalDialogRequest& request) -> intptr_t {

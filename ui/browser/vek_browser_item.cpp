@@ -9,6 +9,8 @@
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_data_object.h"
 #include "kiv/gui/kiv_drag_drop.h"
+#include "kiv/services/kiv_utf8_converter.h"
+#include "library/vek_box_text.h"
 #include "library/vek_db.h"
 #include "library/vek_import.h"
 #include "ui/browser/vek_browser.h"
@@ -49,7 +51,9 @@ bool VekBrowserItem::CanAccept(KivTreeViewItem* item) {
   return HasChildren() && dynamic_cast<VekBrowserItem*>(item) != nullptr;
 }
 
-void VekBrowserItem::GetText(std::string& text) { Node().GetName(text); }
+// The library's names are UTF-8; the tree shows the ANSI code page (a character it lacks shows
+// as its default character).
+void VekBrowserItem::GetText(std::string& text) { text = vek_box_text(Node().GetName()); }
 
 int VekBrowserItem::ImageOfKind(int kind) {
   switch (kind) {
@@ -111,7 +115,10 @@ void VekBrowserItem::SetCollapsed() {
 
 void VekBrowserItem::Rename(const char* text) {
   if (!text || !IsEditable()) return;
-  const std::string typed = text;
+  // A label left as shown keeps the stored name, characters the code page lacks included.
+  if (text == vek_box_text(Node().GetName())) return;
+  std::string typed;
+  KivUTF8Converter::Instance().AnsiToUtf8(text, typed);
   if (typed.empty() || typed == Node().GetName()) return;
   const KivDbRowPtr row = row_;  // the item may go while the tree follows the rename
   try {
