@@ -36,6 +36,10 @@ intptr_t KivInteraction::RunModalDialog(const KivModalDialogRequest& request) {
   return kiv_platform_modal_dialog(request);
 }
 
+bool KivInteraction::OpenWithShell(const std::string& file, const std::string& parameters) {
+  return kiv_platform_shell_open(file.c_str(), parameters.empty() ? nullptr : parameters.c_str());
+}
+
 namespace {
 KivInteraction g_platform_interaction;
 std::atomic<KivInteraction*> g_interaction{nullptr};

@@ -76,6 +76,10 @@ class KivInteraction {
   // Runs a modal dialog; the value its procedure ended it with (IDOK, IDCANCEL), -1 when it
   // could not be made.
   virtual intptr_t RunModalDialog(const KivModalDialogRequest& request);
+
+  // Opens a file or a web address with the program the shell has for it (parameters may be
+  // empty); false when the shell could not.
+  virtual bool OpenWithShell(const std::string& file, const std::string& parameters);
 };
 
 // The hook in use (the platform's own until one is installed).

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "kiv/core/kiv_diagnostics.h"
+#include "kiv/core/kiv_interaction.h"
 #include "kiv/services/kiv_names.h"
 #include "kiv/services/kiv_utf8_converter.h"
 #include "kiv/platform/kiv_platform_services.h"
@@ -46,7 +47,7 @@ std::string kiv_path_folder(const std::string& path) {
 bool kiv_path_exists(const char* path) { return path && kiv_platform_path_exists(path); }
 
 bool kiv_shell_open(const char* file, const char* parameters) {
-  return file && kiv_platform_shell_open(file, parameters);
+  return file && kiv_interaction().OpenWithShell(file, parameters ? parameters : "");
 }
 
 bool kiv_shell_open_file(const char* file) { return kiv_shell_open(file, nullptr); }

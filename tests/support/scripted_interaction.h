@@ -65,6 +65,12 @@ class ScriptedInteraction : public KivInteraction {
     return 2;
   }
 
+  // Without a script the shell really opens the file.
+  bool OpenWithShell(const std::string& file, const std::string& parameters) override {
+    if (on_shell) return on_shell(file, parameters);
+    return KivInteraction::OpenWithShell(file, parameters);
+  }
+
   struct Menu {
     KivWindowHandle owner;
     int x;
@@ -85,6 +91,7 @@ class ScriptedInteraction : public KivInteraction {
   int drag_loops = 0;
   std::function<intptr_t(const KivModalDialogRequest&)> on_dialog;
   int dialogs = 0;
+  std::function<bool(const std::string& file, const std::string& parameters)> on_shell;
 
  private:
   KivInteraction* previous_;

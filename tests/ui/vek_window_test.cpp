@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kiv/controls/kiv_splitter.h"
 #include "kiv/gui/kiv_menu.h"
@@ -23,6 +24,7 @@
 #include "tests/vek/lyrant_headless_vek.h"
 #include "ui/browser/vek_browser.h"
 #include "ui/commands/vek_command_id.h"
+#include "ui/dialogs/vek_about_dialog.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "ui/panel/lyrant_player.h"
@@ -171,7 +173,8 @@ TEST_F(VekWindowTest, CommandsReachTheirHandlersFromAnywhereInTheWindow) {
       {ID_PROGRAMS_RENAME_CURRENT, false, true}, {ID_PROGRAMS_SWITCH_TO, false, true},
       {ID_PROGRAMS_SAVE_ALL, false, true},     {ID_PROGRAM_FIRST, false, true},
       {ID_FILE_RESTORE_FACTORY_LIBRARY, false, true}, {ID_MIDI_FORGET_LINK, false, false},
-      {12345, false, false},
+      {ID_HELP_VISIT_WEBSITE, false, true},    {ID_HELP_USER_FORUM, false, true},
+      {ID_HELP_GET_SUPPORT, false, true},      {12345, false, false},
   };
   // Focus in the panel, then in the browser: the same answers.
   for (KivCommandHandler* focus :
@@ -200,6 +203,19 @@ TEST_F(VekWindowTest, CommandsReachTheirHandlersFromAnywhereInTheWindow) {
   window->GetBrowser()->RequestFocus();
   EXPECT_TRUE(window->GetFocusHandler()->DoCommand(ID_PROGRAM_FIRST + 4));
   EXPECT_EQ(vek_.GetMidiBank()->GetCurrentIndex(), 4);
+
+  // The Help menu's web pages open with the shell, each its own page of the maker's site.
+  std::vector<std::string> opened;
+  interaction_.on_shell = [&](const std::string& file, const std::string&) {
+    opened.push_back(file);
+    return true;
+  };
+  for (int command : {ID_HELP_VISIT_WEBSITE, ID_HELP_USER_FORUM, ID_HELP_GET_SUPPORT}) {
+    EXPECT_TRUE(window->GetFocusHandler()->DoCommand(command));
+  }
+  interaction_.on_shell = nullptr;
+  const std::string site = kVekWebSiteAddress;
+  EXPECT_EQ(opened, (std::vector<std::string>{site, site + "forum/", site + "support/"}));
 
   // Restore factory library: Yes turns the item into its cancel form, which clears it.
   interaction_.Answer(KivAnswer::Yes);

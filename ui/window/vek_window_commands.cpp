@@ -52,6 +52,15 @@ bool IsDocumentCommand(int command_id) {
   }
 }
 
+// The maker's pages the Help menu opens, below its web site.
+std::string WebPageAddress(int command_id) {
+  switch (command_id) {
+    case ID_HELP_USER_FORUM: return std::string(kVekWebSiteAddress) + "forum/";
+    case ID_HELP_GET_SUPPORT: return std::string(kVekWebSiteAddress) + "support/";
+    default: return kVekWebSiteAddress;
+  }
+}
+
 bool IsProgramCommand(int command_id) {
   return command_id >= ID_PROGRAM_FIRST && command_id <= ID_PROGRAM_LAST;
 }
@@ -138,6 +147,9 @@ bool VekWindow::QueryWindowCommand(int command_id, std::string& label, bool& che
   switch (command_id) {
     case ID_FILE_EXIT:
     case ID_HELP_USER_MANUAL:
+    case ID_HELP_VISIT_WEBSITE:
+    case ID_HELP_USER_FORUM:
+    case ID_HELP_GET_SUPPORT:
     case ID_MIDI_ALL_NOTES_OFF:
       return true;
     case ID_HELP_ABOUT:
@@ -196,6 +208,11 @@ bool VekWindow::DoWindowCommand(int command_id) {
       if (VekRegistry::GetManualPath(path)) kiv_shell_open_file(path.c_str());
       return true;
     }
+    case ID_HELP_VISIT_WEBSITE:
+    case ID_HELP_USER_FORUM:
+    case ID_HELP_GET_SUPPORT:
+      kiv_shell_open_file(WebPageAddress(command_id).c_str());
+      return true;
     case ID_MIDI_ALL_NOTES_OFF:
       vek_->RequestAllNotesOff();
       return true;
