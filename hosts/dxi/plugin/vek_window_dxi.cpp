@@ -4,6 +4,8 @@
 #include "kiv/gui/kiv_menu.h"
 #include "library/vek_db.h"
 #include "library/vek_db_tree.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/dialogs/vek_about_dialog.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "ui/sprites/lyrant_sprites.h"
 #include "ui/toolbar/prepatched_toolbar.h"
@@ -13,8 +15,19 @@
 namespace {
 
 constexpr char kWindowTitle[] = "Lyrant ZR-3";
+// The About box's credit kind and logo flag that show neither.
+constexpr int kNoCredit = 2;
+constexpr int kNoLogo = 2;
 
 }  // namespace
+
+bool VekWindowDXi::DoCommand(int command_id) {
+  if (command_id == ID_HELP_ABOUT) {
+    VekAboutDialog(GetHandle(), kNoCredit, kNoLogo).DoModal();
+    return true;
+  }
+  return VekWindow::DoCommand(command_id);
+}
 
 KivDbRowPtr VekWindowDXi::GetInstrumentRow() {
   VekDb* database = GetDatabase();

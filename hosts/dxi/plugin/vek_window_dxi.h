@@ -12,6 +12,8 @@ class VekWindowDXi : public VekWindow {
   explicit VekWindowDXi(Vek* vek) : VekWindow(vek), vek_(vek) {}
 
   Vek* GetDxiVek() const { return vek_; }
+  // About shows the DXi form's box: no credit line, no logo. The rest as every window.
+  bool DoCommand(int command_id) override;
 
  protected:
   KivDbRowPtr GetInstrumentRow() override;

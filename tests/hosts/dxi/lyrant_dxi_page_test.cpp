@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <ocidl.h>
 
 #include "tests/hosts/dxi/lyrant_dxi_rig.h"
 #include "tests/support/desktop.h"
+#include "ui/commands/vek_command_id.h"
+#include "ui/resources/lyrant_dialog_ids.h"
 
 namespace {
 
@@ -132,6 +135,73 @@ TEST_F(LyrantDxiPageTest, TheEditorOpensInThePageAndClosesWhileTheGraphStreams) 
   EXPECT_FALSE(failed.load());
   // The instrument played on throughout.
   EXPECT_GT(rms(graph.Output(), 0, graph.Output().size() / 2), 1e-3);
+}
+
+// What a modal box of the thread showed, read from another thread while it is up; then closed.
+struct ShownBox {
+  std::string title;
+  std::string credit;
+  bool logo_visible = false;
+};
+
+HWND FindThreadDialog(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM found_window) {
+        char name[32] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (std::string(name) != "#32770" || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(found_window) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST_F(LyrantDxiPageTest, AboutInTheEditorShowsNoCreditAndNoLogo) {
+  DxiGraph graph;
+  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32)), S_OK);
+  IUnknown* objects[] = {graph.dxi};
+  ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+  const RECT rect{0, 0, 989, 581};
+  ASSERT_EQ(page->Activate(MakeParent(), &rect, FALSE), S_OK);
+  desktop::Pump(300);
+  const HWND editor = GetWindow(DialogOf(parent), GW_CHILD);
+  ASSERT_NE(editor, nullptr);
+  // Commands reach the window through its focus, as a click in it gives it.
+  desktop::Activate(parent);
+  desktop::LeftClick(editor, 500, 300);
+  desktop::Pump(200);
+
+  // The box is modal on this thread: another thread reads it and ends it.
+  const DWORD gui_thread = GetCurrentThreadId();
+  std::atomic<bool> done{false};
+  ShownBox shown;
+  std::thread watcher([&] {
+    for (int tries = 0; tries < 1000 && !done.load(); ++tries) {
+      if (HWND box = FindThreadDialog(gui_thread)) {
+        char text[256] = {};
+        GetWindowTextA(box, text, sizeof text);
+        shown.title = text;
+        text[0] = 0;
+        GetDlgItemTextA(box, IDC_ABOUT_CREDIT, text, sizeof text);
+        shown.credit = text;
+        shown.logo_visible = IsWindowVisible(GetDlgItem(box, IDC_ABOUT_VST_LOGO)) != FALSE;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      Sleep(10);
+    }
+  });
+  SendMessageA(editor, WM_COMMAND, MAKEWPARAM(ID_HELP_ABOUT, 0), 0);
+  done.store(true);
+  watcher.join();
+  EXPECT_EQ(shown.title, "About Lyrant ZR-3");
+  EXPECT_EQ(shown.credit, "");
+  EXPECT_FALSE(shown.logo_visible);
+  EXPECT_EQ(page->Deactivate(), S_OK);
+  EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
 }
 
 }  // namespace
