@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -82,11 +83,17 @@ TEST_F(VekProgramChangeConcurrency, MidiProgramChangesApplyOffTheAudioThread) {
       kiv_sleep(1);
     }
   });
-  // The GUI thread's timer drains the queued changes; the host hands over a state twice.
+  // The GUI thread's timer drains the queued changes; the host hands over a state twice. A
+  // change that never arrives ends the test with a failure, not a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (int cycle = 0;; ++cycle) {
     const bool all_queued = vek.last_queued.load() == kLastProgram;
     vek.DrainProgramChanges();
     if (all_queued) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the last program change was never queued (" << cycle << " ticks)";
+      break;
+    }
     if (cycle == 1 || cycle == 5) vek.SetStateChunk(chunk.data(), static_cast<int>(chunk.size()));
     if (cycle == 5) states_in.store(true);
     kiv_sleep(10);
