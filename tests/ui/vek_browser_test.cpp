@@ -299,6 +299,17 @@ TEST_F(BrowserTest, TheTreeShowsTheLibraryAndFollowsItsRows) {
   EXPECT_EQ(cafe.As<VekDbTree>()->GetName(), "Caf\xC3\xA9 Noir");
   Browser()->FindItem(cafe->GetId())->GetText(label);
   EXPECT_EQ(label, "Caf\xE9 Noir");
+  // Renamed elsewhere (the document's commands, another window): the row shows it the same way.
+  cafe.As<VekDbTree>()->Rename("Caf\xC3\xA9 Blanc");
+  char shown_text[64] = {};
+  TVITEMA native = {};
+  native.mask = TVIF_TEXT;
+  native.hItem = Browser()->FindItem(cafe->GetId())->GetHandle();
+  native.pszText = shown_text;
+  native.cchTextMax = sizeof shown_text;
+  SendMessageA(Browser()->GetTreeView()->GetNativeWindow(), TVM_GETITEMA, 0,
+               reinterpret_cast<LPARAM>(&native));
+  EXPECT_STREQ(shown_text, "Caf\xE9 Blanc");
 
   // Info on a preset opens the item information dialog over the window, for that row.
   std::vector<std::string> templates;
@@ -489,6 +500,27 @@ TEST_F(BrowserTest, RowsOfAnotherProcesssLibraryArriveAsCopies) {
   EXPECT_NE(Browser()->FindItem(folder->GetId()), nullptr);
   desktop::Pump();
   desktop::SaveScreenshot(window_->GetHandle(), "vek_browser_pasted_from_another_library");
+
+  // Dragged in, the other library's rows are offered as a copy and arrive as Paste brings them.
+  const int imports = Tree().CountChildren(Node("Imports")->GetId());
+  KivConsumerDataObject* dragged = KivClipboard::Instance().GetConsumer();
+  ASSERT_NE(dragged, nullptr);
+  VekBrowserItem* factory = Browser()->FindItem(Node("Factory")->GetId());
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->QueryDrop(dragged), kiv_drop_copy);
+  EXPECT_EQ(factory->Drop(dragged), kiv_drop_copy);
+  KivClipboard::Instance().ReleaseConsumer(dragged);
+  EXPECT_EQ(Tree().CountChildren(Node("Imports")->GetId()), imports + 1);
+  // Without its exchange document another library's drag is refused.
+  KivDataObject* ids_only = KivClipboard::Instance().ReleaseProvider();
+  ASSERT_NE(ids_only, nullptr);
+  ids_only->SetText(0, kiv_clipboard_row_ids(), ids);
+  factory = Browser()->FindItem(Node("Factory")->GetId());
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->QueryDrop(ids_only), 1);
+  EXPECT_EQ(factory->Drop(ids_only), 1);
+  EXPECT_EQ(Tree().CountChildren(Node("Imports")->GetId()), imports + 1);
+  KivClipboard::Instance().Shutdown();
 }
 
 // Export writes the selected rows to the chosen file as one exchange document, which the
@@ -640,6 +672,23 @@ TEST_F(BrowserTest, RowsDragWithTheRealMouseBetweenFoldersAndWindows) {
   EXPECT_EQ(Shown(second.GetBrowser()->FindItem(target->GetId())),
             (std::vector<std::string>{"Copied", "Moved", "Travelled"}));
   desktop::SaveScreenshot(second.GetHandle(), "vek_browser_second_window");
+
+  // Copy in one window and Paste in the other go through the real clipboard as rows of the one
+  // library: a copy lands where the second window's selection is, and both windows show it.
+  const KivDbRowPtr pasted_into = NewFolder("Pasted", Node("Factory"));
+  Select(copied);
+  EXPECT_TRUE(window_->DoCommand(ID_EDIT_COPY));
+  second.GetBrowser()->RevealRow(pasted_into);
+  desktop::Pump();
+  ASSERT_NE(second.GetBrowser()->FindItem(pasted_into->GetId()), nullptr);
+  EXPECT_TRUE(second.DoCommand(ID_EDIT_PASTE));
+  const KivDbRowPtr pasted = Tree().GetChildByName(pasted_into->GetId(), "Copied");
+  ASSERT_TRUE(pasted);
+  EXPECT_NE(pasted.As<VekDbTree>()->GetItem(), copied.As<VekDbTree>()->GetItem()) << "a copy";
+  EXPECT_NE(second.GetBrowser()->FindItem(pasted->GetId()), nullptr);
+  Browser()->RevealRow(pasted);
+  EXPECT_NE(Browser()->FindItem(pasted->GetId()), nullptr);
+  KivClipboard::Instance().Shutdown();
   second.Destroy();
 }
 

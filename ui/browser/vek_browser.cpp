@@ -291,7 +291,8 @@ void VekBrowser::OnMessage(const KivMsg& message) {
       TVITEMA native = {};
       native.mask = TVIF_TEXT;
       native.hItem = item->GetHandle();
-      std::string text = renamed->new_name;
+      // As the tree shows every name: in the code page.
+      std::string text = vek_box_text(renamed->new_name);
       native.pszText = &text[0];
       tree_view_.SetItemFull(native);
     }
@@ -553,6 +554,11 @@ std::list<KivDbRowPtr> VekBrowser::RowsFromIdText(const std::string& text) {
   return rows;
 }
 
+bool VekBrowser::IsOfAnotherLibrary(bool has_ids, const std::string& ids) const {
+  return !has_ids || !database_ ||
+         vek_parse_row_id_text(ids).library_identity != vek_library_identity(*database_);
+}
+
 std::string VekBrowser::ExchangeTextOf(const std::list<KivDbRowPtr>& rows) {
   std::map<int, std::unique_ptr<ExportItem>> items;
   std::vector<const VekExchangeItem*> ordered;
@@ -607,9 +613,7 @@ bool VekBrowser::Paste() {
   const std::list<KivDbRowPtr> selected = SelectedRows();
   if (selected.size() > 1) return false;
   // Rows of another library arrive as copies made from their exchange document.
-  if (!has_ids || vek_parse_row_id_text(ids).library_identity != vek_library_identity(*database_)) {
-    return has_document && PasteExchangeText(document);
-  }
+  if (IsOfAnotherLibrary(has_ids, ids)) return has_document && PasteExchangeText(document);
   const std::list<KivDbRowPtr> rows = RowsFromIdText(ids);
   if (rows.empty()) {
     kiv_warning_text(Owner(), __FILE__, __LINE__, "Paste error : The copied item was deleted.");

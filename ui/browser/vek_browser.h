@@ -77,6 +77,9 @@ class VekBrowser : public KivActiveRect, public KivObserver, public VekImportBro
 
   // The rows of a "DABA" text that belong to this library and still exist, in order.
   std::list<KivDbRowPtr> RowsFromIdText(const std::string& text);
+  // Whether rows offered with these ids (none when `has_ids` is false) are another library's:
+  // they can only come as copies made from their exchange document.
+  bool IsOfAnotherLibrary(bool has_ids, const std::string& ids) const;
   // This browser's "DABA" text of the rows.
   std::string IdTextOf(const std::list<KivDbRowPtr>& rows);
   // The exchange document of the rows (empty when it cannot be written).

@@ -155,9 +155,21 @@ bool VekBrowserItem::DroppedRows(KivDataObject* data, std::list<KivDbRowPtr>& ro
   return !rows.empty();
 }
 
+bool VekBrowserItem::CarriesAnotherLibrarysRows(KivDataObject* data) {
+  if (!browser_ || !data || data->GetItemCount() < 1 ||
+      !data->HasFormat(0, kiv_clipboard_exchange_xml())) {
+    return false;
+  }
+  std::string ids;
+  const bool has_ids = data->GetTextAll(0, kiv_clipboard_row_ids(), ids);
+  return browser_->IsOfAnotherLibrary(has_ids, ids);
+}
+
+// Rows of this library move, or copy with Ctrl; another library's (another process's) arrive
+// as copies made from their exchange document, as Paste makes them.
 int VekBrowserItem::QueryDrop(KivDataObject* data) {
   std::list<KivDbRowPtr> rows;
-  if (!DroppedRows(data, rows)) return 1;
+  if (!DroppedRows(data, rows)) return CarriesAnotherLibrarysRows(data) ? kiv_drop_copy : 1;
   for (const KivDbRowPtr& row : rows) {
     const KivDbRowPtr& root = browser_->GetRootRow();
     if (root && row.As<VekDbTree>()->GetParentId() == root->GetId()) return 1;
@@ -171,8 +183,15 @@ int VekBrowserItem::Drop(KivDataObject* data) {
     const int answer = QueryDrop(data);
     if (answer != kiv_drop_move && answer != kiv_drop_copy) return answer;
     std::list<KivDbRowPtr> rows;
-    DroppedRows(data, rows);
     VekBrowser* browser = browser_;  // this item goes when the browser rebuilds
+    if (!DroppedRows(data, rows)) {
+      std::string document;
+      if (!CarriesAnotherLibrarysRows(data) ||
+          !data->GetTextAll(0, kiv_clipboard_exchange_xml(), document)) {
+        return 1;
+      }
+      return browser->PasteExchangeText(document) ? kiv_drop_copy : 1;
+    }
     const KivDbRowPtr target = row_;
     int result = 1;
     if (answer == kiv_drop_move) {

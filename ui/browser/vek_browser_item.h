@@ -50,6 +50,8 @@ class VekBrowserItem : public KivTreeViewItem {
   // The rows a drop carries when they are this library's (none otherwise), and whether the drop
   // copies (Ctrl held) rather than moves.
   bool DroppedRows(KivDataObject* data, std::list<KivDbRowPtr>& rows);
+  // Whether the data carries another library's rows with their exchange document.
+  bool CarriesAnotherLibrarysRows(KivDataObject* data);
   static bool CopyRequested();
 
   VekDb* database_;
