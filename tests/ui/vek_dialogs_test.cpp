@@ -164,6 +164,28 @@ TEST_F(VekDialogsTest, TextEntryOpensWithTheProposalSelectedAndIgnoresCloseReque
   EXPECT_EQ(model.text, "Strings");
 }
 
+// Names are UTF-8 in the library: what the dialog shows and what the user types there come back
+// whole, characters outside the code page included.
+TEST_F(VekDialogsTest, TextEntryKeepsEveryCharacterOfItsTexts) {
+  ASSERT_TRUE(OpenWindow(false));
+  const auto wide_text = [](HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+  };
+  driver_.Then(
+      [&](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, IDC_TEXT_EDIT);
+        EXPECT_EQ(wide_text(edit), L"\u03A9mega Caf\u00E9");
+        SendMessageW(edit, EM_SETSEL, 100, 100);  // after the proposal
+        SendMessageW(edit, WM_CHAR, 0x0416, 0);     // a Cyrillic letter the code page lacks
+      },
+      IDOK);
+  VekTextEntryModel model{"Save Preset As", "Enter a name:", "\xCE\xA9mega Caf\xC3\xA9"};
+  EXPECT_TRUE(VekTextEntryDialog::Run(window_->GetHandle(), model));
+  EXPECT_EQ(model.text, "\xCE\xA9mega Caf\xC3\xA9\xD0\x96");
+}
+
 TEST_F(VekDialogsTest, AboutBoxFromItsCommand) {
   ASSERT_TRUE(OpenWindow(false));
   std::string label = "&About Lyrant ZR-3...";
@@ -830,4 +852,46 @@ TEST_F(VekMidiLinksTest, ALearnedLinkReachesTheList) {
       },
       IDCANCEL);
   EXPECT_TRUE(window_->DoCommand(ID_MIDI_EDIT_LINKS));
+}
+
+// An output port with a control panel: the command warns first, then asks the port to show its
+// panel over the window; a panel that cannot be found says so.
+TEST(VekAudioControlPanel, ShowsTheOutputPortsPanelAfterItsWarningAndSaysWhenItCannot) {
+  const std::string restart =
+      "The application may need to be closed before the modifications take effect.";
+  const struct {
+    HeadlessPanel panel;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {HeadlessPanel::kShows, {restart}},
+      {HeadlessPanel::kMissing,
+       {restart, "Sorry, the latency configuration dialog was not found."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texts.size());
+    TestRegistry registry;
+    LyrantHeadlessVek vek(false, 44100, {{"Panel", 512, true, c.panel}});
+    ASSERT_TRUE(vek.StartInstrument());
+    ScriptedInteraction interaction;
+    auto window = std::make_unique<TestWindow>(&vek, true);
+    ASSERT_TRUE(window->Create(nullptr, "Lyrant", VekWindow::DefaultEditorSize(), nullptr, nullptr,
+                              KivBackground(KivBackground::kFace)));
+    window->Show(true);
+    ASSERT_TRUE(window->Initialize(vek.GetDatabase(), true));
+    desktop::Pump();
+    std::string label;
+    bool checkable = false, checked = false;
+    EXPECT_TRUE(window->QueryCommand(ID_AUDIO_CONTROL_PANEL, label, checkable, checked));
+    EXPECT_TRUE(window->DoCommand(ID_AUDIO_CONTROL_PANEL));
+    auto* port = dynamic_cast<HeadlessAudioOutputPort*>(vek.GetAudioPortManager().GetOutputPort());
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->panel_requests, 1);
+    EXPECT_EQ(port->panel_parent, window->GetHandle());
+    EXPECT_EQ(interaction.Texts(), c.texts);
+    window->Destroy();
+    window.reset();
+    desktop::Pump();
+    vek.Shutdown();
+    LyrantSprites::ReleaseInstance();
+  }
 }

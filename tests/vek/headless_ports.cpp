@@ -14,7 +14,8 @@ CAudioPort* HeadlessPortFactory::CreateAudioOutputPort(int index) {
   if (index < 0 || index >= static_cast<int>(devices_.size())) return nullptr;
   const HeadlessDevice& device = devices_[index];
   if (!device.creatable) return nullptr;
-  return new HeadlessAudioOutputPort(device.short_name, device.buffer_size, sample_rate_);
+  return new HeadlessAudioOutputPort(device.short_name, device.buffer_size, sample_rate_,
+                                     device.panel);
 }
 
 CSyncInputPort* HeadlessPortFactory::CreateSyncInputPort() {

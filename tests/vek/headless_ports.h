@@ -27,10 +27,23 @@ class HeadlessAudioPortProperties : public CAudioPortProperties {
   int sample_rate_;
 };
 
+// Whether a device has a control panel, and whether showing it works.
+enum class HeadlessPanel { kNone, kShows, kMissing };
+
 class HeadlessAudioOutputPort : public CAudioPort {
  public:
-  HeadlessAudioOutputPort(std::string short_name, int buffer_size, int sample_rate)
-      : short_name_(std::move(short_name)), properties_(buffer_size, sample_rate) {}
+  HeadlessAudioOutputPort(std::string short_name, int buffer_size, int sample_rate,
+                          HeadlessPanel panel = HeadlessPanel::kNone)
+      : short_name_(std::move(short_name)), properties_(buffer_size, sample_rate), panel_(panel) {}
+
+  bool HasControlPanel() const override { return panel_ != HeadlessPanel::kNone; }
+  bool ShowControlPanel(void* parent_window) override {
+    ++panel_requests;
+    panel_parent = parent_window;
+    return panel_ == HeadlessPanel::kShows;
+  }
+  int panel_requests = 0;
+  void* panel_parent = nullptr;
 
   std::string GetDeviceShortName(int device) const override { return short_name_; }
   bool ApplySampleRate(int hz) override {
@@ -52,6 +65,7 @@ class HeadlessAudioOutputPort : public CAudioPort {
  private:
   std::string short_name_;
   HeadlessAudioPortProperties properties_;
+  HeadlessPanel panel_;
 };
 
 // A transport the test sets; it moves on by each block at its tempo while it runs.
@@ -75,6 +89,7 @@ struct HeadlessDevice {
   std::string short_name;
   int buffer_size = 512;
   bool creatable = true;
+  HeadlessPanel panel = HeadlessPanel::kNone;
 };
 
 class HeadlessPortFactory : public CPortFactory {

@@ -43,5 +43,11 @@ INT_PTR vek_dialog_ok_cancel(HWND dialog, WPARAM wparam, Confirm confirm) {
   }
 }
 
-// A control's whole text, however long.
+// The editor's texts are UTF-8; they travel to and from the controls as UTF-16, so every
+// character survives whatever the code page.
+std::wstring vek_dialog_wide(const std::string& utf8);
+std::string vek_dialog_utf8(const std::wstring& wide);
+// Sets a window's text (a dialog's caption or a control's) from UTF-8.
+void vek_dialog_set_text(HWND window, const std::string& utf8);
+// A control's whole text in UTF-8, however long.
 std::string vek_dialog_text(HWND dialog, int control_id);

@@ -15,25 +15,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
-                      length, nullptr, nullptr);
-  return utf8;
-}
-
 // A multi-line edit shows line ends only as CR LF.
 std::wstring WithCrLf(const std::wstring& text) {
   std::wstring out;
@@ -57,7 +38,7 @@ std::string Edited(HWND dialog, int id, const std::string& loaded) {
   if (!SendMessageW(edit, EM_GETMODIFY, 0, 0)) return loaded;
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-  return Utf8(text);
+  return vek_dialog_utf8(text);
 }
 
 std::wstring DateText(const std::tm& date) {
@@ -101,12 +82,12 @@ void DropDefaultRow(HWND dialog) {
 }
 
 void Initialize(HWND dialog, const VekItemInfo& info) {
-  SetWindowTextW(dialog, (L"Edit " + Wide(info.GetName()) + L" Informations").c_str());
-  SetText(dialog, IDC_INFO_AUTHOR, Wide(info.GetAuthor()));
-  SetText(dialog, IDC_INFO_COPYRIGHT, Wide(info.GetCopyright()));
+  SetWindowTextW(dialog, (L"Edit " + vek_dialog_wide(info.GetName()) + L" Informations").c_str());
+  SetText(dialog, IDC_INFO_AUTHOR, vek_dialog_wide(info.GetAuthor()));
+  SetText(dialog, IDC_INFO_COPYRIGHT, vek_dialog_wide(info.GetCopyright()));
   SetDlgItemTextW(dialog, IDC_INFO_CREATED, DateText(info.GetCreationDate()).c_str());
   SetDlgItemTextW(dialog, IDC_INFO_MODIFIED, DateText(info.GetModificationDate()).c_str());
-  SetText(dialog, IDC_INFO_COMMENTS, WithCrLf(Wide(info.GetComment())));
+  SetText(dialog, IDC_INFO_COMMENTS, WithCrLf(vek_dialog_wide(info.GetComment())));
   if (!info.CanBeDefault()) return;
   if (info.GetKind() == VekDbTree::ePreset) {
     DropDefaultRow(dialog);

@@ -10,9 +10,9 @@ INT_PTR CALLBACK TextEntryProcedure(HWND dialog, UINT message, WPARAM wparam, LP
   auto* model = vek_dialog_model<VekTextEntryModel>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowTextA(dialog, model->title.c_str());
-      SetDlgItemTextA(dialog, IDC_TEXT_PROMPT, model->prompt.c_str());
-      SetDlgItemTextA(dialog, IDC_TEXT_EDIT, model->text.c_str());
+      vek_dialog_set_text(dialog, model->title);
+      vek_dialog_set_text(GetDlgItem(dialog, IDC_TEXT_PROMPT), model->prompt);
+      vek_dialog_set_text(GetDlgItem(dialog, IDC_TEXT_EDIT), model->text);
       // The whole proposal selected, so typing replaces it.
       HWND edit = GetDlgItem(dialog, IDC_TEXT_EDIT);
       SetFocus(edit);
