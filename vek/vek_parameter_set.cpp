@@ -7,6 +7,7 @@
 #include "modular/parameter.h"
 #include "modular/synth.h"
 #include "modular/truncate.h"
+#include "vek/vek_processing_guard.h"
 
 namespace {
 
@@ -145,6 +146,19 @@ float VekParameterSet::RoundValue(float value) {
 
 bool VekParameterSetUI::PostToSynth(const t_message& message) {
   return parameter_set_ && parameter_set_->GetSynthQueue().Push(message);
+}
+
+bool vek_is_marked_edit(const VekParameterKey& key) {
+  return (static_cast<uint32_t>(key.module_id) & Synth::kMarkedEditBit) != 0;
+}
+
+void VekParameterSetUI::SendEdit(Vek* vek, const VekParameterKey& key, int position) {
+  if (vek_is_marked_edit(key)) {
+    VekProcessingGuard guard(vek, false);
+    if (parameter_set_) parameter_set_->SetValue(key, position);
+    return;
+  }
+  PostToSynth(message_make(message_int, key.parameter_id, key.module_id, position));
 }
 
 void VekParameterSetUI::DrainFrom(KivGuiQueueReader& reader) {

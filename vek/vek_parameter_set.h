@@ -18,6 +18,7 @@
 
 class KivGuiQueueReader;
 class KivGuiQueueWriter;
+class Vek;
 class Synth;
 
 struct VekParameterKey {
@@ -138,6 +139,9 @@ class VekParameterSet {
 
 // The window's side of a document's parameter set: the control panel reports edit gestures
 // through it, and the synth's reports reach the panel when it drains the queue.
+// Whether a panel edit is marked with Ctrl (its module id carries the synth's marked-edit bit).
+bool vek_is_marked_edit(const VekParameterKey& key);
+
 class VekParameterSetUI {
  public:
   explicit VekParameterSetUI(VekParameterSet* parameter_set) : parameter_set_(parameter_set) {}
@@ -165,6 +169,10 @@ class VekParameterSetUI {
 
   // Hands the panel the reader's messages in order, at most kReportsPerTick of them.
   void DrainFrom(KivGuiQueueReader& reader);
+  // A panel edit. One marked with Ctrl must reach the synth with its mark, which only the
+  // immediate setter carries: it is set with the application's processing held off. Every other
+  // edit goes through the synth's queue.
+  void SendEdit(Vek* vek, const VekParameterKey& key, int position);
   // A drained message goes to the panel; with no panel its text is freed.
   void Deliver(t_message& message);
 

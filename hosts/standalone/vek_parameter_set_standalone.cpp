@@ -1,17 +1,6 @@
 #include "hosts/standalone/vek_parameter_set_standalone.h"
 
-#include <cstdint>
-
 #include "kiv/services/kiv_queue_sink.h"
-#include "vek/vek_processing_guard.h"
-
-namespace {
-
-bool IsMarked(const VekParameterKey& key) {
-  return (static_cast<uint32_t>(key.module_id) & 0x80000000u) != 0;
-}
-
-}  // namespace
 
 VekParameterSetUIStandalone::VekParameterSetUIStandalone(VekParameterSetStandalone* parameter_set)
     : VekParameterSetUI(parameter_set),
@@ -21,13 +10,7 @@ VekParameterSetUIStandalone::VekParameterSetUIStandalone(VekParameterSetStandalo
 VekParameterSetUIStandalone::~VekParameterSetUIStandalone() { AttachTimer(nullptr); }
 
 void VekParameterSetUIStandalone::PerformEdit(const VekParameterKey& key, int position) {
-  if (!set_) return;
-  if (IsMarked(key)) {
-    VekProcessingGuard guard(set_->GetApplication(), false);
-    set_->SetValue(key, position);
-    return;
-  }
-  PostToSynth(message_make(message_int, key.parameter_id, key.module_id, position));
+  if (set_) SendEdit(set_->GetApplication(), key, position);
 }
 
 void VekParameterSetUIStandalone::AttachTimer(KivTimerCallback* callback) {

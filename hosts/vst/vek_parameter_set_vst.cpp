@@ -32,10 +32,6 @@ constexpr uint64_t kBlocksUntilTaken = 2;
 // 0..1 value rarely land on a whole position exactly).
 const double kWholeSnap = static_cast<double>(0.9999f);
 
-bool IsMarked(const VekParameterKey& key) {
-  return (static_cast<uint32_t>(key.module_id) & 0x80000000u) != 0;
-}
-
 }  // namespace
 
 VekParameterSetVst::VekParameterSetVst(VekVstAutomation* automation,
@@ -174,10 +170,10 @@ void VekParameterSetVst::PerformEdit(const VekParameterKey& key, int position) {
   if (index < 0) {
     // Not a host parameter: straight to the synth. A marked edit (Ctrl held) must reach the synth
     // with its mark, which only the immediate setter carries: it runs with processing suspended.
-    if (IsMarked(key) && vek_) {
+    if (vek_is_marked_edit(key) && vek_) {
       VekProcessingGuard guard(vek_, false);
       SetValue(key, position);
-    } else if (!IsMarked(key)) {
+    } else if (!vek_is_marked_edit(key)) {
       GetSynthQueue().Push(message_make(message_int, key.parameter_id, key.module_id, position));
     }
     return;

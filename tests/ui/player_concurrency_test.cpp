@@ -24,6 +24,7 @@
 #include "ui/panel/lyrant_section_texts.h"
 #include "ui/player/morv_command.h"
 #include "ui/player/player_parameter_edits.h"
+#include "vek/vek_processing_guard.h"
 
 namespace {
 

@@ -5,12 +5,9 @@
 // counted.
 
 #include <atomic>
-#include <cstdint>
 
 #include "kiv/services/kiv_gui_queue.h"
-#include "modular/synth.h"
 #include "vek/vek_parameter_set.h"
-#include "vek/vek_processing_guard.h"
 
 class QueueParameterSetUi : public VekParameterSetUI {
  public:
@@ -21,12 +18,7 @@ class QueueParameterSetUi : public VekParameterSetUI {
   void EndEdit(const VekParameterKey&) override { ++ends; }
   void PerformEdit(const VekParameterKey& key, int position) override {
     ++performs;
-    if (static_cast<uint32_t>(key.module_id) & Synth::kMarkedEditBit) {
-      VekProcessingGuard guard(vek_, false);
-      GetParameterSet()->SetValue(key, position);
-      return;
-    }
-    PostToSynth(message_make(message_int, key.parameter_id, key.module_id, position));
+    SendEdit(vek_, key, position);
   }
   void DrainQueue() override {
     t_message message;

@@ -20,6 +20,7 @@
 #include "ui/browser/vek_library_identity.h"
 #include "ui/browser/vek_row_id_text.h"
 #include "ui/commands/vek_command_id.h"
+#include "ui/dialogs/vek_dialog_support.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
 #include "ui/window/vek_deferred_commands.h"
 #include "vek/synth_document.h"
@@ -73,14 +74,7 @@ class ExportItem : public VekExchangeItem {
 // Writes the text to the file as a whole: into a file beside it first, which then replaces it,
 // so that a failure leaves no half-written file behind.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-  auto wide = [](const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(length > 0 ? length : 0, L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], length);
-    if (!out.empty()) out.pop_back();
-    return out;
-  };
-  const std::wstring target = wide(path);
+  const std::wstring target = vek_dialog_wide(path);
   const std::wstring partial = target + L".partial";
   HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
