@@ -30,14 +30,21 @@ function(lyrant_add_test name)
     string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
     list(APPEND properties ENVIRONMENT "${environment}")
   endif()
-  if(locks)
-    string(REPLACE ";" "\\;" locks "${locks}")
-    list(APPEND properties RESOURCE_LOCK "${locks}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${properties})
+  if(locks)
+    # The discovery writes its properties out as one flat list, in which a test's second lock
+    # would become a property name of its own: the locks are set on the discovered tests by a
+    # script that CTest reads after the discovery's.
+    set(lock_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${lock_script}"
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_script}")
+  endif()
 endfunction()
 
 # lyrant_add_fuzzer(<name> SOURCES ... [LIBS ...])
