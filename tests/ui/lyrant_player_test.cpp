@@ -4,6 +4,7 @@
 // with their programs across program changes and a close and reopen of the window.
 
 #include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,15 @@
 #include "kiv/controls/kiv_bmp_menu_button.h"
 #include "kiv/controls/kiv_led.h"
 #include "kiv/gui/kiv_control.h"
+#include "kiv/gui/kiv_sprite.h"
+#include "library/vek_db.h"
+#include "library/vek_db_tree.h"
 #include "modular/synth.h"
 #include "tests/ui/vek_window_fixture.h"
 #include "ui/commands/vek_command_id.h"
+#include "ui/panel/lyrant_panel_layout.h"
 #include "ui/panel/lyrant_player.h"
+#include "ui/sprites/lyrant_sprite_table.h"
 #include "vek/lyrant_document.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_processing_guard.h"
@@ -257,6 +263,106 @@ TEST_F(LyrantPlayerTest, AKnobStepRepaintsOnlyTheKnob) {
   EXPECT_EQ(painted.bottom, at.y + size.height);
   SendMessageA(handle, WM_LBUTTONUP, 0, MAKELPARAM(x, y - 12));
   desktop::Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// Every list and switch control of the panel shows the synth's value, as its value and as the
+// frame it draws, when the editor opens on a synth whose lists and switches are away from their
+// defaults: set before the window opened, and after preset loads with the window open and reopened.
+class LyrantPanelValuesTest : public LyrantPlayerTest {
+ protected:
+  // The controls that differ from the synth, named.
+  std::vector<std::string> Differing() {
+    std::vector<std::string> differing;
+    Synth* synth = SynthOf();
+    LyrantPlayer* player = Player();
+    for (const LyrantControlPlacement& c : kLyrantControls) {
+      if (!IsListOrSwitch(c)) continue;
+      const int module = ModuleId(c.module);
+      KivControl* control = player->FindControl(module, c.parameter);
+      if (!control) {
+        differing.push_back("no control " + std::to_string(module) + "/" +
+                            std::to_string(c.parameter));
+        continue;
+      }
+      const int value = static_cast<int>(synth->GetParameter(module, c.parameter));
+      const KivSprite* art = control->GetBackgroundSprite();
+      const bool drawn = c.kind == LyrantControlKind::text_selector || (art && art->GetFrame() == value);
+      if (control->GetValue() != value || !drawn) {
+        differing.push_back(std::to_string(module) + "/" + std::to_string(c.parameter) +
+                            " shows " + std::to_string(control->GetValue()) + " synth " +
+                            std::to_string(value));
+      }
+    }
+    return differing;
+  }
+  static bool IsListOrSwitch(const LyrantControlPlacement& c) {
+    return c.kind == LyrantControlKind::list || c.kind == LyrantControlKind::selector ||
+           c.kind == LyrantControlKind::text_selector || c.kind == LyrantControlKind::toggle;
+  }
+  static int Count(const LyrantControlPlacement& c) {
+    switch (c.kind) {
+      case LyrantControlKind::list: return lyrant_item_count(c);
+      case LyrantControlKind::text_selector: return c.numbers.count;
+      case LyrantControlKind::selector: return kLyrantSpriteTable[c.sprite].frame_count;
+      default: return 2;
+    }
+  }
+  void Settle() {
+    desktop::Pump();
+    RenderAndDrain();
+    desktop::Pump();
+  }
+};
+
+TEST_F(LyrantPanelValuesTest, ListsAndSwitchesShowTheSynthsValuesWhenTheEditorOpens) {
+  // Every list and switch one step away from where it is, before the window opens.
+  int moved = 0;
+  {
+    VekProcessingGuard guard(&vek_, false);
+    for (const LyrantControlPlacement& c : kLyrantControls) {
+      if (!IsListOrSwitch(c)) continue;
+      const int module = ModuleId(c.module);
+      const int now = static_cast<int>(SynthOf()->GetParameter(module, c.parameter));
+      SynthOf()->SetParameterInt(module, c.parameter, (now + 1) % Count(c));
+      moved += static_cast<int>(SynthOf()->GetParameter(module, c.parameter)) != now;
+    }
+  }
+  EXPECT_GT(moved, 60);
+  ASSERT_NE(OpenWindow(false), nullptr);
+  Settle();
+  EXPECT_EQ(Differing(), std::vector<std::string>());
+
+  // Presets of the library, loaded with the window open, then closed and reopened.
+  VekDb& db = *vek_.GetDatabase();
+  std::vector<KivDbRowPtr> presets;
+  std::vector<int> folders{db.Tree().GetByTypeAndItem(VekDbTree::eInstrument, 1)->GetId()};
+  while (!folders.empty() && presets.size() < 12) {
+    const int id = folders.back();
+    folders.pop_back();
+    std::list<KivDbRowPtr> rows;
+    db.Tree().GetChildren(id, rows);
+    for (const KivDbRowPtr& row : rows) {
+      if (row.As<VekDbTree>()->GetType() == VekDbTree::ePreset) {
+        presets.push_back(row);
+      } else {
+        folders.push_back(row->GetId());
+      }
+    }
+  }
+  ASSERT_GE(presets.size(), 4u);
+  for (size_t i = 0; i < presets.size(); ++i) {
+    vek_.OpenPreset(presets[i], false, 1);
+    Settle();
+    EXPECT_EQ(Differing(), std::vector<std::string>()) << presets[i].As<VekDbTree>()->GetName();
+    CloseWindow();
+    ASSERT_NE(OpenWindow(false), nullptr);
+    Settle();
+    EXPECT_EQ(Differing(), std::vector<std::string>()) << presets[i].As<VekDbTree>()->GetName();
+  }
 }
 
 }  // namespace
