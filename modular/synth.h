@@ -8,6 +8,7 @@
 //
 // Synth is abstract: a subclass builds its graph in BuildGraph.
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -81,7 +82,7 @@ class Synth {
   virtual void SetLinkMaximumFromCurrent();
   virtual bool IsCurrentParameterLinked() const;
   virtual t_module* GetCurrentModule() const;
-  virtual int GetCurrentParameterId() const { return current_parameter_id_; }
+  virtual int GetCurrentParameterId() const { return GetCurrentParameter().parameter_id; }
   // The parameter's control position; 0 when the module or parameter is missing.
   virtual float GetParameter(int module_id, int parameter_id) const;
   // Deliver at once to the module and its clones (a marked id: see kMarkedEditBit).
@@ -117,8 +118,15 @@ class Synth {
   void BeginFlaggedLoad();
   void EndFlaggedLoad();
 
-  // MIDI learn and forget act on the current parameter.
+  // MIDI learn and forget act on the current parameter. The GUI thread sets it while the audio
+  // thread may read it (a learn or forget in its block): the pair is one atomic word, so a
+  // reader sees a module with its own parameter, never one of another pair, and never waits.
+  struct CurrentParameter {
+    int module_id;
+    int parameter_id;
+  };
   void SetCurrentParameter(int module_id, int parameter_id);
+  CurrentParameter GetCurrentParameter() const;
   // Arm learn (the next controller change makes a link) or forget (the parameter's links go at
   // the end of the next block); while armed every MIDI channel of the context is listened to.
   // Disarming, also by Release or destruction, gives those channels back: the context must
@@ -181,7 +189,7 @@ class Synth {
   bool CollectPorts(MidiContext* context, CSyncInputPort* sync);
   void FreeGraph();
   void DeliverMarked(int module_id, t_message* message);
-  void LearnFromChange(MidiContext* context, int slot, int entry);
+  void LearnFromChange(MidiContext* context, const CurrentParameter& current, int slot, int entry);
 
   bool marked_edit_ = false;
   bool learn_armed_ = false;
@@ -193,8 +201,8 @@ class Synth {
   };
   Listening learn_listening_;
   Listening forget_listening_;
-  int current_module_id_ = 0;
-  int current_parameter_id_ = 0;
+  // The module id in the high half, the parameter id in the low half (CurrentParameter).
+  std::atomic<uint64_t> current_parameter_{0};
   int sample_rate_ = 44100;
   int sub_block_size_ = kSubBlockSize;
   t_module* root_ = nullptr;

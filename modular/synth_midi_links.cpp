@@ -16,26 +16,41 @@ constexpr int kMidiChannelCount = 16;
 }  // namespace
 
 void Synth::SetCurrentParameter(int module_id, int parameter_id) {
-  current_module_id_ = module_id;
-  current_parameter_id_ = parameter_id;
+  const uint64_t packed = static_cast<uint64_t>(static_cast<uint32_t>(module_id)) << 32 |
+                          static_cast<uint32_t>(parameter_id);
+  current_parameter_.store(packed, std::memory_order_release);
+}
+
+Synth::CurrentParameter Synth::GetCurrentParameter() const {
+  const uint64_t packed = current_parameter_.load(std::memory_order_acquire);
+  return CurrentParameter{static_cast<int>(static_cast<uint32_t>(packed >> 32)),
+                          static_cast<int>(static_cast<uint32_t>(packed))};
 }
 
 t_module* Synth::GetCurrentModule() const {
-  return current_module_id_ != 0 ? GetModule(current_module_id_) : nullptr;
+  const int module_id = GetCurrentParameter().module_id;
+  return module_id != 0 ? GetModule(module_id) : nullptr;
 }
 
+// Each reads the pair once: a parameter set meanwhile is taken whole or not at all.
 bool Synth::IsCurrentParameterLinked() const {
-  return midi_link_exists(tables_, GetCurrentModule(), current_parameter_id_);
+  const CurrentParameter current = GetCurrentParameter();
+  t_module* module = current.module_id != 0 ? GetModule(current.module_id) : nullptr;
+  return midi_link_exists(tables_, module, current.parameter_id);
 }
 
 void Synth::SetLinkMinimumFromCurrent() {
-  const float x = GetParameter(current_module_id_, current_parameter_id_) * kOneOver127;
-  midi_link_set_minimum(tables_, GetCurrentModule(), current_parameter_id_, x);
+  const CurrentParameter current = GetCurrentParameter();
+  t_module* module = current.module_id != 0 ? GetModule(current.module_id) : nullptr;
+  const float x = GetParameter(current.module_id, current.parameter_id) * kOneOver127;
+  midi_link_set_minimum(tables_, module, current.parameter_id, x);
 }
 
 void Synth::SetLinkMaximumFromCurrent() {
-  const float x = GetParameter(current_module_id_, current_parameter_id_) * kOneOver127;
-  midi_link_set_maximum(tables_, GetCurrentModule(), current_parameter_id_, x);
+  const CurrentParameter current = GetCurrentParameter();
+  t_module* module = current.module_id != 0 ? GetModule(current.module_id) : nullptr;
+  const float x = GetParameter(current.module_id, current.parameter_id) * kOneOver127;
+  midi_link_set_maximum(tables_, module, current.parameter_id, x);
 }
 
 namespace {
@@ -138,9 +153,11 @@ bool Synth::ApplyMidiLinks(int channel_list, int controller, int value) {
   return applied;
 }
 
-void Synth::LearnFromChange(MidiContext* context, int slot, int entry) {
-  midi_link_add_listening(context, tables_, GetCurrentModule(), current_parameter_id_, slot + 1,
-                          entry, 0.0f, 1.0f);
+void Synth::LearnFromChange(MidiContext* context, const CurrentParameter& current, int slot,
+                            int entry) {
+  t_module* module = current.module_id != 0 ? GetModule(current.module_id) : nullptr;
+  midi_link_add_listening(context, tables_, module, current.parameter_id, slot + 1, entry, 0.0f,
+                          1.0f);
   CancelMidiLearn();
 }
 
@@ -148,8 +165,9 @@ int Synth::ProcessMidiLinks(MidiContext* context) {
   // Runs on the audio thread, also from a subclass's own block: a refused link is only logged.
   KivRealtimeThreadScope realtime;
   if (forget_armed_) {
-    if (t_module* module = GetCurrentModule()) {
-      midi_link_remove_all_of_parameter(context, tables_, module, current_parameter_id_);
+    const CurrentParameter current = GetCurrentParameter();
+    if (t_module* module = current.module_id != 0 ? GetModule(current.module_id) : nullptr) {
+      midi_link_remove_all_of_parameter(context, tables_, module, current.parameter_id);
     }
     CancelMidiForget();
   }
@@ -170,8 +188,9 @@ int Synth::ProcessMidiLinks(MidiContext* context) {
         ApplyMidiLinks(kMidiOmniSlot, entry, value);
       }
     }
-    if (learn_armed_ && current_module_id_ != 0 && slot != kMidiOmniSlot) {
-      LearnFromChange(context, slot, entry);
+    const CurrentParameter current = GetCurrentParameter();
+    if (learn_armed_ && current.module_id != 0 && slot != kMidiOmniSlot) {
+      LearnFromChange(context, current, slot, entry);
     }
   }
   return 0;

@@ -21,3 +21,8 @@ KivDragResult kiv_do_drag_drop(KivActiveRect* rect, KivDataObject* data, void* u
 // The keys and buttons (MK_CONTROL, MK_SHIFT, MK_LBUTTON, ...) of the drag a drop target of this
 // thread is being offered, as the drag loop reported them; a target asks during its drop checks.
 unsigned long kiv_drop_key_state();
+
+// The number of the drag a drop target of this thread is being offered: each drag that enters a
+// window of the thread takes the next one, so a target may keep what it read of a drag's data
+// for as long as the same drag goes on.
+unsigned long kiv_drop_drag_number();

@@ -9,6 +9,8 @@ namespace {
 
 // The keys of the drag offered now (the GUI thread's one drag at a time).
 thread_local DWORD drop_key_state = 0;
+// The number of the drag offered now.
+thread_local unsigned long drop_drag_number = 0;
 
 DWORD EffectOf(int answer) {
   if (answer == kiv_drop_copy) return DROPEFFECT_COPY;
@@ -63,10 +65,12 @@ int KivWindow::OfferDrag(const KivPoint& point, bool over, DWORD* effect) {
 }
 
 unsigned long kiv_drop_key_state() { return drop_key_state; }
+unsigned long kiv_drop_drag_number() { return drop_drag_number; }
 
 STDMETHODIMP KivWindow::DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
   if (!data || !effect) return E_INVALIDARG;
   drop_key_state = keys;
+  ++drop_drag_number;
   if (drop_target_rect_) drop_target_rect_->OnDragLeave();  // a drag that never left
   drop_target_rect_ = nullptr;
   ReleaseDropData();

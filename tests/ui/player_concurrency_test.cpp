@@ -1,4 +1,4 @@
-// The panel's parameter side without a window, over the real instrument: the GUI thread drags
+// The panel's parameter side without a window, over the real instrument. The GUI thread drags
 // knobs (begin, undoable changes merged into one step per drag, values sent through the synth's
 // queue, display texts), undoes and redoes, puts a section back to its defaults and drains the
 // synth's reports, while the audio thread renders notes. Run under ThreadSanitizer in the
@@ -10,11 +10,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kiv/platform/kiv_platform.h"
 #include "kiv/services/kiv_queue_sink.h"
+#include "modular/modular.h"
 #include "modules/analog/graph/lyrant_synth.h"
 #include "tests/library/library_test_support.h"
 #include "tests/support/scripted_interaction.h"
@@ -164,6 +168,99 @@ TEST(PlayerConcurrency, ControlsMoveWhileTheSynthRendersAndReportsBack) {
   }
   EXPECT_GT(ui.begins.load(), 0);
   EXPECT_EQ(ui.begins.load(), ui.ends.load());
+}
+
+// The parameter a control makes current as it takes the focus is what MIDI learn and forget act
+// on in the audio thread's block: the GUI thread moves it from control to control and arms learn
+// and forget while the audio thread renders and hears controllers. Every link learned is for a
+// pair the GUI thread set, never the module of one control with the parameter of another.
+TEST(PlayerConcurrency, TheCurrentParameterMovesWhileTheAudioThreadLearns) {
+  TestRegistry registry;
+  ScriptedInteraction boxes;
+  make_instrument_library(registry.UserLibraryPath());
+  LyrantHeadlessVek vek;
+  ASSERT_TRUE(vek.StartInstrument());
+  HeadlessParameterSet* set = vek.Parameters();
+  QueueParameterSetUi ui(set, &set->writer, &vek);
+  HeadlessPanel panel;
+  PlayerParameterEdits edits(&vek, &ui, vek.Document(), &panel);
+  auto* synth = static_cast<LyrantSynth*>(vek.Document()->GetSynth());
+  ASSERT_NE(synth, nullptr);
+
+  // Knobs of distinct modules and distinct parameters: a mixed pair is none of them.
+  std::vector<VekParameterKey> keys;
+  std::set<int> modules, parameters;
+  for (const LyrantControlPlacement& c : kLyrantControls) {
+    const VekParameterKey key{lyrant_module_id(c.module), c.parameter};
+    if (c.kind != LyrantControlKind::knob || modules.count(key.module_id) ||
+        parameters.count(key.parameter_id)) {
+      continue;
+    }
+    modules.insert(key.module_id);
+    parameters.insert(key.parameter_id);
+    keys.push_back(key);
+  }
+  ASSERT_GE(keys.size(), 4u);
+  // The instrument's own links are there before anything is learned.
+  const auto link_names = [&] {
+    std::vector<VekMidiLinkInfo> links;
+    vek.Document()->CollectMidiLinks(links);
+    std::map<std::string, t_midi_link_export> named;
+    for (const VekMidiLinkInfo& info : links) {
+      std::string name;
+      for (const std::string& part : info.link.path) name += part + "/";
+      name += std::to_string(info.link.parameter_id) + " " + std::to_string(info.link.channel) +
+              " " + std::to_string(info.link.controller);
+      named[name] = info.link;
+    }
+    return named;
+  };
+  const std::map<std::string, t_midi_link_export> before = link_names();
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> left(LyrantHeadlessVek::kBlock), right(LyrantHeadlessVek::kBlock);
+    for (int block = 0; !done.load(); ++block) {
+      vek.PostMidi(0, 0xB0, static_cast<uint8_t>(20 + block % 8), static_cast<uint8_t>(block % 128));
+      vek.Render(LyrantHeadlessVek::kBlock, left.data(), right.data());
+      kiv_sleep(1);
+    }
+  });
+  constexpr int kMoves = 400;
+  for (int move = 0; move < kMoves; ++move) {
+    edits.SetCurrent(keys[static_cast<size_t>(move) % keys.size()]);
+    if (move % 10 == 3) vek.Document()->StartMidiLearn();
+    if (move % 50 == 27) vek.Document()->StartMidiForget();
+    ui.DrainQueue();
+    if (move % 4 == 0) kiv_sleep(1);
+  }
+  // The last learn takes the next controller.
+  vek.Document()->StartMidiLearn();
+  bool armed = true;
+  for (int wait = 0; wait < 5000 && armed; ++wait) {
+    kiv_sleep(1);
+    VekProcessingGuard guard(&vek, false);
+    armed = synth->IsMidiLearnArmed();
+  }
+  done.store(true);
+  audio.join();
+  ui.DrainQueue();
+  EXPECT_FALSE(armed);
+
+  int learned = 0;
+  const std::set<std::pair<int, int>> pairs = [&] {
+    std::set<std::pair<int, int>> made;
+    for (const VekParameterKey& key : keys) made.insert({key.module_id, key.parameter_id});
+    return made;
+  }();
+  for (const auto& entry : link_names()) {
+    if (before.count(entry.first)) continue;
+    ++learned;
+    const t_module* module = synth->FindModuleByPath(entry.second.path);
+    ASSERT_NE(module, nullptr) << entry.first;
+    EXPECT_EQ(pairs.count({module->id, entry.second.parameter_id}), 1u) << entry.first;
+  }
+  EXPECT_GT(learned, 0);
 }
 
 }  // namespace

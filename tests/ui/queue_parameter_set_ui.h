@@ -18,6 +18,7 @@ class QueueParameterSetUi : public VekParameterSetUI {
   void EndEdit(const VekParameterKey&) override { ++ends; }
   void PerformEdit(const VekParameterKey& key, int position) override {
     ++performs;
+    if (vek_is_marked_edit(key)) ++marked;
     SendEdit(vek_, key, position);
   }
   void DrainQueue() override {
@@ -28,6 +29,7 @@ class QueueParameterSetUi : public VekParameterSetUI {
   std::atomic<int> begins{0};
   std::atomic<int> ends{0};
   std::atomic<int> performs{0};
+  std::atomic<int> marked{0};  // edits marked with Ctrl (which a host form does not automate)
 
  private:
   KivSplitGuiQueueReader reader_;

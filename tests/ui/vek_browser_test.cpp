@@ -27,6 +27,8 @@
 #include "ui/browser/vek_row_id_text.h"
 #include "ui/commands/vek_command_id.h"
 #include "ui/dialogs/vek_text_entry_dialog.h"
+#include "ui/document/document_player.h"
+#include "ui/document/prepatched_document_ui.h"
 #include "ui/resources/lyrant_dialog_ids.h"
 #include "ui/window/vek_synth_panel.h"
 
@@ -162,6 +164,60 @@ class BrowserTest : public VekWindowTest {
     if (copy) desktop::LeftUp(source, press.x + 12, press.y + 12);
     desktop::Pump();
     interaction_.drag_loop = nullptr;
+  }
+
+  // Drags the row with the real mouse and OLE's own drag loop onto a point of the window's client
+  // area; the drop effect the loop reports.
+  unsigned long DragRowOnto(VekBrowserItem* row, HWND destination, POINT drop) {
+    HWND source = Browser()->GetTreeView()->GetNativeWindow();
+    const POINT press = RowPoint(Browser(), row);
+    unsigned long dropped = 0xFFFF;
+    interaction_.drag_loop = [&](void* data, void* drop_source, unsigned long allowed,
+                                 unsigned long* effect) {
+      desktop::SendMouseOnly(destination, drop.x - 3, drop.y, 0);
+      desktop::SendMouseOnly(destination, drop.x, drop.y, 0);
+      desktop::SendMouseOnly(destination, drop.x, drop.y, MOUSEEVENTF_LEFTUP);
+      const KivDragLoopResult result =
+          interaction_.KivInteraction::RunDragLoop(data, drop_source, allowed, effect);
+      dropped = result == KivDragLoopResult::Dropped ? *effect : 0;
+      return result;
+    };
+    desktop::MouseMove(source, press.x, press.y);
+    desktop::LeftDown(source, press.x, press.y);
+    desktop::MouseMove(source, press.x + 12, press.y + 12);
+    desktop::Pump();
+    interaction_.drag_loop = nullptr;
+    return dropped;
+  }
+
+  // The first presets below the instrument, in the library's order.
+  std::vector<KivDbRowPtr> FactoryPresets(size_t count) {
+    std::vector<KivDbRowPtr> presets;
+    std::vector<int> folders{Instrument()->GetId()};
+    while (!folders.empty() && presets.size() < count) {
+      const int id = folders.front();
+      folders.erase(folders.begin());
+      std::list<KivDbRowPtr> rows;
+      Tree().GetChildren(id, rows);
+      for (const KivDbRowPtr& row : rows) {
+        if (row.As<VekDbTree>()->GetType() == VekDbTree::ePreset) {
+          if (presets.size() < count) presets.push_back(row);
+        } else {
+          folders.push_back(row->GetId());
+        }
+      }
+    }
+    return presets;
+  }
+
+  // A note of the current preset, rendered.
+  std::vector<float> Note() {
+    std::vector<float> left, right, tail_left, tail_right;
+    vek_.PostMidi(0, 0x90, 60, 100);
+    vek_.RenderFrames(8192, left, right);
+    vek_.PostMidi(0, 0x80, 60, 0);
+    vek_.RenderFrames(44100, tail_left, tail_right);
+    return left;
   }
 
   // Every open row of the tree (and the top level) shows exactly the rows the library holds
@@ -690,6 +746,51 @@ TEST_F(BrowserTest, RowsDragWithTheRealMouseBetweenFoldersAndWindows) {
   EXPECT_NE(Browser()->FindItem(pasted->GetId()), nullptr);
   KivClipboard::Instance().Shutdown();
   second.Destroy();
+}
+
+// The panel takes a drop of one preset of the instrument with the real mouse: it loads and is
+// heard. A folder is refused, and so is everything while the document compares.
+TEST_F(BrowserTest, AnInstrumentsPresetDroppedOnThePanelLoadsAndIsHeard) {
+  ASSERT_NE(Open(), nullptr);
+  const std::vector<KivDbRowPtr> presets = FactoryPresets(2);
+  ASSERT_EQ(presets.size(), 2u);
+  vek_.OpenPreset(presets[0], false, 1);
+  desktop::Pump();
+  const std::string first = vek_.Document()->GetPresetName();
+  EXPECT_EQ(first, presets[0].As<VekDbTree>()->GetName());
+  const std::vector<float> before = Note();
+  auto* ui = dynamic_cast<PrepatchedDocumentUi*>(window_->GetCurrentDocumentUi());
+  ASSERT_NE(ui, nullptr);
+  DocumentPlayer* panel = ui->GetPlayer();
+  ASSERT_NE(panel, nullptr);
+  const KivPoint at = panel->GetWindowOffset();
+  const POINT spot = {at.x + 200, at.y + 300};
+  const HWND handle = window_->GetHandle();
+
+  // A folder: refused, nothing loads.
+  const KivDbRowPtr folder = NewFolder("Dragged folder", Node("Factory"));
+  EXPECT_EQ(DragRowOnto(Select(folder), handle, spot), 0u);
+  EXPECT_EQ(vek_.Document()->GetPresetName(), first);
+
+  // The second preset: copied in, loaded and heard. (A press on the selected row would begin a
+  // rename: another row is selected first.)
+  Select(folder);
+  EXPECT_EQ(DragRowOnto(Select(presets[1]), handle, spot),
+            static_cast<unsigned long>(DROPEFFECT_COPY));
+  desktop::Pump();
+  EXPECT_EQ(vek_.Document()->GetPresetName(), presets[1].As<VekDbTree>()->GetName());
+  EXPECT_NE(Note(), before);
+  EXPECT_EQ(presets[1].As<VekDbTree>()->GetParentId(), presets[0].As<VekDbTree>()->GetParentId())
+      << "the preset stays where it is in the library";
+
+  // While comparing (a modified preset against the stored one): refused.
+  vek_.Document()->SetPresetDirty(true);
+  vek_.Document()->ToggleCompare();
+  ASSERT_TRUE(vek_.Document()->IsComparing());
+  EXPECT_EQ(DragRowOnto(Select(presets[0]), handle, spot), 0u);
+  EXPECT_EQ(vek_.Document()->GetPresetName(), presets[1].As<VekDbTree>()->GetName());
+  vek_.Document()->ToggleCompare();
+  EXPECT_FALSE(vek_.Document()->IsComparing());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "kiv/services/kiv_queue_sink.h"
 #include "ui/document/document_player.h"
+#include "ui/player/player_drop.h"
 #include "ui/player/player_parameter_edits.h"
 
 class Player : public DocumentPlayer, public KivQueueMessageSink {
@@ -20,6 +21,13 @@ class Player : public DocumentPlayer, public KivQueueMessageSink {
   // Takes a MorvCommand into the current program's history.
   bool HandleCustomCommand(KivCustomCommand* command) override;
   void OnQueueMessage(const t_message& message) override { (void)message; }
+  // Drags of library items: one preset or one MIDI link map of the instrument is taken (copy),
+  // anything else refused (1), and everything while the document compares. A drop loads it
+  // through the window (VekLoadModulePresetCmd, VekLoadMidiLinksCmd up the command chain).
+  int OnDragEnter(const KivPoint& point, KivDataObject* data) override;
+  int OnDragOver(const KivPoint& point, KivDataObject* data) override;
+  void OnDragLeave() override;
+  int OnDrop(const KivPoint& point, KivDataObject* data) override;
 
   void ClearCurrentUndo() override;
   void StoreState(PrepatchedPlayerState& state) override;
@@ -39,5 +47,13 @@ class Player : public DocumentPlayer, public KivQueueMessageSink {
   VekParameterSet* parameter_set_ = nullptr;
 
  private:
+  // What the drag's data holds, read once per drag (its data read and parsed only once).
+  const PlayerDrop& ReadDrop(KivDataObject* data);
+  int AnswerDrag(KivDataObject* data);
+
   std::unique_ptr<PlayerParameterEdits> edits_;
+  PlayerDrop drop_;
+  KivDataObject* drop_data_ = nullptr;
+  unsigned long drop_number_ = 0;
+  bool drop_read_ = false;
 };
