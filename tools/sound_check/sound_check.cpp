@@ -4,6 +4,12 @@
 //                     [--settle SECONDS]
 //       every note held alone (one voice), its pitch in cents against equal temperament at A 440,
 //       per preset and rate (44.1, 48 and 96 kHz unless one is given), with median and worst;
+//   sound_check motion [--preset NAME] [--rate HZ] [--velocity V] [--from N] [--to N]
+//                      [--settle SECONDS]
+//       every note held alone, rendered a sample at a time: how often the bow lets the string
+//       slip per period (1 is the normal motion of one stick and one slip per period) and the
+//       pitch in cents, per rate and velocity (44.1, 48 and 96 kHz and velocities 40, 70, 100
+//       and 127 unless given); the notes in another motion or beyond 8 cents are listed;
 //   sound_check wander PRESET RATE
 //       how far a held note's pitch wanders: lowest and highest pitch in windows of 0.1 s;
 //   sound_check trace PRESET RATE NOTE [VELOCITY]
@@ -39,6 +45,7 @@
 
 #include "kiv/core/kiv_fpu_guard.h"
 #include "modular/modular.h"
+#include "modules/analog/string/string_machine.h"
 #include "tests/support/pitch_estimator.h"
 #include "tests/support/state_text_moved.h"
 #include "tools/render/builtin_phrase.h"
@@ -161,6 +168,127 @@ int Pitch(const FactoryPresets& presets, int argc, char** argv) {
         if (std::fabs(cents) > std::fabs(worst)) worst = cents;
       }
       std::printf("\n  median %+.2f worst %+.2f\n", sorted[sorted.size() / 2], worst);
+    }
+  }
+  return 0;
+}
+
+// The bow's motion of one held note: slips (the string leaving the bow's sticking band) per
+// period after `settle`, and the pitch in cents over the same stretch.
+struct BowMotion {
+  double slips_per_period = 0;
+  double cents = 9999;
+};
+
+BowMotion MeasureMotion(const std::string& preset, int rate, int note, int velocity,
+                        double settle, double seconds) {
+  RenderOptions options;
+  options.sample_rate = rate;
+  options.voices = 1;
+  options.block_size = 1;
+  options.preset_text = preset;
+  options.keep_samples = true;
+  InstrumentRenderer renderer;
+  BowMotion motion;
+  if (!Start(&renderer, options)) return motion;
+  Send(&renderer, 0, 0x90, note, velocity);
+  auto* string = static_cast<t_string_machine*>(
+      renderer.GetSynth().GetVoiceModule(LyrantVoiceModule::string, 0));
+  const StringModel& s = string->string;
+  const int total = static_cast<int>(seconds * rate);
+  const int from = static_cast<int>(settle * rate);
+  // A slip: the string's velocity at the bow falls well below the bow's sticking band (by the
+  // bow's force, as a velocity) until it is back in the band. A slip that follows the last one
+  // within a fifth of a period (the corner's own ringing near the string's end) is the same slip.
+  const int merge = static_cast<int>(0.2 * rate / A440(note));
+  bool slipping = false;
+  int slip_end = -merge - 1;
+  int slips = 0;
+  for (int n = 0; n < total; ++n) {
+    renderer.RenderBlock(1);
+    const uint32_t w = s.write;
+    const float v = s.rails[(w - static_cast<uint32_t>(s.excitation)) & s.rail_mask] +
+                    s.rails[static_cast<uint32_t>(s.rail_size) +
+                            ((w - static_cast<uint32_t>(s.interpolator_delay) +
+                              static_cast<uint32_t>(s.excitation_on_b)) &
+                             s.rail_mask)];
+    const StringExciterQuantities& q = s.contacts.quantities;
+    const float band = q.bow_speed - q.bow_width;
+    if (!slipping && v < band - s.contacts.bow_force) {
+      slipping = true;
+      if (n >= from && n - slip_end > merge) ++slips;
+    } else if (slipping && v >= band) {
+      slipping = false;
+      slip_end = n;
+    }
+  }
+  const double periods = (total - from) / static_cast<double>(rate) * A440(note);
+  motion.slips_per_period = slips / periods;
+  const std::vector<float>& x = renderer.AllLeft();
+  const PitchEstimate e = estimate_pitch(x.data() + from, x.size() - from, rate, A440(note));
+  if (e.frequency > 0) motion.cents = cents_between(e.frequency, A440(note));
+  return motion;
+}
+
+int Motion(const FactoryPresets& presets, int argc, char** argv) {
+  std::string name = "Bowed";
+  std::vector<int> rates, velocities;
+  int first = 36, last = 96;
+  double settle = 0.15;
+  constexpr double kLength = 0.6;
+  for (int i = 0; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--preset") name = argv[i + 1];
+    if (option == "--rate") rates.push_back(std::atoi(argv[i + 1]));
+    if (option == "--velocity") velocities.push_back(std::atoi(argv[i + 1]));
+    if (option == "--from") first = std::atoi(argv[i + 1]);
+    if (option == "--to") last = std::atoi(argv[i + 1]);
+    if (option == "--settle") settle = std::atof(argv[i + 1]);
+  }
+  if (rates.empty()) rates = {44100, 48000, 96000};
+  if (velocities.empty()) velocities = {40, 70, 100, 127};
+  const FactoryPreset* preset = presets.Find(name);
+  if (!preset) {
+    std::fprintf(stderr, "no preset %s (%s)\n", name.c_str(), presets.Names().c_str());
+    return 1;
+  }
+  {
+    RenderOptions options;
+    options.voices = 1;
+    options.preset_text = preset->text;
+    InstrumentRenderer renderer;
+    if (!Start(&renderer, options)) return 1;
+    const auto* string = static_cast<const t_string_machine*>(
+        renderer.GetSynth().GetVoiceModule(LyrantVoiceModule::string, 0));
+    if (string->settings.exciter_type != string_exciter_bow) {
+      std::fprintf(stderr, "%s is not bowed\n", name.c_str());
+      return 1;
+    }
+  }
+  for (int rate : rates) {
+    for (int velocity : velocities) {
+      std::vector<double> cents;
+      std::string astray;
+      for (int note = first; note <= last; ++note) {
+        const BowMotion m =
+            MeasureMotion(preset->text, rate, note, velocity, settle, settle + kLength);
+        cents.push_back(m.cents);
+        if (std::fabs(m.slips_per_period - 1) > 0.05 || std::fabs(m.cents) > 8) {
+          char text[64];
+          std::snprintf(text, sizeof text, " %d:%.2f/%+.1f", note, m.slips_per_period, m.cents);
+          astray += text;
+        }
+      }
+      std::vector<double> sorted = cents;
+      std::sort(sorted.begin(), sorted.end());
+      double worst = 0;
+      for (double c : cents) {
+        if (std::fabs(c) > std::fabs(worst)) worst = c;
+      }
+      std::printf("%s %d velocity %d: median %+.2f worst %+.2f; astray (note:slips/cents):%s\n",
+                  name.c_str(), rate, velocity, sorted[sorted.size() / 2], worst,
+                  astray.empty() ? " none" : astray.c_str());
+      std::fflush(stdout);
     }
   }
   return 0;
@@ -460,6 +588,7 @@ int main(int argc, char** argv) {
   }
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "pitch") return Pitch(presets, argc - 2, argv + 2);
+  if (command == "motion") return Motion(presets, argc - 2, argv + 2);
   if (command == "wander" && argc > 3) return Wander(presets, argv[2], std::atoi(argv[3]));
   if (command == "trace" && argc > 4) {
     return Trace(presets, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
@@ -476,7 +605,7 @@ int main(int argc, char** argv) {
   }
   if (command == "complete" && argc > 2) return Complete(argv[2]);
   std::fprintf(stderr,
-               "usage: sound_check pitch|wander PRESET RATE|dc|blocks [FILE]|after|"
+               "usage: sound_check pitch|motion|wander PRESET RATE|dc|blocks [FILE]|after|"
                "release PRESET NOTE DAMPER|complete FILE (the source's top comment says more)\n");
   return 2;
 }
