@@ -659,29 +659,41 @@ KivDbRowPtr VekImport::ResolveItemRef(const std::string& text) {
   return KivDbRowPtr();
 }
 
-std::string VekImport::GetOwnerName(const std::string& text) {
+KivDbRowPtr VekImport::GetOwnerRow(const std::string& text) {
   KivDbRowPtr row = ResolveItemRef(text);
   std::set<int> visited;
   for (KivDbRowPtr node = row ? as_tree(row)->GetParent() : KivDbRowPtr();
        node && visited.insert(node->GetId()).second; node = as_tree(node)->GetParent()) {
     switch (as_tree(node)->GetType()) {
       case VekDbTree::eInstrument:
-        return "Instrument";
       case VekDbTree::eLibrary:
-        return as_tree(node)->GetName();
-      case VekDbTree::eModule: {
-        KivDbRowPtr module = Db().Modules().GetById(as_tree(node)->GetItem());
-        return module ? module.As<VekDbModule>()->nom_interne : std::string("Unknown");
-      }
+      case VekDbTree::eModule:
       case VekDbTree::ePreset:
       case VekDbTree::eMidiLink:
       case VekDbTree::ePerformance:
       case VekDbTree::eSoundFile:
       case VekDbTree::eRoot:
-        return "Unknown";
+        return node;
       default:
         break;  // a folder: walk on
     }
   }
-  return "Unknown";
+  return KivDbRowPtr();
+}
+
+std::string VekImport::GetOwnerName(const std::string& text) {
+  KivDbRowPtr owner = GetOwnerRow(text);
+  if (!owner) return "Unknown";
+  switch (as_tree(owner)->GetType()) {
+    case VekDbTree::eInstrument:
+      return "Instrument";
+    case VekDbTree::eLibrary:
+      return as_tree(owner)->GetName();
+    case VekDbTree::eModule: {
+      KivDbRowPtr module = Db().Modules().GetById(as_tree(owner)->GetItem());
+      return module ? module.As<VekDbModule>()->nom_interne : std::string("Unknown");
+    }
+    default:
+      return "Unknown";
+  }
 }

@@ -86,9 +86,11 @@ class VekImport {
   // A new user folder under the imports root, its name made unique there.
   KivDbRowPtr CreateImportFolder(const std::string& folder_name);
 
-  // For dropped documents: the tree row that an item reference names, and the owner name of
-  // that row ("Instrument", a sub-patch's name, a module's internal name or "Unknown").
+  // For dropped documents: the tree row that an item reference names, the row that owns it (the
+  // first ancestor that is no folder; null when there is none) and that owner's name
+  // ("Instrument", a sub-patch's name, a module's internal name or "Unknown").
   KivDbRowPtr ResolveItemRef(const std::string& text);
+  KivDbRowPtr GetOwnerRow(const std::string& text);
   std::string GetOwnerName(const std::string& text);
 
   // Paste and move inside the library.

@@ -154,6 +154,12 @@ void SynthDocument::StartMidiForget() {
   SetMidiLinksDirty(true);
 }
 
+bool SynthDocument::IsCurrentParameterLinked() const {
+  if (!synth_) return false;
+  VekProcessingGuard guard(application_, false);
+  return synth_->IsCurrentParameterLinked();
+}
+
 void SynthDocument::SetMidiLinkMinimum() {
   if (!synth_) return;
   VekProcessingGuard guard(application_, false);

@@ -131,6 +131,9 @@ class SynthDocument : public KivSubject {
                       int controller);
   void StartMidiLearn();
   void StartMidiForget();
+  // Whether the current parameter has a MIDI link (read between two blocks: learning and
+  // forgetting change the links on the audio thread).
+  bool IsCurrentParameterLinked() const;
   void SetMidiLinkMinimum();
   void SetMidiLinkMaximum();
   void SetCurrentParameter(int module_id, int parameter_id);

@@ -76,6 +76,15 @@ TEST_F(PlayerDropTest, OnePresetOrMidiLinkMapOfAnInstrumentIsTakenAndNothingElse
   }
 }
 
+TEST_F(PlayerDropTest, ASubPatchNamedInstrumentDoesNotOwnAsTheInstrument) {
+  const KivDbRowPtr arm_preset =
+      Db().Presets().Create(fixture.bow_arm_node, "Arm", "", "", "", "gain=1", kiv_no_date(),
+                            kiv_no_date(), fixture.bow_arm->GetId());
+  Db().Tree().GetById(fixture.bow_arm_node).As<VekDbTree>()->Rename("Instrument");
+  EXPECT_EQ(Drag({NodeOf(arm_preset, VekDbTree::ePreset)}).kind, PlayerDropKind::kRefused);
+  EXPECT_EQ(Drag({fixture.warm_node}).kind, PlayerDropKind::kPreset);
+}
+
 TEST_F(PlayerDropTest, ReferencesAreFollowedOnlyIntoTheLibraryTheRowIdsName) {
   const int warm = fixture.warm_node;
   const int dark = NodeOf(fixture.dark, VekDbTree::ePreset);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -779,9 +780,20 @@ TEST_F(BrowserTest, AnInstrumentsPresetDroppedOnThePanelLoadsAndIsHeard) {
             static_cast<unsigned long>(DROPEFFECT_COPY));
   desktop::Pump();
   EXPECT_EQ(vek_.Document()->GetPresetName(), presets[1].As<VekDbTree>()->GetName());
-  EXPECT_NE(Note(), before);
+  const std::vector<float> dropped = Note();
   EXPECT_EQ(presets[1].As<VekDbTree>()->GetParentId(), presets[0].As<VekDbTree>()->GetParentId())
       << "the preset stays where it is in the library";
+  // Heard: the note sounds as the second preset opened directly plays it, not as the first (two
+  // notes of one preset differ a little: the effects run on between them).
+  vek_.OpenPreset(presets[1], false, 1);
+  desktop::Pump();
+  const std::vector<float> direct = Note();
+  const auto distance = [](const std::vector<float>& a, const std::vector<float>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum);
+  };
+  EXPECT_LT(distance(dropped, direct), 0.5 * distance(before, direct));
 
   // While comparing (a modified preset against the stored one): refused.
   vek_.Document()->SetPresetDirty(true);

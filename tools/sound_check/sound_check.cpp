@@ -124,6 +124,35 @@ std::vector<float> RenderPhrase(const std::string& preset, int block_size, doubl
 
 // --- Commands ----------------------------------------------------------------------------------
 
+// The options of a measuring command come in pairs from the known names, and the notes, velocities,
+// rates and settling time they give lie in their ranges; otherwise it says why and the command
+// ends with 2.
+bool MeasureOptionsAreSound(int argc, char** argv, const std::vector<std::string>& known,
+                            int first, int last, const std::vector<int>& velocities,
+                            const std::vector<int>& rates, double settle) {
+  if (argc % 2 != 0) {
+    std::fprintf(stderr, "option %s has no value\n", argv[argc - 1]);
+    return false;
+  }
+  for (int i = 0; i < argc; i += 2) {
+    if (std::find(known.begin(), known.end(), argv[i]) == known.end()) {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return false;
+    }
+  }
+  const char* problem = nullptr;
+  if (first < 0 || last > 127 || first > last) problem = "notes: 0 <= --from <= --to <= 127";
+  for (int velocity : velocities) {
+    if (velocity < 1 || velocity > 127) problem = "--velocity: 1 to 127";
+  }
+  for (int rate : rates) {
+    if (rate < 8000 || rate > 192000) problem = "--rate: 8000 to 192000 Hz";
+  }
+  if (!(settle >= 0 && settle < 10)) problem = "--settle: 0 to 10 seconds";
+  if (problem) std::fprintf(stderr, "%s\n", problem);
+  return problem == nullptr;
+}
+
 int Pitch(const FactoryPresets& presets, int argc, char** argv) {
   std::vector<std::string> names;
   std::vector<int> rates = {44100, 48000, 96000};
@@ -138,6 +167,11 @@ int Pitch(const FactoryPresets& presets, int argc, char** argv) {
     if (option == "--to") last = std::atoi(argv[i + 1]);
     if (option == "--velocity") velocity = std::atoi(argv[i + 1]);
     if (option == "--settle") settle = std::atof(argv[i + 1]);
+  }
+  if (!MeasureOptionsAreSound(argc, argv, {"--preset", "--rate", "--from", "--to", "--velocity",
+                                           "--settle"},
+                              first, last, {velocity}, rates, settle)) {
+    return 2;
   }
   if (names.empty()) {
     for (const FactoryPreset& preset : presets.presets) names.push_back(preset.name);
@@ -247,6 +281,11 @@ int Motion(const FactoryPresets& presets, int argc, char** argv) {
   }
   if (rates.empty()) rates = {44100, 48000, 96000};
   if (velocities.empty()) velocities = {40, 70, 100, 127};
+  if (!MeasureOptionsAreSound(argc, argv, {"--preset", "--rate", "--from", "--to", "--velocity",
+                                           "--settle"},
+                              first, last, velocities, rates, settle)) {
+    return 2;
+  }
   const FactoryPreset* preset = presets.Find(name);
   if (!preset) {
     std::fprintf(stderr, "no preset %s (%s)\n", name.c_str(), presets.Names().c_str());

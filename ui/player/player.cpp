@@ -1,5 +1,7 @@
 #include "ui/player/player.h"
 
+#include <new>
+
 #include "kiv/gui/kiv_data_object.h"
 #include "kiv/gui/kiv_drag_drop.h"
 #include "library/vek_exchange_format.h"
@@ -90,14 +92,20 @@ const PlayerDrop& Player::ReadDrop(KivDataObject* data) {
   // Exactly one item carrying an exchange document no larger than a reader takes.
   std::string document;
   std::string ids;
-  if (!data || !vek_ || data->GetItemCount() != 1 ||
-      !data->HasFormat(0, kiv_clipboard_exchange_xml()) ||
-      !data->GetText(0, kiv_clipboard_exchange_xml(),
-                     static_cast<int32_t>(kVekExchangeMaxBytes) + 1, document) ||
-      document.size() > kVekExchangeMaxBytes) {
+  // Another program may offer tens of megabytes: a copy that finds no memory refuses the drag
+  // rather than throw into the drag loop.
+  try {
+    if (!data || !vek_ || data->GetItemCount() != 1 ||
+        !data->HasFormat(0, kiv_clipboard_exchange_xml()) ||
+        !data->GetText(0, kiv_clipboard_exchange_xml(),
+                       static_cast<int32_t>(kVekExchangeMaxBytes) + 1, document) ||
+        document.size() > kVekExchangeMaxBytes) {
+      return drop_;
+    }
+    if (!data->GetText(0, kiv_clipboard_row_ids(), kMaxRowIdBytes, ids)) ids.clear();
+  } catch (const std::bad_alloc&) {
     return drop_;
   }
-  if (!data->GetText(0, kiv_clipboard_row_ids(), kMaxRowIdBytes, ids)) ids.clear();
   drop_ = player_read_drop(vek_->GetDatabase(), document, ids);
   return drop_;
 }

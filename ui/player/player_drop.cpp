@@ -14,8 +14,11 @@
 
 namespace {
 
-// The owner a preset or MIDI link map must have to be dropped on the instrument's panel.
-constexpr const char* kInstrumentOwner = "Instrument";
+// A preset or MIDI link map is dropped on the instrument's panel only when the instrument owns it
+// (judged by the owner's kind: a sub-patch may be named "Instrument").
+bool IsInstrument(const KivDbRowPtr& owner) {
+  return owner && owner.As<VekDbTree>()->GetType() == VekDbTree::eInstrument;
+}
 
 PlayerDrop Judge(VekDb& db, const std::string& exchange_text, const std::string& row_ids) {
   PlayerDrop drop;
@@ -36,7 +39,7 @@ PlayerDrop Judge(VekDb& db, const std::string& exchange_text, const std::string&
     reference = parser.midi_links.front()->reference_id;
     type = VekDbTree::eMidiLink;
   } else {
-    return drop;  // nothing to load, or more than one thing
+    return drop;  // nothing to load, or several presets or maps
   }
   // The reference names a row of this library only when the drag says it comes from it.
   const VekRowIdText ids = vek_parse_row_id_text(row_ids);
@@ -48,7 +51,7 @@ PlayerDrop Judge(VekDb& db, const std::string& exchange_text, const std::string&
   KivDbRowPtr row = importer.ResolveItemRef(reference);
   if (!row || row.As<VekDbTree>()->GetType() != type ||
       std::find(ids.ids.begin(), ids.ids.end(), row->GetId()) == ids.ids.end() ||
-      importer.GetOwnerName(reference) != kInstrumentOwner) {
+      !IsInstrument(importer.GetOwnerRow(reference))) {
     return drop;
   }
   drop.kind = kind;

@@ -1,8 +1,9 @@
 #pragma once
 // What a drag of library items over the panel carries, judged from its exchange text: one preset
-// or one MIDI link map of the instrument is loaded when dropped; anything else is refused
-// (patches, folders and modules, several presets, a preset of a sub-patch or of a module, text
-// that is no exchange document, or too large). The text's item references name rows of the
+// of the instrument is loaded when dropped (MIDI link maps dragged with it are left), or else one
+// MIDI link map of the instrument; anything else is refused (patches, folders and modules,
+// several presets or several maps, a preset of a sub-patch or of a module, whatever its name,
+// text that is no exchange document, or too large). The text's item references name rows of the
 // library that wrote it: they are followed only when the drag also carries row ids of this very
 // library, naming that row; another library's references would name unrelated rows here.
 

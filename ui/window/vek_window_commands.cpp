@@ -132,7 +132,7 @@ bool VekWindow::IsMidiLinkForgettable() const {
   const SynthDocument* document = vek_->GetCurrentDocument();
   const Synth* synth = document ? document->GetSynth() : nullptr;
   return synth && vek_->GetCurrentMode() == Vek::kPlayerMode && !document->IsComparing() &&
-         synth->IsCurrentParameterLinked();
+         document->IsCurrentParameterLinked();
 }
 
 bool VekWindow::QueryWindowCommand(int command_id, std::string& label, bool& checkable,
