@@ -482,6 +482,139 @@ void ExpectHostAutomationMovesTheControls(VstHostedEffect& effect,
   EXPECT_TRUE(effect.GetLog().automation.empty());
 }
 
+// The host's parameters with a control behind them (all but the placeholders, the exciter's type,
+// whose change moves its parameters' meaning, and the clock's tempo, which follows the host's),
+// each set by the host to the far end of its range. Knobs, lists and switches are among them.
+struct HostSetControl {
+  int index;
+  VekParameterKey key;
+  int kind;
+  KivControl* control;
+  std::string name;
+};
+
+std::vector<HostSetControl> SetEveryControlFromTheHost(VstHostedEffect& effect,
+                                                       VekParameterSetVst& parameters,
+                                                       const LyrantPlayer* player) {
+  std::vector<HostSetControl> set;
+  std::set<int> kinds;
+  for (const auto& entry : parameters.GetDescriptors()) {
+    const int index = parameters.GetHostIndex(entry.first);
+    if (index < 0) continue;
+    const std::string name = effect.GetParameterName(index);
+    if (name == kReserved || name == kExciterType || name == "Clk Coar" || name == "Clk Fine") {
+      continue;
+    }
+    KivControl* control =
+        player ? player->FindControl(entry.first.module_id, entry.first.parameter_id) : nullptr;
+    set.push_back({index, entry.first, entry.second.kind, control, name});
+    kinds.insert(entry.second.kind);
+    effect.SetParameter(index, effect.GetParameter(index) < 0.5f ? 1.0f : 0.0f);
+  }
+  EXPECT_EQ(kinds, std::set<int>({kParameterPlain, kParameterList, kParameterSwitch}));
+  return set;
+}
+
+// Every control shows what the host reads of its parameter (once the editor's timer has run) and,
+// after a block, what the synth holds.
+void ExpectTheControlsShowTheHostsValues(VstHostedEffect& effect, VekParameterSetVst& parameters,
+                                         const std::vector<HostSetControl>& set, bool rendered,
+                                         const char* when) {
+  Synth* synth = LyrantEditorTest::SynthOf(effect);
+  const auto host_position = [&](const HostSetControl& entry) {
+    const VekParameterDescriptor& descriptor = parameters.FindDescriptor(entry.key);
+    return static_cast<int>(
+        VekParameterSetVst::Denormalize(descriptor, effect.GetParameter(entry.index)));
+  };
+  const auto synth_position = [&](const HostSetControl& entry) {
+    return static_cast<int>(synth->GetParameter(entry.key.module_id, entry.key.parameter_id) +
+                            0.5f);
+  };
+  const auto shows = [&](const HostSetControl& entry) {
+    return entry.control && entry.control->GetValue() == host_position(entry) &&
+           (!rendered || entry.control->GetValue() == synth_position(entry));
+  };
+  desktop::PumpUntil([&] { return std::all_of(set.begin(), set.end(), shows); }, 3000);
+  for (const HostSetControl& entry : set) {
+    ASSERT_TRUE(entry.control) << entry.name;
+    EXPECT_TRUE(shows(entry)) << when << ": " << entry.name << " (kind " << entry.kind
+                              << ") shows " << entry.control->GetValue() << ", the host reads "
+                              << host_position(entry) << ", the synth holds "
+                              << synth_position(entry);
+  }
+}
+
+// The host sets a knob, a list and a switch (and every other control's parameter) while the
+// editor is closed and no block has run since: the synth has not taken them when the panel opens.
+TEST_F(LyrantEditorTest, ControlsTheHostSetWhileTheEditorWasClosedShowTheHostsValuesWhenItOpens) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  Play(*effect, 2);
+  auto* parameters = static_cast<VekParameterSetVst*>(
+      EffectOf(*effect)->GetApplication()->GetCurrentDocument()->GetParameterSet());
+  ASSERT_TRUE(parameters);
+  const std::vector<HostSetControl> unbound =
+      SetEveryControlFromTheHost(*effect, *parameters, nullptr);
+  // Not taken yet: the synth still holds the other end of each range.
+  Synth* synth = SynthOf(*effect);
+  const auto untaken = [&] {
+    return std::count_if(unbound.begin(), unbound.end(), [&](const HostSetControl& entry) {
+      const float held = synth->GetParameter(entry.key.module_id, entry.key.parameter_id);
+      const float set = VekParameterSetVst::Denormalize(parameters->FindDescriptor(entry.key),
+                                                        effect->GetParameter(entry.index));
+      return static_cast<int>(held + 0.5f) != static_cast<int>(set);
+    });
+  };
+  EXPECT_EQ(untaken(), static_cast<long long>(unbound.size()));
+
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  // Opening renders nothing; the panel reads the synth with processing suspended, and a
+  // suspension first hands the synth what the host queued for it. (The synth reports nothing of
+  // what it takes from its queue: a panel that read it before that would keep the old values.)
+  EXPECT_EQ(untaken(), 0);
+  LyrantPlayer* player = PlayerOf(*effect);
+  ASSERT_TRUE(player);
+  std::vector<HostSetControl> set = unbound;
+  for (HostSetControl& entry : set) {
+    entry.control = player->FindControl(entry.key.module_id, entry.key.parameter_id);
+  }
+  ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, false, "opened");
+  Play(*effect, 1);
+  ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, true, "after a block");
+  // Closed and opened again, the panel reads what the synth took.
+  frame->Close();
+  std::string error;
+  ASSERT_TRUE(frame->Open(&error)) << error;
+  player = PlayerOf(*effect);
+  ASSERT_TRUE(player);
+  for (HostSetControl& entry : set) {
+    entry.control = player->FindControl(entry.key.module_id, entry.key.parameter_id);
+  }
+  ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, true, "reopened");
+}
+
+// The same with the editor open: the host's changes show before the synth has taken them (no
+// block runs meanwhile) and stay once it has.
+TEST_F(LyrantEditorTest, ControlsTheHostSetWithTheEditorOpenShowTheHostsValuesBeforeAndAfterABlock) {
+  auto effect = Start();
+  ASSERT_TRUE(effect);
+  std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+  ASSERT_TRUE(frame);
+  Play(*effect, 2);
+  desktop::Pump(100);
+  LyrantPlayer* player = PlayerOf(*effect);
+  VekParameterSetUI* parameter_set_ui = ParameterSetUiOf(*effect);
+  ASSERT_TRUE(player && parameter_set_ui);
+  auto* parameters = static_cast<VekParameterSetVst*>(parameter_set_ui->GetParameterSet());
+  const std::vector<HostSetControl> set = SetEveryControlFromTheHost(*effect, *parameters, player);
+  ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, false, "before a block");
+  Play(*effect, 1);
+  ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, true, "after a block");
+  Play(*effect, 3);
+  ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, true, "after more blocks");
+}
+
 TEST_F(LyrantEditorTest, ARealDragOfTheVolumeKnobIsHeardAndReachesTheHostBetweenBeginAndEnd) {
   auto effect = Start();
   ASSERT_TRUE(effect);
