@@ -89,7 +89,11 @@ TEST_P(StringPitch, EveryNoteUpToMidi96IsInTune) {
     const double cents = MeasureNote(c, note);
     errors.push_back(cents);
     if (c.bowed) {
-      if (std::fabs(cents) <= 8.0) ++near;
+      if (std::fabs(cents) <= 8.0) {
+        ++near;
+      } else {
+        std::printf("bow at %g Hz, MIDI %d: %+.1f cents\n", c.rate, note, cents);
+      }
     } else {
       EXPECT_LE(std::fabs(cents), 1.0) << "MIDI note " << note;
     }
