@@ -47,6 +47,16 @@ function(lyrant_add_test name)
   endif()
 endfunction()
 
+# lyrant_program_path(<variable> <path>)
+# A file or folder as the test programs see it: under Wine the trees lie on its Z: drive, written
+# with backslashes; natively the path as it is.
+function(lyrant_program_path variable path)
+  if(WIN32)
+    string(REPLACE "/" "\\\\" path "Z:${path}")
+  endif()
+  set(${variable} "${path}" PARENT_SCOPE)
+endfunction()
+
 # lyrant_add_fuzzer(<name> SOURCES ... [LIBS ...])
 # A libFuzzer target, run for LYRANT_FUZZ_SECONDS from its seed corpus in fuzz/corpus/<name>.
 function(lyrant_add_fuzzer name)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -50,20 +51,34 @@ class HeadlessPanel : public KivQueueMessageSink {
   PlayerParameterEdits* edits = nullptr;
 };
 
-TEST(PlayerConcurrency, ControlsMoveWhileTheSynthRendersAndReportsBack) {
+// The instrument started without a window over a library of its own, its parameter set's UI side
+// draining into a panel, and the panel's edits.
+class PlayerConcurrency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_instrument_library(registry.UserLibraryPath());
+    ASSERT_TRUE(vek.StartInstrument());
+    HeadlessParameterSet* set = vek.Parameters();
+    ui_ = std::make_unique<QueueParameterSetUi>(set, &set->writer, &vek);
+    edits_ = std::make_unique<PlayerParameterEdits>(&vek, ui_.get(), vek.Document(), &panel);
+    synth = static_cast<LyrantSynth*>(vek.Document()->GetSynth());
+    ASSERT_NE(synth, nullptr);
+  }
+
   TestRegistry registry;
   ScriptedInteraction boxes;
-  make_instrument_library(registry.UserLibraryPath());
   LyrantHeadlessVek vek;
-  ASSERT_TRUE(vek.StartInstrument());
-  HeadlessParameterSet* set = vek.Parameters();
-  QueueParameterSetUi ui(set, &set->writer, &vek);
+  std::unique_ptr<QueueParameterSetUi> ui_;
   HeadlessPanel panel;
-  PlayerParameterEdits edits(&vek, &ui, vek.Document(), &panel);
+  std::unique_ptr<PlayerParameterEdits> edits_;
+  LyrantSynth* synth = nullptr;
+};
+
+TEST_F(PlayerConcurrency, ControlsMoveWhileTheSynthRendersAndReportsBack) {
+  QueueParameterSetUi& ui = *ui_;
+  PlayerParameterEdits& edits = *edits_;
   panel.edits = &edits;
   ui.SetPlayer(&panel);
-  auto* synth = static_cast<LyrantSynth*>(vek.Document()->GetSynth());
-  ASSERT_NE(synth, nullptr);
 
   // The knobs of the panel, by their keys.
   std::vector<VekParameterKey> keys;
@@ -174,18 +189,9 @@ TEST(PlayerConcurrency, ControlsMoveWhileTheSynthRendersAndReportsBack) {
 // on in the audio thread's block: the GUI thread moves it from control to control and arms learn
 // and forget while the audio thread renders and hears controllers. Every link learned is for a
 // pair the GUI thread set, never the module of one control with the parameter of another.
-TEST(PlayerConcurrency, TheCurrentParameterMovesWhileTheAudioThreadLearns) {
-  TestRegistry registry;
-  ScriptedInteraction boxes;
-  make_instrument_library(registry.UserLibraryPath());
-  LyrantHeadlessVek vek;
-  ASSERT_TRUE(vek.StartInstrument());
-  HeadlessParameterSet* set = vek.Parameters();
-  QueueParameterSetUi ui(set, &set->writer, &vek);
-  HeadlessPanel panel;
-  PlayerParameterEdits edits(&vek, &ui, vek.Document(), &panel);
-  auto* synth = static_cast<LyrantSynth*>(vek.Document()->GetSynth());
-  ASSERT_NE(synth, nullptr);
+TEST_F(PlayerConcurrency, TheCurrentParameterMovesWhileTheAudioThreadLearns) {
+  QueueParameterSetUi& ui = *ui_;
+  PlayerParameterEdits& edits = *edits_;
 
   // Knobs of distinct modules and distinct parameters: a mixed pair is none of them.
   std::vector<VekParameterKey> keys;
