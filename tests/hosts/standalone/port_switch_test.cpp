@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -52,7 +53,11 @@ int FindPort(AudioPortManager& manager, int system) {
 
 void PlayBlocks(TestStandalone& application, long blocks) {
   const long until = application.GetScriptBlock() + blocks;
-  while (application.GetScriptBlock() < until) Sleep(5);
+  if (!application.WaitForScriptBlock(until)) {
+    ADD_FAILURE() << "the output played to block " << application.GetScriptBlock() << " of "
+                  << until << " in a minute";
+    std::fflush(stdout);
+  }
 }
 
 TEST(StandalonePorts, SwitchingBetweenAsioDirectSoundAndNoneWhileANotePlays) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -241,8 +242,11 @@ TEST(VekStandaloneScript, AMidiStreamThroughTheSilentOutputRecordsWhatTheRenderT
   const std::vector<ScriptedMidiMessage> stream = PlayedStream();
   application.Play(stream, kBlocks, &queue,
                    message_make(message_int, recorder_stop, recorder->id, 1));
-  while (application.GetScriptBlock() <= kBlocks) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!application.WaitForScriptBlock(kBlocks + 1)) {
+    ADD_FAILURE() << "the silent output played " << application.GetScriptBlock() << " of "
+                  << kBlocks + 1 << " blocks in a minute";
+    std::fflush(stdout);
+    return;
   }
   auto* writer = dynamic_cast<WavFileWriter*>(recorder_get_writer(recorder));
   ASSERT_NE(writer, nullptr);

@@ -1,8 +1,10 @@
 #include "tests/hosts/standalone/standalone_test_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <new>
+#include <thread>
 
 #include "kiv/platform/kiv_platform_services.h"
 #include "kiv/services/kiv_names.h"
@@ -86,6 +88,15 @@ void TestStandalone::Play(std::vector<ScriptedMidiMessage> script, long last_blo
   last_ = last;
   script_block_.store(0);
   held_.store(false);  // hands the script to the audio thread
+}
+
+bool TestStandalone::WaitForScriptBlock(long block) const {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (script_block_.load() < block) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 bool TestStandalone::ProcessAudio(intptr_t first_argument, int frame_count, float** outputs) {

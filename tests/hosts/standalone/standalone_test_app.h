@@ -65,6 +65,9 @@ class TestStandalone : public VekStandalone {
             const t_message& last);
   // Blocks played since Play.
   long GetScriptBlock() const { return script_block_.load(); }
+  // Until `block` blocks have played since Play; false when the output has not played them within
+  // a minute (the test then says how far it got, rather than wait for ever).
+  bool WaitForScriptBlock(long block) const;
   // The program's window (none in the native build).
   VekWindowStandalone* CreateMainWindow() override;
   void OnProgramChange(int channel, int program) override;
