@@ -100,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Notes, InstrumentPitch, testing::ValuesIn(Groups()), Gr
 
 // The Bowed preset: a bowed note tunes its own loop from the periods it hears, so the notes of
 // MIDI 36 to 96 sound at their pitch (before, the bow ran about 15 cents sharp, up to 55 at the
-// top, and MIDI 96 at 44.1 kHz found no steady motion). A bow's motion hangs on the last bit
-// of its arithmetic: built with another compiler's maths library (MinGW) one note (MIDI 71 at
-// 96 kHz) settles slipping twice per period, so one note per rate may still miss. The
-// sanitized debug tree takes every third note.
+// top, and MIDI 96 at 44.1 kHz found no steady motion). Every note, in the native and the
+// MinGW build alike (a bow's motion hangs on the last bit of its arithmetic: before the string
+// at 96 kHz was as stiff as at 48 kHz, the MinGW build settled MIDI 71 there slipping twice per
+// period). The sanitized debug tree takes every third note.
 #if defined(NDEBUG)
 constexpr int kBowedNoteStep = 1;
 #else
@@ -131,7 +131,7 @@ TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
   std::printf("Bowed at %d Hz: median %+.2f cents, %d of %zu notes within 8 cents\n", rate,
               median, near, errors.size());
   EXPECT_LE(std::fabs(median), 3.0);
-  EXPECT_GE(near, static_cast<int>(errors.size()) - 1);
+  EXPECT_EQ(near, static_cast<int>(errors.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BowedPitch, testing::Values(44100, 48000, 96000));
