@@ -35,7 +35,7 @@ double A440(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 // Renders the held note into a WAV file and measures it after the attack; by default with the
 // instrument's plain hammer preset, whose body and effects colour the pitch least.
 double MeasureCents(const TempFolder& folder, int rate, int note,
-                    const std::string& preset = "Default") {
+                    const std::string& preset = "Default", int velocity = 100) {
   RenderOptions options;
   options.sample_rate = rate;
   options.voices = 1;
@@ -45,7 +45,7 @@ double MeasureCents(const TempFolder& folder, int rate, int note,
   InstrumentRenderer renderer;
   std::string error;
   EXPECT_TRUE(renderer.Start(options, &error)) << error;
-  const uint8_t note_on[3] = {0x90, static_cast<uint8_t>(note), 100};
+  const uint8_t note_on[3] = {0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity)};
   renderer.AddEvent(0, note_on, 3);
   for (int frames = 0; frames < kNoteSeconds * rate; frames += options.block_size) {
     renderer.RenderBlock(options.block_size);
@@ -100,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Notes, InstrumentPitch, testing::ValuesIn(Groups()), Gr
 
 // The Bowed preset: a bowed note tunes its own loop from the periods it hears, so the notes of
 // MIDI 36 to 96 sound at their pitch (before, the bow ran about 15 cents sharp, up to 55 at the
-// top, and MIDI 96 at 44.1 kHz found no steady motion). A bow's motion hangs on the last bit
-// of its arithmetic: built with another compiler's maths library (MinGW) one note (MIDI 71 at
-// 96 kHz) settles slipping twice per period, so one note per rate may still miss. The
-// sanitized debug tree takes every third note.
+// top, and MIDI 96 at 44.1 kHz found no steady motion). Every note, in the native and the
+// MinGW build alike (a bow's motion hangs on the last bit of its arithmetic: before the string
+// at 96 kHz was as stiff as at 48 kHz, the MinGW build settled MIDI 71 there slipping twice per
+// period). The sanitized debug tree takes every third note.
 #if defined(NDEBUG)
 constexpr int kBowedNoteStep = 1;
 #else
@@ -131,9 +131,20 @@ TEST_P(BowedPitch, TheMedianIsInTuneAndTheNotesWithinEightCents) {
   std::printf("Bowed at %d Hz: median %+.2f cents, %d of %zu notes within 8 cents\n", rate,
               median, near, errors.size());
   EXPECT_LE(std::fabs(median), 3.0);
-  EXPECT_GE(near, static_cast<int>(errors.size()) - 1);
+  EXPECT_EQ(near, static_cast<int>(errors.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BowedPitch, testing::Values(44100, 48000, 96000));
+
+// At 96 kHz the string is as stiff as at 48 kHz: with the stiffness of one allpass coefficient
+// per sample, the low notes at full velocity slipped twice per period and several lost their
+// pitch (MIDI 47 and 51 to 53 from 22 cents to an octave off).
+TEST(BowedPitchAtFullVelocity, TheLowNotesAt96kHzHoldTheirPitch) {
+  TempFolder folder;
+  for (int note = 44; note <= 56; note += kBowedNoteStep) {
+    const double cents = MeasureCents(folder, 96000, note, "Bowed", 127);
+    EXPECT_LE(std::fabs(cents), 8.0) << "MIDI " << note;
+  }
+}
 
 }  // namespace

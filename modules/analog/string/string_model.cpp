@@ -25,6 +25,11 @@ constexpr int kLargestRailSize = 1 << 16;
 // Room kept free at the end of the rails for the interpolator's taps.
 constexpr int kRailMargin = 8;
 // The lowpass's normalised cutoff is kept where its pole stays inside the unit circle and off 1.
+// The stiffness allpass works per sample: with one coefficient a string at a higher rate is less
+// stiff in time (its high partials run less ahead), and a bow holds it in one slip per period only
+// with more force. Above this rate the coefficient grows with the rate, so the string plays as
+// stiff as at this rate.
+constexpr float kStiffnessRate = 48000.0f;
 constexpr float kLowestCutoff = 1e-5f;
 constexpr float kHighestCutoff = 1000.0f;
 // A string whose output has stayed below this magnitude (-100 dB of full scale) for this many
@@ -155,7 +160,7 @@ bool NoteSetup(StringModel* s, const StringSettings& st, float key_pitch, float 
                               kLowestCutoff, kHighestCutoff);
   s->lowpass_a = wc / (wc + 2.0f);
   s->lowpass_b = (wc - 2.0f) / (wc + 2.0f);
-  const float q = st.inharmonicity / key_frequency;
+  const float q = st.inharmonicity / key_frequency * std::max(1.0f, rate / kStiffnessRate);
   s->allpass_c = -q / (q + 2.0f);
   s->termination_latched = st.termination_on;
   s->damper_latched = st.damper_on;
