@@ -1,5 +1,5 @@
-"""tools/wine/run against a stand-in for wine: which programs it starts once more, what it says
-and which status it hands CTest."""
+"""The Windows tests' wrappers against stand-ins for wine: which programs tools/wine/run starts
+once more, what it says and which status it hands CTest; tools/wine/dpi's set-up and prefix."""
 
 import os
 import shlex
@@ -78,6 +78,53 @@ class WineRunTest(unittest.TestCase):
                 for output, _ in starts[:expected_starts]:
                     for line in output:
                         self.assertIn(line, result.stdout)
+
+
+DPI = os.path.join(SOURCE, "tools", "wine", "dpi")
+
+
+def dpi_stand_ins(folder, failing_reg_adds):
+    """wine, wineboot and wineserver for tools/wine/dpi: `wine reg add` fails its first
+    `failing_reg_adds` times; the program prints the prefix and resolution it runs with."""
+    with open(os.path.join(folder, "wine"), "w") as script:
+        script.write(f"""#!/bin/bash
+if [ "$1" = reg ]; then
+  n=$(cat "{folder}/reg" 2>/dev/null || echo 0); echo $((n + 1)) > "{folder}/reg"
+  [ "$n" -lt {failing_reg_adds} ] && exit 1
+  exit 0
+fi
+[ "$1" = cmd ] && exit 0
+echo "program $* in $WINEPREFIX at $LYRANT_EXPECTED_DPI"
+""")
+    for name in ("wine", "wineboot", "wineserver"):
+        path = os.path.join(folder, name)
+        if name != "wine":
+            with open(path, "w") as script:
+                script.write("#!/bin/bash\nexit 0\n")
+        os.chmod(path, 0o755)
+
+
+class WineDpiTest(unittest.TestCase):
+    def run_dpi(self, failing_reg_adds):
+        with tempfile.TemporaryDirectory() as folder:
+            dpi_stand_ins(folder, failing_reg_adds)
+            prefix = os.path.join(folder, "prefix")
+            environment = dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"],
+                               TMPDIR=folder, LYRANT_WINE_PREFIX=prefix)
+            result = subprocess.run([DPI, "144", "board.exe", "--flag"], env=environment,
+                                    capture_output=True, text=True, timeout=60)
+            return result, prefix
+
+    def test_a_set_up_step_that_fails_once_is_tried_again_and_the_program_runs_in_its_prefix(self):
+        result, prefix = self.run_dpi(failing_reg_adds=1)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"program board.exe --flag in {prefix}-dpi at 144", result.stdout)
+
+    def test_a_set_up_step_that_fails_twice_is_named_and_the_program_never_starts(self):
+        result, _ = self.run_dpi(failing_reg_adds=2)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("tools/wine/dpi: 'wine reg add", result.stderr)
+        self.assertNotIn("program", result.stdout)
 
 
 if __name__ == "__main__":
