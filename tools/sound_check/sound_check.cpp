@@ -124,55 +124,86 @@ std::vector<float> RenderPhrase(const std::string& preset, int block_size, doubl
 
 // --- Commands ----------------------------------------------------------------------------------
 
-// The options of a measuring command come in pairs from the known names, and the notes, velocities,
-// rates and settling time they give lie in their ranges; otherwise it says why and the command
-// ends with 2.
-bool MeasureOptionsAreSound(int argc, char** argv, const std::vector<std::string>& known,
-                            int first, int last, const std::vector<int>& velocities,
-                            const std::vector<int>& rates, double settle) {
+// The options of a measuring command, in the order given. They come in pairs from the known
+// names, and the notes, velocities, rates and settling time lie in their ranges; otherwise
+// ReadMeasureOptions says why and the command ends with 2.
+struct MeasureOptions {
+  std::vector<std::string> presets;
+  std::vector<int> rates;
+  std::vector<int> velocities;
+  int first = 36;
+  int last = 96;
+  double settle = 0.15;
+};
+
+bool ReadMeasureOptions(int argc, char** argv, MeasureOptions* options) {
   if (argc % 2 != 0) {
     std::fprintf(stderr, "option %s has no value\n", argv[argc - 1]);
     return false;
   }
   for (int i = 0; i < argc; i += 2) {
-    if (std::find(known.begin(), known.end(), argv[i]) == known.end()) {
+    const std::string option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--preset") {
+      options->presets.push_back(value);
+    } else if (option == "--rate") {
+      options->rates.push_back(std::atoi(value));
+    } else if (option == "--velocity") {
+      options->velocities.push_back(std::atoi(value));
+    } else if (option == "--from") {
+      options->first = std::atoi(value);
+    } else if (option == "--to") {
+      options->last = std::atoi(value);
+    } else if (option == "--settle") {
+      options->settle = std::atof(value);
+    } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return false;
     }
   }
   const char* problem = nullptr;
-  if (first < 0 || last > 127 || first > last) problem = "notes: 0 <= --from <= --to <= 127";
-  for (int velocity : velocities) {
+  if (options->first < 0 || options->last > 127 || options->first > options->last) {
+    problem = "notes: 0 <= --from <= --to <= 127";
+  }
+  for (int velocity : options->velocities) {
     if (velocity < 1 || velocity > 127) problem = "--velocity: 1 to 127";
   }
-  for (int rate : rates) {
+  for (int rate : options->rates) {
     if (rate < 8000 || rate > 192000) problem = "--rate: 8000 to 192000 Hz";
   }
-  if (!(settle >= 0 && settle < 10)) problem = "--settle: 0 to 10 seconds";
+  if (!(options->settle >= 0 && options->settle < 10)) problem = "--settle: 0 to 10 seconds";
   if (problem) std::fprintf(stderr, "%s\n", problem);
   return problem == nullptr;
 }
 
+// The median and the value farthest from 0 of a row of cents.
+struct CentsSummary {
+  double median = 0;
+  double worst = 0;
+};
+
+CentsSummary Summarize(std::vector<double> cents) {
+  CentsSummary summary;
+  for (double c : cents) {
+    if (std::fabs(c) > std::fabs(summary.worst)) summary.worst = c;
+  }
+  std::sort(cents.begin(), cents.end());
+  summary.median = cents[cents.size() / 2];
+  return summary;
+}
+
 int Pitch(const FactoryPresets& presets, int argc, char** argv) {
-  std::vector<std::string> names;
-  std::vector<int> rates = {44100, 48000, 96000};
-  int first = 36, last = 96, velocity = 100;
-  double settle = 0.15;
+  MeasureOptions options;
+  if (!ReadMeasureOptions(argc, argv, &options)) return 2;
+  std::vector<std::string> names = options.presets;
+  // One rate and one velocity: the last given.
+  const std::vector<int> rates =
+      options.rates.empty() ? std::vector<int>{44100, 48000, 96000}
+                            : std::vector<int>{options.rates.back()};
+  const int velocity = options.velocities.empty() ? 100 : options.velocities.back();
+  const int first = options.first, last = options.last;
+  const double settle = options.settle;
   constexpr double kLength = 0.6;
-  for (int i = 0; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--preset") names.push_back(argv[i + 1]);
-    if (option == "--rate") rates = {std::atoi(argv[i + 1])};
-    if (option == "--from") first = std::atoi(argv[i + 1]);
-    if (option == "--to") last = std::atoi(argv[i + 1]);
-    if (option == "--velocity") velocity = std::atoi(argv[i + 1]);
-    if (option == "--settle") settle = std::atof(argv[i + 1]);
-  }
-  if (!MeasureOptionsAreSound(argc, argv, {"--preset", "--rate", "--from", "--to", "--velocity",
-                                           "--settle"},
-                              first, last, {velocity}, rates, settle)) {
-    return 2;
-  }
   if (names.empty()) {
     for (const FactoryPreset& preset : presets.presets) names.push_back(preset.name);
   }
@@ -195,13 +226,8 @@ int Pitch(const FactoryPresets& presets, int argc, char** argv) {
         std::printf(" %d:%+.1f", note, cents);
         std::fflush(stdout);
       }
-      std::vector<double> sorted = all;
-      std::sort(sorted.begin(), sorted.end());
-      double worst = 0;
-      for (double cents : all) {
-        if (std::fabs(cents) > std::fabs(worst)) worst = cents;
-      }
-      std::printf("\n  median %+.2f worst %+.2f\n", sorted[sorted.size() / 2], worst);
+      const CentsSummary summary = Summarize(all);
+      std::printf("\n  median %+.2f worst %+.2f\n", summary.median, summary.worst);
     }
   }
   return 0;
@@ -265,27 +291,17 @@ BowMotion MeasureMotion(const std::string& preset, int rate, int note, int veloc
 }
 
 int Motion(const FactoryPresets& presets, int argc, char** argv) {
-  std::string name = "Bowed";
-  std::vector<int> rates, velocities;
-  int first = 36, last = 96;
-  double settle = 0.15;
+  MeasureOptions options;
+  if (!ReadMeasureOptions(argc, argv, &options)) return 2;
+  // One preset, the last given.
+  const std::string name = options.presets.empty() ? "Bowed" : options.presets.back();
+  const std::vector<int> rates =
+      options.rates.empty() ? std::vector<int>{44100, 48000, 96000} : options.rates;
+  const std::vector<int> velocities =
+      options.velocities.empty() ? std::vector<int>{40, 70, 100, 127} : options.velocities;
+  const int first = options.first, last = options.last;
+  const double settle = options.settle;
   constexpr double kLength = 0.6;
-  for (int i = 0; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--preset") name = argv[i + 1];
-    if (option == "--rate") rates.push_back(std::atoi(argv[i + 1]));
-    if (option == "--velocity") velocities.push_back(std::atoi(argv[i + 1]));
-    if (option == "--from") first = std::atoi(argv[i + 1]);
-    if (option == "--to") last = std::atoi(argv[i + 1]);
-    if (option == "--settle") settle = std::atof(argv[i + 1]);
-  }
-  if (rates.empty()) rates = {44100, 48000, 96000};
-  if (velocities.empty()) velocities = {40, 70, 100, 127};
-  if (!MeasureOptionsAreSound(argc, argv, {"--preset", "--rate", "--from", "--to", "--velocity",
-                                           "--settle"},
-                              first, last, velocities, rates, settle)) {
-    return 2;
-  }
   const FactoryPreset* preset = presets.Find(name);
   if (!preset) {
     std::fprintf(stderr, "no preset %s (%s)\n", name.c_str(), presets.Names().c_str());
@@ -318,14 +334,9 @@ int Motion(const FactoryPresets& presets, int argc, char** argv) {
           astray += text;
         }
       }
-      std::vector<double> sorted = cents;
-      std::sort(sorted.begin(), sorted.end());
-      double worst = 0;
-      for (double c : cents) {
-        if (std::fabs(c) > std::fabs(worst)) worst = c;
-      }
+      const CentsSummary summary = Summarize(cents);
       std::printf("%s %d velocity %d: median %+.2f worst %+.2f; astray (note:slips/cents):%s\n",
-                  name.c_str(), rate, velocity, sorted[sorted.size() / 2], worst,
+                  name.c_str(), rate, velocity, summary.median, summary.worst,
                   astray.empty() ? " none" : astray.c_str());
       std::fflush(stdout);
     }
