@@ -493,6 +493,14 @@ struct HostSetControl {
   std::string name;
 };
 
+// Binds each entry to the panel's control of its parameter (none without a panel).
+void BindControls(std::vector<HostSetControl>* set, const LyrantPlayer* player) {
+  for (HostSetControl& entry : *set) {
+    entry.control =
+        player ? player->FindControl(entry.key.module_id, entry.key.parameter_id) : nullptr;
+  }
+}
+
 std::vector<HostSetControl> SetEveryControlFromTheHost(VstHostedEffect& effect,
                                                        VekParameterSetVst& parameters,
                                                        const LyrantPlayer* player) {
@@ -505,12 +513,11 @@ std::vector<HostSetControl> SetEveryControlFromTheHost(VstHostedEffect& effect,
     if (name == kReserved || name == kExciterType || name == "Clk Coar" || name == "Clk Fine") {
       continue;
     }
-    KivControl* control =
-        player ? player->FindControl(entry.first.module_id, entry.first.parameter_id) : nullptr;
-    set.push_back({index, entry.first, entry.second.kind, control, name});
+    set.push_back({index, entry.first, entry.second.kind, nullptr, name});
     kinds.insert(entry.second.kind);
     effect.SetParameter(index, effect.GetParameter(index) < 0.5f ? 1.0f : 0.0f);
   }
+  BindControls(&set, player);
   EXPECT_EQ(kinds, std::set<int>({kParameterPlain, kParameterList, kParameterSwitch}));
   return set;
 }
@@ -576,9 +583,7 @@ TEST_F(LyrantEditorTest, ControlsTheHostSetWhileTheEditorWasClosedShowTheHostsVa
   LyrantPlayer* player = PlayerOf(*effect);
   ASSERT_TRUE(player);
   std::vector<HostSetControl> set = unbound;
-  for (HostSetControl& entry : set) {
-    entry.control = player->FindControl(entry.key.module_id, entry.key.parameter_id);
-  }
+  BindControls(&set, player);
   ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, false, "opened");
   Play(*effect, 1);
   ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, true, "after a block");
@@ -588,9 +593,7 @@ TEST_F(LyrantEditorTest, ControlsTheHostSetWhileTheEditorWasClosedShowTheHostsVa
   ASSERT_TRUE(frame->Open(&error)) << error;
   player = PlayerOf(*effect);
   ASSERT_TRUE(player);
-  for (HostSetControl& entry : set) {
-    entry.control = player->FindControl(entry.key.module_id, entry.key.parameter_id);
-  }
+  BindControls(&set, player);
   ExpectTheControlsShowTheHostsValues(*effect, *parameters, set, true, "reopened");
 }
 
