@@ -7,6 +7,8 @@
 
 #include "kiv/core/kiv_array.h"
 
+class KivOrderLock;
+
 class KivTimerClient {
  public:
   virtual ~KivTimerClient() = default;
@@ -35,6 +37,11 @@ class KivTimerCallback {
   // Kills the timer, clears the period and drops every entry.
   void Stop();
 
+  // The lock each tick takes as an entry of the window's code (kiv_order_lock.h); none by
+  // default.
+  void SetTickLock(KivOrderLock* lock) { tick_lock_ = lock; }
+  KivOrderLock* GetTickLock() const { return tick_lock_; }
+
   int GetPeriod() const { return period_; }
   uintptr_t GetTimerId() const { return timer_id_; }
   int GetEntryCount() const { return entries_.GetCount(); }
@@ -55,6 +62,7 @@ class KivTimerCallback {
 
   int period_ = 0;
   uintptr_t timer_id_ = 0;
+  KivOrderLock* tick_lock_ = nullptr;
   KivArray<Entry> entries_;
   TickFrame* ticking_ = nullptr;
 };
