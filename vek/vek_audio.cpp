@@ -125,9 +125,11 @@ bool Vek::ProcessAudio(intptr_t first_argument, int frame_count, float** outputs
   KivFpuGuard fpu_guard;
   KivRealtimeThreadScope realtime;
   if (!gate_.Enter(KivRealtimeGate::kAudioSide)) {
-    // The GUI side holds the gate and may be changing anything: touch only the output.
-    RenderSilence(frame_count, outputs);
+    // The GUI side holds the gate and may be changing anything: touch only the output. Out of
+    // the gate at once, so that a GUI side waiting for the last block to leave is never kept
+    // waiting by blocks that render nothing, however closely they follow each other.
     gate_.Leave(KivRealtimeGate::kAudioSide);
+    RenderSilence(frame_count, outputs);
     return true;
   }
   if (stopwatch_) kiv_stopwatch_start(stopwatch_);

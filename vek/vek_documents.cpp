@@ -343,6 +343,13 @@ void Vek::OnProgramChange(int channel, int program) {
 int Vek::ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications) {
   // Taken out first, then applied: each change suspends processing for a while, and MIDI that
   // keeps queueing changes meanwhile must not keep this pass going for ever.
+  // Every change posted before this count is in the queue now; the MIDI behind them goes on
+  // once they are in place.
+  struct Applied {
+    ~Applied() { midi_ports->ProgramChangesApplied(posted); }
+    CMidiInputPortManager* midi_ports;
+    uint32_t posted;
+  } applied{&midi_ports_, midi_ports_.GetProgramChangesPosted()};
   std::vector<MidiPortNotify> changes;
   MidiPortNotify notify{};
   for (int taken = 0; taken < notifications.GetCapacity() && notifications.Pop(&notify); ++taken) {

@@ -58,13 +58,7 @@ VekParameterSet* VekStandalone::CreateParameterSet() {
 }
 
 void VekStandalone::OnTimer() {
-  // At most a queue's worth per tick: an audio thread that keeps posting cannot hold the GUI.
-  MidiPortNotify notify;
-  for (int taken = 0; taken < kNotifyCapacity && notifications_.Pop(&notify); ++taken) {
-    if (notify.type == kMidiNotifyProgramChange) {
-      OnProgramChange(static_cast<int>(notify.value1), notify.value2);
-    }
-  }
+  ApplyProgramChanges(notifications_);
   CAudioPort* port = GetAudioPortManager().GetOutputPort();
   if (port && port->GetPendingRequestCount() > 0) DeliverAudioPortNotifications();
 }

@@ -1,5 +1,6 @@
 #include "hosts/vst/vek_vst.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,27 +113,90 @@ void VekVst::UnbindSyncPort() {
 void VekVst::AllNotesOff() { RequestAllNotesOff(); }
 
 void VekVst::ProcessEvents(const VstEvents* events) {
-  if (CVstMidiInputPort* port = midi_port_.load(std::memory_order_acquire)) {
-    port->ProcessEvents(events);
+  CVstMidiInputPort* port = midi_port_.load(std::memory_order_acquire);
+  if (!events || !port) return;
+  VstEvent* const* slots = vst_event_slots(events);
+  t_midi_event record;
+  for (int32_t i = 0; i < events->numEvents; ++i) {
+    if (!vst_midi_record(slots[i], &record)) continue;
+    if (block_event_count_ < kBlockEventCapacity) {
+      block_events_[block_event_count_++] = record;
+    } else {
+      port->PostEvent(record);
+    }
   }
 }
 
+namespace {
+
+bool is_program_change(const t_midi_event& event) { return (event.status & 0xF0) == 0xC0; }
+
+}  // namespace
+
 void VekVst::Process(float** inputs, float** outputs, int frames) {
   CVstAudioOutputPort* port = output_port_.load(std::memory_order_acquire);
+  CVstMidiInputPort* midi = midi_port_.load(std::memory_order_acquire);
+  // Without a MIDI input (it did not open) nothing plays the events.
+  if (!midi) block_event_count_ = 0;
   if (!port) {
+    block_event_count_ = 0;
     for (int channel = 0; channel < 2; ++channel) {
       if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(float) * frames);
     }
     return;
   }
-  // Offline nothing runs against the clock: what MIDI changed applies before this block.
-  if (HasProgramChangesQueued() &&
-      effect_->getCurrentProcessLevel() == kVstProcessLevelOffline) {
-    effect_->ApplyMidiProgramChanges();
+  if (effect_->getCurrentProcessLevel() != kVstProcessLevelOffline) {
+    for (int i = 0; i < block_event_count_; ++i) midi->PostEvent(block_events_[i]);
+    block_event_count_ = 0;
+    RenderPart(port, inputs, outputs, 0, frames);
+  } else {
+    // Offline nothing runs against the clock: what MIDI changed applies before this block, and
+    // a change among its events before the frames after it.
+    if (HasProgramChangesQueued()) effect_->ApplyMidiProgramChanges();
+    int next_event = 0;
+    int done = 0;
+    while (done < frames || next_event < block_event_count_) {
+      const int end = QueuePart(midi, done, frames, &next_event);
+      if (end > done) RenderPart(port, inputs, outputs, done, end - done);
+      done = std::max(done, end);
+      if (next_event < block_event_count_) ApplyProgramChangeNow(block_events_[next_event++]);
+    }
+    block_event_count_ = 0;
   }
-  // An instrument has no inputs: the host's input list is not read.
-  port->Render(inputs, 0, outputs, frames);
   blocks_rendered_.fetch_add(1, std::memory_order_release);
+}
+
+int VekVst::QueuePart(CVstMidiInputPort* port, int first_frame, int frames, int* first_event) {
+  int i = *first_event;
+  for (; i < block_event_count_; ++i) {
+    const t_midi_event& event = block_events_[i];
+    if (is_program_change(event)) {
+      *first_event = i;
+      return std::min(std::max(event.offset, first_frame), frames);
+    }
+    t_midi_event shifted = event;
+    shifted.offset = std::max(event.offset - first_frame, 0);
+    port->PostEvent(shifted);
+  }
+  *first_event = i;
+  return frames;
+}
+
+void VekVst::RenderPart(CVstAudioOutputPort* port, float** inputs, float** outputs,
+                        int first_frame, int frames) {
+  float* part[2] = {outputs[0] ? outputs[0] + first_frame : nullptr,
+                    outputs[1] ? outputs[1] + first_frame : nullptr};
+  // An instrument has no inputs: the host's input list is not read.
+  port->Render(inputs, 0, part, frames);
+}
+
+void VekVst::ApplyProgramChangeNow(const t_midi_event& change) {
+  // The way MIDI's changes go, so that channel and omni decide as for any other.
+  if (!PostMidiPortNotify(midi_port_notify(kMidiNotifyProgramChange, change.status & 0x0F,
+                                           change.data1 & 0x7F))) {
+    return;
+  }
+  effect_->ApplyMidiProgramChanges();
 }
 
 void VekVst::SetSampleRate(float rate) {

@@ -6,6 +6,7 @@
 // whatever the host's threads do (none may run a message loop), and a host rendering offline
 // has them applied before its next block.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "hosts/vst/layer/vst_abi.h"
 #include "hosts/vst/vek_vst_worker.h"
 #include "kiv/core/kiv_interrupt_safe_queue.h"
+#include "modular/midi_context.h"
 #include "vek/vek.h"
 
 class CVstAudioOutputPort;
@@ -56,11 +58,16 @@ class VekVst : public Vek {
   void UnbindSyncPort();
   // All notes off at the start of the next block.
   void AllNotesOff();
-  // Audio thread: the events of the next block to the MIDI input.
+  // Audio thread: the MIDI events of the next block, kept for it (a host's list lasts only for
+  // the call).
   void ProcessEvents(const VstEvents* events);
-  // Audio thread: one block into the host's output channels (silence without an output port).
-  // A host that renders offline has the program changes queued so far applied first, on its
-  // rendering thread: nothing there runs against the clock.
+  // Audio thread: one block into the host's output channels (silence without an output port),
+  // with the events kept for it. A host that renders offline has the program changes queued so
+  // far applied first, and each program change among the block's events applied where it
+  // stands: the block renders in parts, and what follows a change plays with the new program
+  // at its own frame. Nothing there runs against the clock, so the change is made on the
+  // rendering thread. In real time the change is the worker's, and the MIDI after it waits
+  // until the new program is in place (midi_input_port_manager.h).
   void Process(float** inputs, float** outputs, int frames);
   // The host's rate, truncated to whole hertz, applied at once when it is new.
   void SetSampleRate(float rate);
@@ -82,7 +89,22 @@ class VekVst : public Vek {
   uint64_t GetBlocksRendered() const { return blocks_rendered_.load(); }
 
  private:
+  // A block's events up to the program change that ends its part (at its frame, or the block's
+  // end), moved to the MIDI input relative to the part's first frame; answers where the part
+  // ends. first_event is where the part's events start and moves past them.
+  int QueuePart(CVstMidiInputPort* port, int first_frame, int frames, int* first_event);
+  // Renders frames first_frame.. of the block into the host's channels.
+  void RenderPart(CVstAudioOutputPort* port, float** inputs, float** outputs, int first_frame,
+                  int frames);
+  // Offline: a program change at the start of the block's events applied before the rest.
+  void ApplyProgramChangeNow(const t_midi_event& change);
+
   VekAudioEffect* effect_;
+  // The events of the block to come (the audio thread's); those beyond room go to the MIDI input
+  // at once.
+  static constexpr int kBlockEventCapacity = 1024;
+  std::array<t_midi_event, kBlockEventCapacity> block_events_{};
+  int block_event_count_ = 0;
   const uint32_t seed_;  // of every synth this instance makes
   KivInterruptSafeQueue<MidiPortNotify> notifications_{kNotifyCapacity};
   std::atomic<bool> program_changes_queued_{false};

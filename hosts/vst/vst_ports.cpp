@@ -27,14 +27,19 @@ void CVstAudioOutputPort::Render(float** inputs, int input_count, float** output
 void CVstMidiInputPort::ProcessEvents(const VstEvents* events) {
   if (!events) return;
   VstEvent* const* slots = vst_event_slots(events);
+  t_midi_event record;
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = slots[i];
-    if (!event || event->type != kVstMidiType) continue;
-    const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    PostEvent(t_midi_event{std::max(0, midi->deltaFrames), static_cast<uint8_t>(midi->midiData[0]),
-                           static_cast<uint8_t>(midi->midiData[1]),
-                           static_cast<uint8_t>(midi->midiData[2])});
+    if (vst_midi_record(slots[i], &record)) PostEvent(record);
   }
+}
+
+bool vst_midi_record(const VstEvent* event, t_midi_event* out) {
+  if (!event || event->type != kVstMidiType) return false;
+  const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
+  *out = t_midi_event{std::max(0, midi->deltaFrames), static_cast<uint8_t>(midi->midiData[0]),
+                      static_cast<uint8_t>(midi->midiData[1]),
+                      static_cast<uint8_t>(midi->midiData[2])};
+  return true;
 }
 
 void CVstSyncInputPort::Advance(int frame_count, float sample_rate) {

@@ -54,6 +54,10 @@ class CVstMidiInputPort : public CMidiInputPort {
   void ProcessEvents(const VstEvents* events);
 };
 
+// The MIDI message a host's event carries, at its frame offset (never before the block); false
+// for other kinds of event.
+bool vst_midi_record(const VstEvent* event, t_midi_event* out);
+
 class CVstSyncInputPort : public CSyncInputPort {
  public:
   // The host's transport is read through the effect from Bind until Bind(null).

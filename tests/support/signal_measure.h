@@ -88,3 +88,25 @@ inline long first_abnormal_sample(const float* samples, long count) {
   }
   return -1;
 }
+
+// How one rendering of a sound matches another of the same length: the level of `sound` against
+// `reference` in dB (of their RMS; -inf for silence) and their correlation (1 when the same
+// wave at any level, about 0 for unrelated sounds).
+struct SoundMatch {
+  double level_db = 0;
+  double correlation = 0;
+};
+
+inline SoundMatch sound_match(const float* sound, const float* reference, size_t count) {
+  double sound_energy = 0, reference_energy = 0, product = 0;
+  for (size_t i = 0; i < count; ++i) {
+    sound_energy += static_cast<double>(sound[i]) * sound[i];
+    reference_energy += static_cast<double>(reference[i]) * reference[i];
+    product += static_cast<double>(sound[i]) * reference[i];
+  }
+  SoundMatch match;
+  match.level_db = 10 * std::log10(sound_energy / reference_energy);
+  const double energies = std::sqrt(sound_energy * reference_energy);
+  match.correlation = energies > 0 ? product / energies : 0;
+  return match;
+}

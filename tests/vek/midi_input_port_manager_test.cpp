@@ -135,6 +135,117 @@ TEST_F(MidiInputPortManagerTest, AFullQueueDropsEvents) {
   EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
 }
 
+// What follows a program change for this instrument waits, in order and with its timing, until
+// the host form says the change is in place; then it plays at its place or the block's start.
+TEST_F(MidiInputPortManagerTest, WhatFollowsAProgramChangeWaitsUntilTheChangeIsInPlace) {
+  manager.SetMidiChannel(1);
+  manager.SetOmni(false);
+  Post(10, 0x90, 60, 100);
+  Post(20, 0xC0, 4);
+  Post(20, 0x90, 62, 100);
+  Post(40, 0x90, 64, 100);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 1) << "the note before the change plays";
+  EXPECT_TRUE(manager.WaitsForProgramChange());
+  expect_notified(notified, {{kMidiNotifyProgramChange, 0, 4}});
+  manager.ClearBlockEvents();
+  Post(5, 0x90, 65, 100);  // a later block's note waits behind them
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
+  manager.ClearBlockEvents();
+  const uint32_t posted = manager.GetProgramChangesPosted();
+  EXPECT_EQ(posted, 1u);
+  manager.ProgramChangesApplied(posted);
+  EXPECT_FALSE(manager.WaitsForProgramChange());
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 3);
+  const MidiChannelState& channel = Channel1();
+  ASSERT_EQ(channel.note_count, 3);
+  // Their places have passed: all at the block's start, in their order.
+  const int notes[] = {62, 64, 65};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(channel.notes[i].note, notes[i]);
+    EXPECT_EQ(channel.notes[i].offset, 0);
+  }
+}
+
+TEST_F(MidiInputPortManagerTest, AChangeAppliedWithinTheBlockLetsTheRestPlayAtItsPlace) {
+  // A host rendering offline renders the frames before the change, applies it, and renders the
+  // rest: the note keeps its frame.
+  Post(20, 0xC0, 4);
+  Post(30, 0x90, 62, 100);
+  EXPECT_EQ(manager.ProcessEvents(0, 21), 0);
+  manager.ClearBlockEvents();
+  manager.ProgramChangesApplied(manager.GetProgramChangesPosted());
+  EXPECT_EQ(manager.ProcessEvents(0, 43), 1);
+  ASSERT_EQ(Channel1().note_count, 1);
+  EXPECT_EQ(Channel1().notes[0].offset, 30 - 21);
+}
+
+TEST_F(MidiInputPortManagerTest, OnlyAChangeThisInstrumentTakesHoldsTheMidiUp) {
+  struct Case {
+    const char* name;
+    int channel;  // the instrument's, 1..16
+    bool omni;
+    uint8_t change;  // status of the change
+    bool posted;     // whether the host form took it
+    bool waits;
+  };
+  const Case cases[] = {
+      {"its channel", 1, false, 0xC0, true, true},
+      {"another channel", 1, false, 0xC3, true, false},
+      {"another channel in omni mode", 1, true, 0xC3, true, true},
+      {"its channel, but the host form's queue was full", 1, false, 0xC0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMidiInputPortManager other;
+    struct Host {
+      static bool Take(MidiPortNotify*, void* posted) { return *static_cast<bool*>(posted); }
+    };
+    bool posted = c.posted;
+    ASSERT_TRUE(other.Init(&factory, &Host::Take, &posted));
+    other.SetMidiChannel(c.channel);
+    other.SetOmni(c.omni);
+    other.QueueEvent(t_midi_event{0, c.change, 4, 0});
+    other.QueueEvent(t_midi_event{0, 0x90, 60, 100});
+    EXPECT_EQ(other.ProcessEvents(0, 64), c.waits ? 0 : 1);
+    EXPECT_EQ(other.WaitsForProgramChange(), c.waits);
+    other.Shutdown();
+  }
+}
+
+TEST_F(MidiInputPortManagerTest, AChangeAmongTheWaitingEventsHoldsUpWhatFollowsIt) {
+  manager.SetOmni(false);
+  Post(0, 0xC0, 4);
+  Post(0, 0x90, 60, 100);
+  Post(0, 0xC0, 5);
+  Post(0, 0x90, 62, 100);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
+  manager.ClearBlockEvents();
+  manager.ProgramChangesApplied(manager.GetProgramChangesPosted());
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 1);
+  EXPECT_EQ(Channel1().notes[0].note, 60);
+  expect_notified(notified, {{kMidiNotifyProgramChange, 0, 4}, {kMidiNotifyProgramChange, 0, 5}});
+  manager.ClearBlockEvents();
+  manager.ProgramChangesApplied(manager.GetProgramChangesPosted());
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 1);
+  EXPECT_EQ(Channel1().notes[0].note, 62);
+}
+
+TEST_F(MidiInputPortManagerTest, MidiWaitsForAChangeNobodyAppliesOnlySoLong) {
+  manager.SetOmni(false);
+  Post(0, 0xC0, 4);
+  Post(0, 0x90, 60, 100);
+  constexpr int kBlockFrames = 4096;
+  int64_t waited = 0;
+  while (manager.ProcessEvents(0, kBlockFrames) == 0 &&
+         waited <= CMidiInputPortManager::kMaxProgramChangeWait) {
+    manager.ClearBlockEvents();
+    waited += kBlockFrames;
+  }
+  EXPECT_GE(waited, CMidiInputPortManager::kMaxProgramChangeWait);
+  EXPECT_LE(waited, CMidiInputPortManager::kMaxProgramChangeWait + kBlockFrames);
+  EXPECT_FALSE(manager.WaitsForProgramChange());
+}
+
 TEST_F(MidiInputPortManagerTest, ChannelIsKeptWithinOneToSixteen) {
   for (auto [set, read] : {std::pair{0, 1}, {5, 5}, {16, 16}, {17, 16}, {-3, 1}}) {
     manager.SetMidiChannel(set);

@@ -1,5 +1,6 @@
 #include "vek/audio_port_manager/midi_input_port_manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -190,30 +191,67 @@ int CMidiInputPortManager::ProcessEvents(int start, int length) {
   // A block without frames has no place for an event: they all wait for the next one.
   if (!context_ || length <= 0) return 0;
   const int end = start + length;
-  int added = 0;
   int pending_clocks = 0;
+  int added = DispatchDeferred(start, end, &pending_clocks);
   t_midi_event event;
   // Ports may push while this runs: one block takes at most a queue's worth.
   for (int taken = 0; taken < kQueueCapacity && queue_.Peek(&event); ++taken) {
-    if (event.offset != 0) {
-      if (event.offset < start) {
-        queue_.Pop(&event);  // stamped for a block that is over
-        continue;
-      }
-      if (event.offset >= end) event.offset = end - 1;
+    if (event.offset != 0 && event.offset < start) {
+      queue_.Pop(&event);  // stamped for a block that is over
+      continue;
     }
-    if (Dispatch(event, &pending_clocks)) ++added;
+    if (!deferred_.IsEmpty() || WaitsForProgramChange()) {
+      // Kept in order behind the change, at its place; a full store leaves the rest queued.
+      event.offset = event.offset == 0 ? 0 : event.offset - start;
+      if (!deferred_.Defer(event)) break;
+    } else {
+      if (event.offset >= end) event.offset = end - 1;
+      if (Dispatch(event, &pending_clocks)) ++added;
+    }
     queue_.Pop(&event);
   }
+  deferred_.Advance(length);
   FlushClocks(&pending_clocks);
   return added;
+}
+
+int CMidiInputPortManager::DispatchDeferred(int start, int end, int* pending_clocks) {
+  if (deferred_.GetAge() > kMaxProgramChangeWait) awaited_ = applied_.load();
+  int added = 0;
+  t_midi_event event;
+  while (!WaitsForProgramChange() && deferred_.Peek(&event)) {
+    deferred_.Drop();
+    event.offset = std::min(start + event.offset, end - 1);
+    if (Dispatch(event, pending_clocks)) ++added;
+  }
+  return added;
+}
+
+bool CMidiInputPortManager::WaitsForProgramChange() const {
+  return static_cast<int32_t>(awaited_ - applied_.load(std::memory_order_acquire)) > 0;
+}
+
+void CMidiInputPortManager::ProgramChangesApplied(uint32_t posted) {
+  uint32_t applied = applied_.load();
+  while (static_cast<int32_t>(posted - applied) > 0 &&
+         !applied_.compare_exchange_weak(applied, posted)) {
+  }
+}
+
+void CMidiInputPortManager::OnProgramChangePosted(int channel) {
+  const uint32_t posted = posted_.load(std::memory_order_relaxed) + 1;
+  posted_.store(posted, std::memory_order_release);
+  // A change on a channel this instrument does not listen to changes nothing it plays.
+  if (channel + 1 == GetMidiChannel() || GetOmni()) awaited_ = posted;
 }
 
 bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clocks) {
   const uint8_t status = event.status;
   if (callback_) {
     if ((status & 0xF0) == 0xC0) {
-      Notify(kMidiNotifyProgramChange, status & 0x0F, event.data1);
+      if (Notify(kMidiNotifyProgramChange, status & 0x0F, event.data1)) {
+        OnProgramChangePosted(status & 0x0F);
+      }
       return false;
     }
     if (status >= 0xF0) {
@@ -242,9 +280,9 @@ bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clo
   return true;
 }
 
-void CMidiInputPortManager::Notify(int32_t type, intptr_t value1, int32_t value2) {
+bool CMidiInputPortManager::Notify(int32_t type, intptr_t value1, int32_t value2) {
   MidiPortNotify notify = midi_port_notify(type, value1, value2);
-  callback_(&notify, user_);
+  return callback_(&notify, user_);
 }
 
 void CMidiInputPortManager::FlushClocks(int* pending_clocks) {

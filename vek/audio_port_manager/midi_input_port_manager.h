@@ -4,13 +4,22 @@
 // audio thread, ProcessEvents drains the queue into the MIDI context and turns program changes
 // and MIDI real-time messages into notifications that leave the audio thread through the
 // program-change callback. The manager owns the MIDI context and the ports it opened.
+//
+// A program change for this instrument that the callback took is put in place later, off the
+// audio thread (the host form applies it and says so: ProgramChangesApplied). What follows it,
+// in the same block or later ones, waits meanwhile (midi_deferred_input.h) and plays once the
+// new program is in place: never with the program it replaces. A wait that outlasts
+// kMaxProgramChangeWait frames (nothing applies the change) lets the MIDI go on as it is.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "modular/midi_context.h"
+#include "vek/audio_port_manager/midi_deferred_input.h"
 #include "vek/audio_port_manager/port_notify.h"
 
 class CMidiInputPort;
@@ -19,6 +28,8 @@ class CPortFactory;
 class CMidiInputPortManager {
  public:
   static constexpr int kQueueCapacity = 1024;
+  // Frames the MIDI after a program change waits at most for the change (6 s at 44.1 kHz).
+  static constexpr int64_t kMaxProgramChangeWait = 1 << 18;
 
   CMidiInputPortManager();
   virtual ~CMidiInputPortManager();
@@ -63,8 +74,18 @@ class CMidiInputPortManager {
   // Audio thread, once per block before the synth runs. Dispatches the queued events stamped
   // for this block (time 0 or within start..start+length-1) and answers how many reached the
   // MIDI context. An event stamped beyond the block (the host's block came out shorter) is
-  // delivered at the block's last frame, so it never holds up the events behind it.
+  // delivered at the block's last frame, so it never holds up the events behind it. The events
+  // that waited for a program change come first, at their places or the block's start.
   int ProcessEvents(int start, int length);
+
+  // The program changes the callback took so far (any thread): a count the host form reads
+  // before it takes its queue of changes...
+  uint32_t GetProgramChangesPosted() const { return posted_.load(std::memory_order_acquire); }
+  // ...and hands back once it applied them (or found them not for it), so that the MIDI
+  // after them goes on.
+  void ProgramChangesApplied(uint32_t posted);
+  // Whether MIDI waits for a program change to be put in place (the MIDI input's reader).
+  bool WaitsForProgramChange() const;
   // Audio thread, after the block: empties the MIDI context's block.
   void ClearBlockEvents();
   // Marks all notes off in every channel of the MIDI context.
@@ -78,7 +99,11 @@ class CMidiInputPortManager {
 
  private:
   bool Dispatch(const t_midi_event& event, int* pending_clocks);
-  void Notify(int32_t type, intptr_t value1, int32_t value2);
+  // What waited for a program change, while none is awaited.
+  int DispatchDeferred(int start, int end, int* pending_clocks);
+  // The change for this instrument is posted: what follows it waits.
+  void OnProgramChangePosted(int channel);
+  bool Notify(int32_t type, intptr_t value1, int32_t value2);
   void FlushClocks(int* pending_clocks);
   bool OpenListedPorts(const std::string& list);
 
@@ -90,4 +115,8 @@ class CMidiInputPortManager {
   int restored_system_ = 0;
   bool port_list_valid_ = true;
   KivInterruptSafeQueue<t_midi_event> queue_;
+  MidiDeferredInput deferred_;
+  std::atomic<uint32_t> posted_{0};
+  std::atomic<uint32_t> applied_{0};
+  uint32_t awaited_ = 0;  // the reader's: the last change it waits for
 };

@@ -156,8 +156,9 @@ HRESULT CVek_dxi::Process(LONGLONG, DxiAudioBuffer* input, DxiAudioBuffer* outpu
 }
 
 bool CVek_dxi::PostMidiPortNotify(const MidiPortNotify& notify) {
-  if (notify.type == kMidiNotifyProgramChange) notifications_.Push(notify);  // full: lost
-  return true;
+  if (notify.type != kMidiNotifyProgramChange) return true;  // not kept
+  // A change the full queue refuses is lost, and the MIDI after it does not wait for it.
+  return notifications_.Push(notify);
 }
 
 void CVek_dxi::OnTimer() { ApplyProgramChanges(notifications_); }

@@ -136,6 +136,17 @@ class DxiGraph {
   Sink* sink = nullptr;
 };
 
+// Lets the filter's timer apply what MIDI queued for a while: it runs on the message loop of the
+// thread that made the filter.
+inline void dxi_pump_messages(int milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  while (GetTickCount() < end) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+}
+
 // The first frame whose left or right sample is not exactly 0; -1 when there is none.
 inline long first_sounding_frame(const std::vector<float>& frames, size_t from = 0) {
   for (size_t i = from * 2; i + 1 < frames.size(); i += 2) {

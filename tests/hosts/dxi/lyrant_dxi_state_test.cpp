@@ -92,16 +92,6 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// Lets the filter's timer apply what MIDI queued (it runs on this thread's message loop).
-void PumpMessages(int milliseconds) {
-  const DWORD end = GetTickCount() + milliseconds;
-  while (GetTickCount() < end) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(5);
-  }
-}
-
 // The streams that are no saved state, with what loading each answers.
 struct Garbage {
   const char* what;
@@ -161,7 +151,7 @@ TEST(LyrantDxiChild, DISABLED_Run) {
     graph.control->Run();
     ASSERT_TRUE(graph.Push(2));
     graph.TearDown();
-    PumpMessages(300);
+    dxi_pump_messages(300);
     const Bytes saved = Save(filter);
     WriteFile(state_file, saved.data(), saved.size());
   } else if (mode == "resave") {

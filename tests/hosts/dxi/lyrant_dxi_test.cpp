@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "tests/hosts/dxi/lyrant_dxi_rig.h"
+#include "tests/support/signal_measure.h"
 
 #include <ocidl.h>
 
@@ -79,6 +81,54 @@ TEST_F(LyrantDxiTest, QueuedNotesSoundFromTheirOffsetsAndBlocksKeepTheirLengths)
   EXPECT_TRUE(first.sink->Pin().timed.front());
   EXPECT_FALSE(first.sink->Pin().timed.back());
   EXPECT_GT(rms(output, 0, 2048), 1e-2);
+}
+
+// A program change and a note at the same moment (as a file starts): the note waits until the
+// filter's timer has put the new program in place, and then sounds as the same note does on that
+// program from the start; never with the program it replaced.
+TEST_F(LyrantDxiTest, TheNoteAfterAProgramChangeWaitsForTheNewProgramAndPlaysIt) {
+  constexpr uint8_t kProgram = 3;  // holds a preset of its own, unlike the first program
+  constexpr int kNoteBlocks = 86;  // about 1 s
+  constexpr int kTimerPeriods = 2;
+  auto start = [](DxiGraph& graph, const std::vector<DxiHostEvent>& events) {
+    ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32)), S_OK);
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.synth->Start(0), S_OK);
+    ASSERT_EQ(graph.Queue(events), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  };
+  // The reference: the change long in place when the note comes.
+  constexpr int kLaterBlock = 8;
+  DxiGraph reference;
+  start(reference, {dxi_program_event(0, 0, kProgram),
+                    dxi_note_event(kLaterBlock * kBlockFrames, 0, 60, 100, 30000)});
+  for (int block = 0; block < kLaterBlock; ++block) {
+    ASSERT_TRUE(reference.Push(1, block == 0));
+    dxi_pump_messages(kTimerPeriods * 25);
+  }
+  ASSERT_TRUE(reference.Push(kNoteBlocks, false));
+  const size_t note_frames = static_cast<size_t>(kNoteBlocks) * kBlockFrames;
+  ASSERT_EQ(first_sounding_frame(reference.Output()) / kBlockFrames, kLaterBlock);
+
+  DxiGraph changed;
+  start(changed, {dxi_program_event(0, 0, kProgram), dxi_note_event(0, 0, 60, 100, 30000)});
+  int waited = 0;
+  for (; waited < 100; ++waited) {
+    ASSERT_TRUE(changed.Push(1, waited == 0));
+    if (first_sounding_frame(changed.Output()) >= 0) break;
+    dxi_pump_messages(kTimerPeriods * 25);
+  }
+  ASSERT_LT(waited, 100) << "the note never sounded";
+  std::printf("the note waited %d blocks of %ld frames for the timer's change\n", waited,
+              static_cast<long>(kBlockFrames));
+  ASSERT_TRUE(changed.Push(kNoteBlocks - 1, false));
+  ASSERT_GE(changed.Output().size(), (waited * kBlockFrames + note_frames) * 2);
+  const SoundMatch match =
+      sound_match(changed.Output().data() + waited * kBlockFrames * 2,
+                  reference.Output().data() + kLaterBlock * kBlockFrames * 2, note_frames * 2);
+  std::printf("level %+.3f dB, correlation %.6f\n", match.level_db, match.correlation);
+  EXPECT_NEAR(match.level_db, 0.0, 0.1);
+  EXPECT_GT(match.correlation, 0.999);
 }
 
 TEST_F(LyrantDxiTest, PauseSilencesTheNotesAndAStopAndASecondRunPlayAgain) {

@@ -73,6 +73,9 @@ TEST(LyrantHostCallsTest, OnlyAUsersOrAMidiLinksChangeIsReportedAsAutomation) {
   for (uint8_t note : {48, 60, 67}) effect->AddMidiEvent(0, 0x90, note, 100);
   effect->AddMidiEvent(10, 0xC0, 5, 0);  // a program change from the host's MIDI
   Render(*effect, 40);
+  // The MIDI after the change waits for it: it is in place before the state below comes.
+  for (int block = 0; block < 100000 && effect->GetProgram() != 5; ++block) Render(*effect, 1);
+  EXPECT_EQ(effect->GetProgram(), 5);
   EXPECT_EQ(effect->GetLog().automation.size(), 0u) << "reports nobody made";
 
   // A controller moves the volume through a MIDI link: the host records it.

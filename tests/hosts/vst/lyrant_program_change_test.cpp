@@ -1,0 +1,115 @@
+// A MIDI program change and the notes after it, as a file or a live stream brings them (most
+// arranged files start with a program change and a note at the same moment): offline the note
+// plays with the new program where it stands; in real time it waits until the new program is in
+// place, a host that renders without a pause included, and never plays with the old one.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/vst/lyrant_plugin.h"
+#include "tests/support/signal_measure.h"
+
+namespace {
+
+constexpr int kBlock = 256;
+constexpr int kRate = 44100;
+// Program 4 holds a preset of its own; the instance starts on program 1, the default preset.
+constexpr int kProgram = 3;
+constexpr int kNoteBlocks = kRate / kBlock;  // about 1 s
+// Below this a block is silence.
+constexpr float kSilence = 1e-4f;
+
+std::unique_ptr<VstHostedEffect> Started(bool offline) {
+  std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
+  if (!effect) return nullptr;
+  effect->Open();
+  effect->SetSampleRate(kRate);
+  effect->SetBlockSize(kBlock);
+  effect->SetOffline(offline);
+  effect->Resume();
+  return effect;
+}
+
+void NoteOn(VstHostedEffect& effect, int frame) { effect.AddMidiEvent(frame, 0x90, 60, 100); }
+
+// The note at the frame of the first block on an instance that plays the program from the start.
+Stereo ReferenceNote(bool offline, int frame) {
+  Stereo sound;
+  std::unique_ptr<VstHostedEffect> effect = Started(offline);
+  if (!effect) return sound;
+  effect->SetProgram(kProgram);
+  NoteOn(*effect, frame);
+  lyrant_render(*effect, kNoteBlocks, kBlock, &sound);
+  return sound;
+}
+
+// The note from the frame on against the reference: as loud and the same wave. A program put in
+// place within a block starts its synth there, and what the synth does once a block (its controls)
+// falls between other frames than in the reference: the wave is then not exactly the same.
+void ExpectSameNote(const Stereo& sound, size_t from, const Stereo& reference, double correlation,
+                    const std::string& what) {
+  ASSERT_GE(sound.left.size(), from + reference.left.size()) << what;
+  ASSERT_GT(lyrant_peak(reference), 0.01f) << what;
+  for (const auto& channel : {std::make_pair(&sound.left, &reference.left),
+                              std::make_pair(&sound.right, &reference.right)}) {
+    const SoundMatch match =
+        sound_match(channel.first->data() + from, channel.second->data(), channel.second->size());
+    EXPECT_NEAR(match.level_db, 0.0, 0.2) << what;
+    EXPECT_GT(match.correlation, correlation) << what;
+    std::printf("%s: level %+.3f dB, correlation %.6f\n", what.c_str(), match.level_db,
+                match.correlation);
+  }
+}
+
+TEST(LyrantProgramChangeTest, OfflineTheNoteAfterAProgramChangePlaysWithTheNewProgramWhereItStands) {
+  const struct {
+    int frame;  // of the change and the note in the first block
+    double correlation;
+  } cases[] = {
+      {0, 0.99999},  // a file's start: the same as on the program from the start
+      {100, 0.99},
+      {kBlock - 1, 0.99},
+  };
+  for (const auto& c : cases) {
+    const Stereo reference = ReferenceNote(true, c.frame);
+    std::unique_ptr<VstHostedEffect> effect = Started(true);
+    ASSERT_TRUE(effect);
+    effect->AddMidiEvent(c.frame, 0xC0, kProgram, 0);
+    NoteOn(*effect, c.frame);
+    Stereo sound;
+    lyrant_render(*effect, kNoteBlocks, kBlock, &sound);
+    EXPECT_EQ(effect->GetProgram(), kProgram);
+    ExpectSameNote(sound, 0, reference, c.correlation,
+                   "offline, change and note at frame " + std::to_string(c.frame));
+  }
+}
+
+TEST(LyrantProgramChangeTest, InRealTimeTheNoteAfterAProgramChangeWaitsForTheNewProgram) {
+  const Stereo reference = ReferenceNote(false, 0);
+  // A host that renders block after block without a pause and never says it renders offline.
+  std::unique_ptr<VstHostedEffect> effect = Started(false);
+  ASSERT_TRUE(effect);
+  effect->AddMidiEvent(0, 0xC0, kProgram, 0);
+  NoteOn(*effect, 0);
+  Stereo sound;
+  int waited = 0;
+  // Generous: a loaded machine may hold the effect's worker back for seconds.
+  constexpr int kMaxBlocks = 400 * kNoteBlocks;
+  for (; waited < kMaxBlocks; ++waited) {
+    sound = Stereo();
+    lyrant_render(*effect, 1, kBlock, &sound);
+    if (lyrant_peak(sound) > kSilence) break;
+  }
+  ASSERT_LT(waited, kMaxBlocks) << "the note never sounded";
+  EXPECT_EQ(effect->GetProgram(), kProgram) << "the note sounded before the change";
+  std::printf("the note waited %d blocks of %d frames for the new program\n", waited, kBlock);
+  // The note starts at the first frame of the block that sounds, as it was sent.
+  lyrant_render(*effect, kNoteBlocks - 1, kBlock, &sound);
+  ExpectSameNote(sound, 0, reference, 0.99999, "in real time, change and note at frame 0");
+}
+
+}  // namespace
