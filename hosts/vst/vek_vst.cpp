@@ -115,6 +115,11 @@ void VekVst::AllNotesOff() { RequestAllNotesOff(); }
 void VekVst::ProcessEvents(const VstEvents* events) {
   CVstMidiInputPort* port = midi_port_.load(std::memory_order_acquire);
   if (!events || !port) return;
+  // In real time the MIDI input takes them at once, from whichever thread the host calls.
+  if (effect_->getCurrentProcessLevel() != kVstProcessLevelOffline) {
+    port->ProcessEvents(events);
+    return;
+  }
   VstEvent* const* slots = vst_event_slots(events);
   t_midi_event record;
   for (int32_t i = 0; i < events->numEvents; ++i) {

@@ -58,8 +58,8 @@ class VekVst : public Vek {
   void UnbindSyncPort();
   // All notes off at the start of the next block.
   void AllNotesOff();
-  // Audio thread: the MIDI events of the next block, kept for it (a host's list lasts only for
-  // the call).
+  // Audio thread: the MIDI events of the next block to the MIDI input; offline kept for the
+  // block (a host's list lasts only for the call), which renders in parts at program changes.
   void ProcessEvents(const VstEvents* events);
   // Audio thread: one block into the host's output channels (silence without an output port),
   // with the events kept for it. A host that renders offline has the program changes queued so
@@ -100,8 +100,8 @@ class VekVst : public Vek {
   void ApplyProgramChangeNow(const t_midi_event& change);
 
   VekAudioEffect* effect_;
-  // The events of the block to come (the audio thread's); those beyond room go to the MIDI input
-  // at once.
+  // Offline, the events of the block to come (the rendering thread's); those beyond room go to
+  // the MIDI input at once.
   static constexpr int kBlockEventCapacity = 1024;
   std::array<t_midi_event, kBlockEventCapacity> block_events_{};
   int block_event_count_ = 0;

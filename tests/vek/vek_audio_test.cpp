@@ -192,6 +192,9 @@ TEST_F(VekAudioTest, MidiLeavesTheAudioThreadAsAFlagAndQueuedNotifications) {
   EXPECT_EQ(notify.type, kMidiNotifyProgramChange);
   EXPECT_EQ(notify.value1, 3);
   EXPECT_EQ(notify.value2, 7);
+  // The host form applied it: the MIDI after it goes on.
+  CMidiInputPortManager& midi = vek.GetMidiInputPortManager();
+  midi.ProgramChangesApplied(midi.GetProgramChangesPosted());
 
   vek.PostMidi(10, 0x90, 60, 100);
   vek.PostMidi(0, 0xF8, 0, 0);

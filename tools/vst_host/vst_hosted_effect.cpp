@@ -241,6 +241,8 @@ bool VstHostedEffect::AddEvent(const VstEvent& event) {
 void VstHostedEffect::RenderBlock(int frames, float* left, float* right) {
   if (closed_ || !effect_ || frames <= 0) return;
   frames = std::min(frames, block_size_);
+  // The block's events are part of rendering it, on this thread.
+  rendering_thread_.store(std::this_thread::get_id());
   if (!queued_.empty()) {
     std::stable_sort(queued_.begin(), queued_.end(), [](const VstEvent& a, const VstEvent& b) {
       return a.deltaFrames < b.deltaFrames;
@@ -255,7 +257,6 @@ void VstHostedEffect::RenderBlock(int frames, float* left, float* right) {
   PrepareChannels();
   if (left) outputs_[0] = left;
   if (right && outputs_.size() > 1) outputs_[1] = right;
-  rendering_thread_.store(std::this_thread::get_id());
   effect_->processReplacing(effect_, inputs_.empty() ? nullptr : inputs_.data(), outputs_.data(),
                             frames);
   rendering_thread_.store(std::thread::id());

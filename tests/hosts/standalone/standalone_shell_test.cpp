@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "modules/analog/output/recorder.h"
 #include "modules/analog/output/wav_file_writer.h"
 #include "tests/hosts/standalone/standalone_test_app.h"
+#include "tests/support/signal_measure.h"
 #include "tests/support/scripted_interaction.h"
 #include "tools/render/factory_presets.h"
 #include "tools/render/instrument_renderer.h"
@@ -188,17 +190,19 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 }
 
 // Notes on two channels, controllers and pitch bend, a program change and the transport (song
-// position, continue, clocks, stop), as a keyboard and a sequencer send them.
+// position, continue, clocks, stop), as a keyboard and a sequencer send them. The program change
+// comes last: what follows one waits until the GUI thread's timer has applied it, and this test
+// runs the timer only after the stream.
 std::vector<ScriptedMidiMessage> PlayedStream() {
   std::vector<ScriptedMidiMessage> stream = {
       {0, {0xF2, 16, 0}},    // song position: 16 sixteenths
       {1, {0x90, 60, 100}},  {1, {0xB0, 1, 40}},
       {2, {0xFB, 0, 0}},     // continue
       {10, {0x90, 64, 90}},  {10, {0xB0, 64, 127}},
-      {12, {0xE0, 0, 84}},   {20, {0xC0, 5, 0}},    {25, {0xE0, 0, 64}},
+      {12, {0xE0, 0, 84}},   {25, {0xE0, 0, 64}},
       {30, {0x80, 60, 0}},   {30, {0x80, 64, 0}},   {30, {0xB0, 64, 0}},
       {40, {0x91, 67, 110}}, {50, {0xFC, 0, 0}},    // stop
-      {55, {0x81, 67, 0}},
+      {55, {0x81, 67, 0}},   {56, {0xC0, 5, 0}},
   };
   for (long block = 2; block < 50; ++block) stream.push_back({block, {0xF8, 0, 0}});
   return stream;
@@ -344,3 +348,77 @@ TEST(VekStandaloneStart, NoApplicationIsAFailure) {
 #endif
 
 }  // namespace
+
+namespace {
+
+constexpr long kNoteBlocks = 30;  // about 1 s
+constexpr long kMaxWaitBlocks = 1000;
+constexpr size_t kBlockFrames = CDummyAudioOutputPort::kFrames;
+
+// The first frame of either channel above silence; -1 when there is none.
+long FirstSoundingFrame(const TestStandalone& application) {
+  for (size_t i = 0; i < application.Recorded(0).size(); ++i) {
+    if (std::fabs(application.Recorded(0)[i]) > 1e-4f ||
+        std::fabs(application.Recorded(1)[i]) > 1e-4f) {
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A program change and a note at the same moment from a MIDI port (as a sequencer starts a song):
+// the note waits until the GUI thread's timer has put the new program in place, and then plays
+// as the same note does on that program from the start; never with the program it replaced.
+TEST(VekStandaloneScript, TheNoteAfterAProgramChangeWaitsForTheTimerAndPlaysTheNewProgram) {
+  constexpr int kProgram = 3;  // holds a preset of its own, unlike the first program
+  const size_t note_frames = kNoteBlocks * kBlockFrames;
+  std::vector<float> reference[2];
+  {
+    StandaloneTestRegistry registry;
+    ScriptedInteraction boxes;
+    TestStandalone application;
+    application.Hold();
+    ASSERT_TRUE(application.StartApplication());
+    ASSERT_TRUE(application.SelectProgram(kProgram + 1));
+    application.Record(note_frames);
+    application.Play({{0, {0x90, 60, 100}}}, -1, nullptr, t_message{});
+    ASSERT_TRUE(application.WaitForScriptBlock(kNoteBlocks + 1));
+    ASSERT_EQ(FirstSoundingFrame(application) / static_cast<long>(kBlockFrames), 0);
+    reference[0] = application.Recorded(0);
+    reference[1] = application.Recorded(1);
+    application.Shutdown();
+  }
+  StandaloneTestRegistry registry;
+  ScriptedInteraction boxes;
+  TestStandalone application;
+  application.Hold();
+  ASSERT_TRUE(application.StartApplication());
+  application.Record((kMaxWaitBlocks + kNoteBlocks + 2) * kBlockFrames);
+  application.Play({{0, {0xC0, kProgram, 0}}, {0, {0x90, 60, 100}}}, -1, nullptr, t_message{});
+  // The main window's timer, on this thread.
+  while (application.program_changes.empty() && application.GetScriptBlock() < kMaxWaitBlocks) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    application.OnTimer();
+  }
+  const long applied = application.GetScriptBlock();
+  ASSERT_LT(applied, kMaxWaitBlocks) << "the timer never applied the change";
+  EXPECT_EQ(application.program_changes, (std::vector<std::pair<int, int>>{{0, kProgram}}));
+  ASSERT_TRUE(application.WaitForScriptBlock(applied + kNoteBlocks + 2));
+  const long onset = FirstSoundingFrame(application);
+  ASSERT_GE(onset, 0) << "the note never sounded";
+  const size_t from = static_cast<size_t>(onset) / kBlockFrames * kBlockFrames;
+  std::printf("the change was applied after %ld blocks; the note waited %zu blocks of %zu frames\n",
+              applied, from / kBlockFrames, kBlockFrames);
+  for (int channel = 0; channel < 2; ++channel) {
+    const SoundMatch match = sound_match(application.Recorded(channel).data() + from,
+                                         reference[channel].data(), note_frames);
+    std::printf("channel %d: level %+.3f dB, correlation %.6f\n", channel, match.level_db,
+                match.correlation);
+    EXPECT_NEAR(match.level_db, 0.0, 0.2) << channel;
+    EXPECT_GT(match.correlation, 0.99999) << channel;
+  }
+  application.Shutdown();
+  EXPECT_TRUE(boxes.boxes.empty());
+}

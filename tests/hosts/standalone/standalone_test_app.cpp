@@ -90,6 +90,12 @@ void TestStandalone::Play(std::vector<ScriptedMidiMessage> script, long last_blo
   held_.store(false);  // hands the script to the audio thread
 }
 
+void TestStandalone::Record(size_t frames) {
+  // Before Play hands the script over: the audio thread renders silence until then.
+  for (std::vector<float>& channel : recorded_) channel.assign(frames, 0.0f);
+  recorded_frames_ = 0;
+}
+
 bool TestStandalone::WaitForScriptBlock(long block) const {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (script_block_.load() < block) {
@@ -114,6 +120,16 @@ bool TestStandalone::ProcessAudio(intptr_t first_argument, int frame_count, floa
   }
   if (block == last_block_ && last_queue_) last_queue_->Push(last_);
   const bool rendered = VekStandalone::ProcessAudio(first_argument, frame_count, outputs);
+  if (outputs && frame_count > 0) {
+    const size_t count =
+        std::min(static_cast<size_t>(frame_count), recorded_[0].size() - recorded_frames_);
+    for (int channel = 0; channel < 2; ++channel) {
+      if (outputs[channel]) {
+        std::copy_n(outputs[channel], count, recorded_[channel].begin() + recorded_frames_);
+      }
+    }
+    recorded_frames_ += count;
+  }
   script_block_.store(block + 1);
   return rendered;
 }

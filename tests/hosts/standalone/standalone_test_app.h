@@ -65,6 +65,10 @@ class TestStandalone : public VekStandalone {
             const t_message& last);
   // Blocks played since Play.
   long GetScriptBlock() const { return script_block_.load(); }
+  // The output of the first `frames` frames after the next Play, per channel (room made here);
+  // complete once WaitForScriptBlock has seen them played.
+  void Record(size_t frames);
+  const std::vector<float>& Recorded(int channel) const { return recorded_[channel]; }
   // Until `block` blocks have played since Play; false when the output has not played them within
   // a minute (the test then says how far it got, rather than wait for ever).
   bool WaitForScriptBlock(long block) const;
@@ -85,6 +89,8 @@ class TestStandalone : public VekStandalone {
   KivSynthQueue* last_queue_ = nullptr;
   t_message last_{};
   std::atomic<long> script_block_{0};
+  std::vector<float> recorded_[2];
+  size_t recorded_frames_ = 0;  // the audio thread's
 };
 
 // A panel that counts the synth's reports it receives (and frees their texts).

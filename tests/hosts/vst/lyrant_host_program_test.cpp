@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "tests/hosts/vst/lyrant_plugin.h"
 #include "tests/support/child_process.h"
 #include "tests/support/midi_writer.h"
+#include "tests/support/signal_measure.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -64,6 +68,43 @@ TEST(LyrantHostProgramTest, AChunkSavedInOneProcessRendersBitIdenticallyInAFresh
       {"--midi", TempPath("phrase.mid"), "--out", TempPath("plain.wav"), "--report"});
   ASSERT_EQ(plain.exit_code, 0u) << plain.output;
   EXPECT_NE(HostRunReport(plain), HostRunReport(saved));
+}
+
+// A file that starts with a program change and a note at the same moment, as most arranged files
+// do: the note sounds as the same note in a file without the change, played on that program from
+// the start.
+TEST(LyrantHostProgramTest, AFileThatStartsWithAProgramChangePlaysItsFirstNoteOnTheNewProgram) {
+  constexpr uint8_t kProgram = 3;  // program 4 holds a preset of its own
+  MidiFile changed;
+  changed.events = {{0.0, {0xC0, kProgram, 0}, 2},
+                    {0.0, {0x90, 60, 100}, 3},
+                    {0.8, {0x80, 60, 0}, 3}};
+  changed.duration_seconds = 1.0;
+  MidiFile plain = changed;
+  plain.events.erase(plain.events.begin());
+  ASSERT_TRUE(write_midi_file(TempPath("changed.mid"), changed));
+  ASSERT_TRUE(write_midi_file(TempPath("plain.mid"), plain));
+  const ChildResult with_change = RunHostProgram(
+      {"--midi", TempPath("changed.mid"), "--out", TempPath("changed.wav"), "--tail", "1"});
+  ASSERT_EQ(with_change.exit_code, 0u) << with_change.output;
+  const ChildResult from_start =
+      RunHostProgram({"--midi", TempPath("plain.mid"), "--out", TempPath("plain.wav"), "--tail",
+                      "1", "--program", std::to_string(kProgram + 1)});
+  ASSERT_EQ(from_start.exit_code, 0u) << from_start.output;
+  WavFile sound, reference;
+  std::string error;
+  ASSERT_TRUE(read_wav_file(TempPath("changed.wav"), &sound, &error)) << error;
+  ASSERT_TRUE(read_wav_file(TempPath("plain.wav"), &reference, &error)) << error;
+  const size_t frames = std::min(sound.Frames(), reference.Frames());
+  ASSERT_GT(frames, 44100u * 8 / 10);
+  for (int channel = 0; channel < 2; ++channel) {
+    const SoundMatch match =
+        sound_match(sound.samples[channel].data(), reference.samples[channel].data(), frames);
+    std::printf("channel %d: level %+.3f dB, correlation %.6f\n", channel, match.level_db,
+                match.correlation);
+    EXPECT_NEAR(match.level_db, 0.0, 0.1) << channel;
+    EXPECT_GT(match.correlation, 0.9999) << channel;
+  }
 }
 
 TEST(LyrantHostProgramTest, AProgramChangeFromMidiReachesTheHostsProgram) {

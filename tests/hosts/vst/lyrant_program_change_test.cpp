@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/hosts/vst/lyrant_plugin.h"
@@ -90,26 +92,35 @@ TEST(LyrantProgramChangeTest, OfflineTheNoteAfterAProgramChangePlaysWithTheNewPr
 
 TEST(LyrantProgramChangeTest, InRealTimeTheNoteAfterAProgramChangeWaitsForTheNewProgram) {
   const Stereo reference = ReferenceNote(false, 0);
-  // A host that renders block after block without a pause and never says it renders offline.
-  std::unique_ptr<VstHostedEffect> effect = Started(false);
-  ASSERT_TRUE(effect);
-  effect->AddMidiEvent(0, 0xC0, kProgram, 0);
-  NoteOn(*effect, 0);
-  Stereo sound;
-  int waited = 0;
-  // Generous: a loaded machine may hold the effect's worker back for seconds.
-  constexpr int kMaxBlocks = 400 * kNoteBlocks;
-  for (; waited < kMaxBlocks; ++waited) {
-    sound = Stereo();
-    lyrant_render(*effect, 1, kBlock, &sound);
-    if (lyrant_peak(sound) > kSilence) break;
+  // A host that renders block after block without a pause, and one that keeps to the clock;
+  // neither says it renders offline.
+  for (bool paced : {false, true}) {
+    const std::string what = paced ? "in real time, paced" : "in real time, without a pause";
+    std::unique_ptr<VstHostedEffect> effect = Started(false);
+    ASSERT_TRUE(effect);
+    effect->AddMidiEvent(0, 0xC0, kProgram, 0);
+    NoteOn(*effect, 0);
+    const auto block_time = std::chrono::microseconds(1000000LL * kBlock / kRate);
+    auto next_block = std::chrono::steady_clock::now();
+    Stereo sound;
+    int waited = 0;
+    // Generous: a loaded machine may hold the effect's worker back for seconds.
+    constexpr int kMaxBlocks = 100 * kNoteBlocks;
+    for (; waited < kMaxBlocks; ++waited) {
+      sound = Stereo();
+      lyrant_render(*effect, 1, kBlock, &sound);
+      if (lyrant_peak(sound) > kSilence) break;
+      next_block += block_time;
+      if (paced) std::this_thread::sleep_until(next_block);
+    }
+    ASSERT_LT(waited, kMaxBlocks) << what << ": the note never sounded";
+    EXPECT_EQ(effect->GetProgram(), kProgram) << what << ": the note sounded before the change";
+    std::printf("%s: the note waited %d blocks of %d frames for the new program\n", what.c_str(),
+                waited, kBlock);
+    // The note starts at the first frame of the block that sounds, as it was sent.
+    lyrant_render(*effect, kNoteBlocks - 1, kBlock, &sound);
+    ExpectSameNote(sound, 0, reference, 0.99999, what);
   }
-  ASSERT_LT(waited, kMaxBlocks) << "the note never sounded";
-  EXPECT_EQ(effect->GetProgram(), kProgram) << "the note sounded before the change";
-  std::printf("the note waited %d blocks of %d frames for the new program\n", waited, kBlock);
-  // The note starts at the first frame of the block that sounds, as it was sent.
-  lyrant_render(*effect, kNoteBlocks - 1, kBlock, &sound);
-  ExpectSameNote(sound, 0, reference, 0.99999, "in real time, change and note at frame 0");
 }
 
 }  // namespace
