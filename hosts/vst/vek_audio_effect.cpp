@@ -422,7 +422,6 @@ int32_t VekAudioEffect::getChunk(void** data, bool is_preset) {
   }
   KivFpuGuard engine_mode;
   // Written from what the application keeps for its state: the sound plays on meanwhile.
-  application->TakeHostChanges();
   KivCompressedBuffer& buffer = chunk_buffers_[next_chunk_buffer_];
   if (!application->GetStateChunk(buffer, is_preset)) return 0;
   next_chunk_buffer_ = 1 - next_chunk_buffer_;

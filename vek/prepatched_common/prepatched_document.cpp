@@ -301,6 +301,7 @@ bool PrepatchedDocument::LoadPreset(const KivDbRowPtr& preset_node) {
   std::string source;
   row.As<VekDbPreset>()->GetSource(source);
   source = vek_from_library(source);
+  if (parameter_set_) parameter_set_->TakeValueChanges();
   if (!LoadPresetText(source, true)) return false;
   loaded_preset_text_ = source;
   preset_name_ = vek_from_library(preset_node.As<VekDbTree>()->GetName());
@@ -494,6 +495,7 @@ bool PrepatchedDocument::KeepsEmptyProgram() const {
 void PrepatchedDocument::StoreCurrentProgram(bool from_snapshot) {
   VekMidiBank* bank = GetBank();
   if (!bank) return;
+  TakeValueChanges();
   // A program without a preset stays one while it plays unchanged what such programs play.
   if (KeepsEmptyProgram()) return;
   std::string text;
@@ -545,6 +547,8 @@ std::string PrepatchedDocument::EmptyProgramText(const VekMidiProgram& program) 
 bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
   VekMidiBank* bank = GetBank();
   if (!bank) return false;
+  // What was changed of the program that played is not this program's.
+  if (parameter_set_) parameter_set_->TakeValueChanges();
   const VekMidiProgram program = bank->GetCurrentProgram();
   // A program nobody gave a preset plays the instrument's default preset.
   const bool empty = program.IsEmptyDefault() && program.GetKey() == 0;
@@ -607,6 +611,12 @@ void PrepatchedDocument::ApplyHostChanges(const std::string& lines) {
 }
 
 // --- Names, flags and messages -----------------------------------------------------------------
+
+void PrepatchedDocument::TakeValueChanges() {
+  // A host's or a linked controller's change modifies the preset as an edit of the panel does;
+  // while comparing, the edited preset is the one kept aside.
+  if (parameter_set_ && parameter_set_->TakeValueChanges() && !comparing_) SetPresetDirty(true);
+}
 
 void PrepatchedDocument::ToggleCompare() {
   CompareSubject subject(*this);

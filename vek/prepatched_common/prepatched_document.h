@@ -164,6 +164,9 @@ class PrepatchedDocument : public SynthDocument {
   std::string EmptyProgramText(const VekMidiProgram& program) const;
   // Whether the bank's current program is one without a preset, played unchanged.
   bool KeepsEmptyProgram() const;
+  // The values a host or a linked controller changed since the program was loaded mark the
+  // preset modified.
+  void TakeValueChanges();
 
   // What the saved state reads of the synth, kept at the end of each suspension.
   struct StateSnapshot {
