@@ -37,6 +37,11 @@ std::vector<std::string> NamesOf(const std::unique_ptr<XmlPath>& path) {
   return path ? path->names : std::vector<std::string>();
 }
 
+// The bank's current program alone; none without a bank.
+VekProgramSet CurrentProgramOf(const VekMidiBank* bank) {
+  return bank ? vek_program_set_of(bank->GetCurrentIndex()) : VekProgramSet();
+}
+
 // Parses the whole text; null unless it is a well-formed state.
 std::unique_ptr<VekXmlStateParser> ParseState(const char* text, size_t length) {
   auto parser = std::make_unique<VekXmlStateParser>();
@@ -134,9 +139,15 @@ void Vek::ApplyState(const VekXmlStateParser& state) {
     if (parsed) {
       document->RestoreState(FindTreeRowByPath(NamesOf(parsed->midilink)), *parsed, carries_sound);
     }
-    if (carries_sound && bank_) bank_->ApplyState(*state.bank);
+    VekProgramSet replaced;
+    if (carries_sound && bank_) {
+      bank_->ApplyState(*state.bank);
+      replaced = state.bank->present;
+    }
     document->LoadCurrentProgram(true);
     if (parsed) document->ApplyHostChanges(parsed->host_changes);
+    // The program that plays now took the state's sound, whether or not its bank carried it.
+    ForgetUndoHistories(replaced | CurrentProgramOf(bank_.get()));
     return;
   }
   if (!state.documents.empty()) {
@@ -146,6 +157,8 @@ void Vek::ApplyState(const VekXmlStateParser& state) {
     }
     for (size_t i = 1; i < state.documents.size(); ++i) ApplyDocumentState(*state.documents[i]);
     ApplyDocumentState(*state.documents[0]);
+    // The current program plays the first document's preset now.
+    ForgetUndoHistories(CurrentProgramOf(bank_.get()));
   }
   if (version == 2 && state.performance) {
     const XmlPerformanceState& performance = *state.performance;
@@ -222,4 +235,5 @@ void Vek::ApplyLegacyBank(const VekLegacyBank& legacy) {
     }
   }
   if (SynthDocument* document = GetCurrentDocument()) document->LoadCurrentProgram(true);
+  ForgetUndoHistories(VekProgramSet().set());
 }

@@ -610,6 +610,14 @@ void PrepatchedDocument::ApplyHostChanges(const std::string& lines) {
   SetPresetDirty(true);
 }
 
+void PrepatchedDocument::ForgetUndoHistories(const VekProgramSet& programs) {
+  std::vector<KivUndoHistory>& histories = player_state_->undo;
+  for (size_t i = 0; i < histories.size() && i < programs.size(); ++i) {
+    if (programs.test(i)) histories[i].Clear();
+  }
+  Notify(VekProgramsReplacedMsg(programs));
+}
+
 // --- Names, flags and messages -----------------------------------------------------------------
 
 void PrepatchedDocument::TakeValueChanges() {

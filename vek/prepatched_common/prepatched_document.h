@@ -77,6 +77,7 @@ class PrepatchedDocument : public SynthDocument {
   bool LoadPreset(const KivDbRowPtr& preset_node) override;
   bool LoadCurrentProgram(bool post, bool ignore_locks = false) override;
   void StoreCurrentProgram(bool from_snapshot) override;
+  void ForgetUndoHistories(const VekProgramSet& programs) override;
   void ToggleCompare() override;
   bool IsPresetDirty() const override { return preset_dirty_; }
   bool IsMidiLinksDirty() const override { return midi_links_dirty_; }
