@@ -506,10 +506,13 @@ void PrepatchedDocument::StoreCurrentProgram(bool from_snapshot) {
   } else {
     dirty = preset_dirty_;
     if (dirty || saved_preset_text_.empty()) {
+      // A synth that could not be read leaves the program as it was stored last.
       if (from_snapshot) {
-        text = CopyStateSnapshot().synth_text;
-      } else {
-        SavePresetText(text, false);
+        const StateSnapshot snapshot = CopyStateSnapshot();
+        if (!snapshot.has_synth_text) return;
+        text = snapshot.synth_text;
+      } else if (!SavePresetText(text, false)) {
+        return;
       }
     } else {
       text = saved_preset_text_;
