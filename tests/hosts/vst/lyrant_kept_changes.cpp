@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "kiv/services/kiv_text_encoding.h"
 #include "tools/render/factory_presets.h"
 
 namespace {
@@ -28,29 +29,14 @@ struct ProgramKind {
 
 // The factory bank gives programs 1 to 50 a preset of the library; the rest are empty. The state
 // every case starts from puts a preset the library lacks into program 71.
+constexpr int kForeignProgram = 70;
 const ProgramKind kKinds[] = {
     {"a program with a preset of the library", 3},
     {"an empty program", 50},
-    {"a program with a preset of another library", 70},
+    {"a program with a preset of another library", kForeignProgram},
 };
-constexpr int kForeignProgram = 70;
 
 double Decibels(double ratio) { return 20.0 * std::log10(ratio); }
-
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The state every case starts from: controller 7 of channel 1 linked to the volume, and a
 // program holding a preset of another library (a name and key this library does not give it).
@@ -60,20 +46,14 @@ std::vector<uint8_t> StartingState() {
   if (!read_factory_presets(LYRANT_SHIPPED_LIBRARY, &presets, &error)) ADD_FAILURE() << error;
   const FactoryPreset* preset = presets.Find("Plucked Zither");
   if (!preset) ADD_FAILURE() << "no preset \"Plucked Zither\" in " << presets.Names();
-  const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<vek-state version=\"3\" midi-channel=\"1\" omni-mode=\"true\" polyphony=\"32\">\n"
-      "<document type=\"lyrant\" version=\"2\">\n<midilink></midilink>\n"
-      "<midilink_name>Volume on 7</midilink_name>\n"
-      "<midilink_source>{ pm\n  Volume 1 1 7 0 1\n}\n</midilink_source>\n</document>\n"
-      "<vek-midi-bank current-program=\"1\">\n<vek-midi-program number=\"" +
-      std::to_string(kForeignProgram + 1) +
+  std::string escaped;
+  kiv_xml_escape(preset ? preset->text : std::string(), escaped);
+  return lyrant_state_with_volume_on_controller_7(
+      "<vek-midi-program number=\"" + std::to_string(kForeignProgram + 1) +
       "\" name=\"Zither From Elsewhere\" database-key=\"2\" "
       "database-date=\"2011-03-04T05:06:07Z\" dirty=\"false\" session-id=\"_elsewhere\" "
       "initialized=\"true\">" +
-      XmlEscaped(preset ? preset->text : std::string()) +
-      "</vek-midi-program>\n</vek-midi-bank>\n</vek-state>\n";
-  return std::vector<uint8_t>(text.begin(), text.end());
+      escaped + "</vek-midi-program>\n");
 }
 
 // The level of MIDI note 60 at velocity 100 from the next block on.

@@ -35,7 +35,8 @@ TEST(LyrantKeptChangesTest, ACopiedProgramPlaysWhatItsSourcePlayed) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_start(kKeptChangeRate, kKeptChangeBlock);
+    std::unique_ptr<VstHostedEffect> effect =
+        lyrant_plugin_start(kKeptChangeRate, kKeptChangeBlock);
     ASSERT_TRUE(effect);
     const int volume = kept_change_parameter_index(*effect, "Volume");
     ASSERT_GE(volume, 0);
