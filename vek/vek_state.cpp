@@ -144,10 +144,11 @@ void Vek::ApplyState(const VekXmlStateParser& state) {
       bank_->ApplyState(*state.bank);
       replaced = state.bank->present;
     }
+    // The program that plays takes the state's sound, whether or not its bank carried it. Its
+    // history goes first: no step of it may undo into the state should the load stop half-way.
+    ForgetUndoHistories(replaced | CurrentProgramOf(bank_.get()));
     document->LoadCurrentProgram(true);
     if (parsed) document->ApplyHostChanges(parsed->host_changes);
-    // The program that plays now took the state's sound, whether or not its bank carried it.
-    ForgetUndoHistories(replaced | CurrentProgramOf(bank_.get()));
     return;
   }
   if (!state.documents.empty()) {
@@ -221,6 +222,7 @@ void Vek::ApplyLegacyBank(const VekLegacyBank& legacy) {
   if (!bank_) return;
   VekProcessingGuard guard(this, false);
   bank_->ResetPrograms();
+  ForgetUndoHistories(VekProgramSet().set());
   const std::vector<VekLegacyProgram>& programs = legacy.GetPrograms();
   for (size_t i = 0; i < programs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
@@ -235,5 +237,4 @@ void Vek::ApplyLegacyBank(const VekLegacyBank& legacy) {
     }
   }
   if (SynthDocument* document = GetCurrentDocument()) document->LoadCurrentProgram(true);
-  ForgetUndoHistories(VekProgramSet().set());
 }
