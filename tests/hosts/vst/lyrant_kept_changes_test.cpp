@@ -45,6 +45,8 @@ TEST(LyrantKeptChangesTest, ACopiedProgramPlaysWhatItsSourcePlayed) {
     effect->SetParameter(volume, 0.1f);
     Stereo sound;
     if (c.block) lyrant_render(*effect, 1, kKeptChangeBlock, &sound);
+    EXPECT_EQ(effect->Dispatch(effCopyProgram, -1), 0);
+    EXPECT_EQ(effect->Dispatch(effCopyProgram, effect->GetProgramCount()), 0);
     EXPECT_EQ(effect->Dispatch(effCopyProgram, kDestination), 1);
     effect->SetProgram(kDestination);
     EXPECT_EQ(effect->GetProgramName(), name);
