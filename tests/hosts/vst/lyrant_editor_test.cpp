@@ -692,7 +692,9 @@ TEST_F(LyrantEditorTest, ARealDragOfTheVolumeKnobIsHeardAndReachesTheHostBetween
     }
   });
   effect->ClearLog();
-  // A real drag: pressed at the knob's centre, moved down 60 pixels in steps, released.
+  // A real drag: pressed at the knob's centre, moved down 60 pixels in steps, released; the knob
+  // shows the synth's value once the host's window is active and its messages handed out.
+  desktop::Activate(static_cast<HWND>(frame->GetWindow()));
   const int before = volume->GetValue();
   DragDown(*effect, *frame, volume, 60);
   effect->SetRequestWatcher(nullptr);
