@@ -8,7 +8,7 @@
 // block. Sequenced events land on it through the host's clock (start and loop offsets applied);
 // live input lands on the next block.
 //
-// The road takes no lock: its owner serialises every call (the filter's one lock). Nothing on
+// The road takes no lock: its owner serialises every call (the filter's render lock). Nothing on
 // the block path (dispatch, purge, advance) allocates: both event lists have their room from the
 // start, and a track's state is made when its first event or setting is queued.
 
