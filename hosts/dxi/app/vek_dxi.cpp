@@ -134,6 +134,7 @@ void CVek_dxi::RequestOutputRate(const WAVEFORMATEX& format) {
 }
 
 HRESULT CVek_dxi::OnPause() {
+  StateMayHaveChanged();
   DeliverAudioPortNotifications();
   return S_OK;
 }
@@ -160,9 +161,14 @@ bool CVek_dxi::PostMidiPortNotify(const MidiPortNotify& notify) {
   return true;
 }
 
+void CVek_dxi::OnProgramChange(int channel, int program) {
+  StateMayHaveChanged();
+  Vek::OnProgramChange(channel, program);
+}
+
 void CVek_dxi::OnTimer() {
   ApplyProgramChanges(notifications_);
-  ++state_epoch_;
+  StateMayHaveChanged();
 }
 
 CPortFactory* CVek_dxi::CreatePortFactory() { return new CDirectXPortFactory(); }
@@ -212,7 +218,7 @@ HRESULT CVek_dxi::Save(IStream* stream) {
 HRESULT CVek_dxi::Load(IStream* stream) {
   if (!stream) return E_POINTER;
   std::lock_guard<std::mutex> lock(persist_mutex_);
-  ++state_epoch_;
+  StateMayHaveChanged();
   state_kept_ = false;
   DWORD length = 0;
   if (!ReadExactly(stream, &length, sizeof length)) return E_FAIL;

@@ -57,8 +57,9 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
   HRESULT OnPause() override;
   // A host asks for the size, then saves: the state built for the size is kept and written by
   // the Save that follows on the same thread, unless the state may have changed in between (a
-  // load, or a turn of the filter's timer: the message loop of the thread that runs the editor
-  // and applies program changes). A Save without it builds the state itself.
+  // load, a program change, a pause that applies a new rate, or a turn of the filter's timer:
+  // the message loop of the thread that runs the editor). A Save without it builds the state
+  // itself.
   HRESULT GetSaveSize(DWORD* size) override;
   HRESULT Load(IStream* stream) override;
   HRESULT Save(IStream* stream) override;
@@ -76,6 +77,8 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
   CPortFactory* CreatePortFactory() override;
   VekParameterSet* CreateParameterSet() override;
 
+  void OnProgramChange(int channel, int program) override;
+
   // The timer: applies the program changes MIDI queued; a state kept for a save is stale from
   // here on.
   void OnTimer() override;
@@ -89,6 +92,8 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
 
  private:
   bool WriteStateBlob(KivCompressedBuffer& buffer);
+  // A state kept for a save may no longer be the state.
+  void StateMayHaveChanged() { ++state_epoch_; }
   // The state for a save, under the persistence lock: the one kept for it, or built now.
   bool StateForSave();
 
