@@ -200,13 +200,9 @@ HRESULT Load(IPersistStream* persist, const Bytes& bytes) {
 }
 
 TEST_F(DxiFilterTest, AHostsSaveBuildsTheStateOnceWhileTheBlocksStreamOn) {
-  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32),
-                        static_cast<IBaseFilter*>(filter)),
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
+                       static_cast<IBaseFilter*>(filter)),
             S_OK);
-  ASSERT_EQ(graph.Connect(), S_OK);
-  ASSERT_EQ(graph.synth->Start(0), S_OK);
-  ASSERT_EQ(graph.Queue({dxi_note_event(0, 0, 60, 100, 44100 * 10)}), S_OK);
-  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
   ASSERT_TRUE(graph.Push(2));
   IPersistStream* persist = nullptr;
   ASSERT_EQ(filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);

@@ -128,6 +128,16 @@ class DxiGraph {
     release(output);
     return result;
   }
+  // Float stereo at 44.1 kHz through a new graph, the transport started at 0 with the notes
+  // queued, and running: the first failure.
+  HRESULT Play(const std::vector<DxiHostEvent>& notes, IBaseFilter* filter = nullptr) {
+    HRESULT result = Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32), filter);
+    if (SUCCEEDED(result)) result = Connect();
+    if (SUCCEEDED(result)) result = synth->Start(0);
+    if (SUCCEEDED(result) && !notes.empty()) result = Queue(notes);
+    if (SUCCEEDED(result)) result = control->Run();
+    return FAILED(result) ? result : S_OK;
+  }
   // The host's notes for the synth, queued before a run.
   HRESULT Queue(const std::vector<DxiHostEvent>& notes) {
     EventQueue queue;

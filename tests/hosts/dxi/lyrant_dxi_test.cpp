@@ -262,11 +262,7 @@ TEST_F(LyrantDxiTest, AnOutputPinKeepsItsFilterAliveAndAnswersEveryCallAfterTheF
 
 TEST_F(LyrantDxiTest, AFlushAPauseAndAStopReturnWhileABlockWaitsDownstream) {
   DxiGraph graph;
-  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32)), S_OK);
-  ASSERT_EQ(graph.Connect(), S_OK);
-  ASSERT_EQ(graph.synth->Start(0), S_OK);
-  ASSERT_EQ(graph.Queue({dxi_note_event(0, 0, 60, 100, 44100 * 60)}), S_OK);
-  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 60)}), S_OK);
   SinkPin& downstream = graph.sink->Pin();
   downstream.hold = true;
   // Whatever a wrong answer leaves waiting is let go, so that the test ends.
@@ -344,10 +340,7 @@ TEST_F(LyrantDxiTest, ALiveNoteEndsAtItsReleaseWhateverItsTrackChangedWhileTheKe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DxiGraph graph;
-    ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32)), S_OK);
-    ASSERT_EQ(graph.Connect(), S_OK);
-    ASSERT_EQ(graph.synth->Start(0), S_OK);
-    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_EQ(graph.Play({}), S_OK);
     InputQueue key;
     key.items = {{0, 0x90 | (60 << 8) | (100 << 16)}};
     ASSERT_EQ(graph.synth->QueueInput(1, &key), S_OK);
