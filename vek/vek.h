@@ -11,9 +11,10 @@
 // silence and never waits.
 //
 // A plug-in's host calls from other threads too: every change to the documents, the program
-// bank, the synth and the undo histories is made holding the order lock (GetOrderLock), the
-// host's calls as the window's code, and the window hears of changes made on other threads on
-// its own thread (kiv_order_lock.h).
+// bank, the synth and the undo histories that the window's code or a VST host's call makes is
+// made holding the order lock (GetOrderLock), and the window hears of changes made on other
+// threads on its own thread (kiv_order_lock.h). The DXi form's stream calls hold only its own
+// state lock.
 //
 // Each host form derives its own class and supplies the operations that make host objects.
 
