@@ -11,9 +11,10 @@
 // silence and never waits.
 //
 // A plug-in's host calls from other threads too: every change to the documents, the program
-// bank, the synth and the undo histories is made holding the order lock (GetOrderLock), the
-// host's calls as the window's code, and the window hears of changes made on other threads on
-// its own thread (kiv_order_lock.h).
+// bank, the synth and the undo histories that the window's code or a VST host's call makes is
+// made holding the order lock (GetOrderLock), and the window hears of changes made on other
+// threads on its own thread (kiv_order_lock.h). The DXi form's stream calls hold only its own
+// state lock.
 //
 // Each host form derives its own class and supplies the operations that make host objects.
 
@@ -34,6 +35,7 @@
 #include "vek/audio_port_manager/midi_input_port_manager.h"
 #include "vek/audio_port_manager/port_notify.h"
 #include "vek/vek_gain_ramp.h"
+#include "vek/vek_midi_bank.h"
 
 class CCategory;
 class CPortFactory;
@@ -177,6 +179,9 @@ class Vek : public KivObserver {
   void SelectPreviousPreset();
   // Puts the preset into the current program and loads it.
   virtual void LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool unused);
+  // The current program as the current document plays it (read between two blocks, the sound
+  // playing on) over program number 1..128, whose undo histories are forgotten; false outside.
+  bool CopyCurrentProgram(int number);
   // The tree node at the path of names below the root (names compared without case); null when
   // a name is missing.
   KivDbRowPtr FindTreeRowByPath(const std::vector<std::string>& names);
@@ -251,6 +256,8 @@ class Vek : public KivObserver {
   void DisposeDocument(std::unique_ptr<SynthDocument> document);
   // The chunk's form read and applied (SetStateChunk's work).
   void ApplyStateChunk(const void* data, int size);
+  // Every document forgets the undo histories of the programs (they were replaced).
+  void ForgetUndoHistories(const VekProgramSet& programs);
   // A blank document becomes current, reusable as the start document (mode builder).
   void OpenBlankStartDocument();
   std::list<std::unique_ptr<SynthDocument>>::iterator FindDocument(SynthDocument* document);

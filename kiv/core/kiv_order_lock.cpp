@@ -1,6 +1,7 @@
 #include "kiv/core/kiv_order_lock.h"
 
 #include <algorithm>
+#include <iterator>
 #include <exception>
 
 #include "kiv/core/kiv_diagnostics.h"
@@ -10,10 +11,32 @@ namespace {
 
 constexpr char kSource[] = "kiv_order_lock.cpp";
 
-// The order locks this thread holds, in the order it took them.
-thread_local std::vector<KivOrderLock*> t_held;
+// The order locks this thread holds, in the order it took them. Plain data: a thread-local
+// object with a destructor would keep the plug-in's module loaded until its host's thread ends.
+constexpr int kMaxHeld = 16;
+thread_local KivOrderLock* t_held[kMaxHeld];
+thread_local int t_held_count = 0;
 // The innermost modal loop of this thread.
 thread_local KivOrderLock::ModalRelease* t_modal = nullptr;
+
+void RememberHeld(KivOrderLock* lock) {
+  if (t_held_count < kMaxHeld) t_held[t_held_count++] = lock;
+}
+
+void ForgetHeld(KivOrderLock* lock) {
+  for (int i = t_held_count; i-- > 0;) {
+    if (t_held[i] != lock) continue;
+    for (int j = i + 1; j < t_held_count; ++j) t_held[j - 1] = t_held[j];
+    --t_held_count;
+    return;
+  }
+}
+
+// The locks this thread holds now, the last taken first.
+std::vector<KivOrderLock*> HeldLastFirst() {
+  return std::vector<KivOrderLock*>(std::make_reverse_iterator(t_held + t_held_count),
+                                    std::make_reverse_iterator(t_held));
+}
 
 }  // namespace
 
@@ -45,7 +68,7 @@ void KivOrderLock::Acquire() {
   mutex_.lock();
   owner_.store(std::this_thread::get_id());
   depth_ = 1;
-  t_held.push_back(this);
+  RememberHeld(this);
   if (IsHome()) DeliverNews();
 }
 
@@ -53,7 +76,7 @@ void KivOrderLock::Release() {
   std::vector<std::function<void()>> actions;
   actions.swap(when_released_);
   depth_ = 0;
-  t_held.erase(std::remove(t_held.begin(), t_held.end(), this), t_held.end());
+  ForgetHeld(this);
   owner_.store(std::thread::id());
   mutex_.unlock();
   for (const std::function<void()>& action : actions) action();
@@ -183,9 +206,7 @@ KivOrderLock::Entry::~Entry() {
 
 KivOrderLock::ModalRelease::ModalRelease() : outer_(t_modal) {
   t_modal = this;
-  const std::vector<KivOrderLock*> held = t_held;
-  for (auto it = held.rbegin(); it != held.rend(); ++it) {
-    KivOrderLock* lock = *it;
+  for (KivOrderLock* lock : HeldLastFirst()) {
     released_.push_back(Released{lock, lock->depth_});
     lock->Release();
   }
@@ -211,11 +232,10 @@ KivOrderLock::ModalCallback::~ModalCallback() {
 }
 
 KivOrderLock::DefaultProcessing::DefaultProcessing() {
-  const std::vector<KivOrderLock*> held = t_held;
-  for (auto it = held.rbegin(); it != held.rend(); ++it) {
-    if ((*it)->depth_ != 1) continue;
-    released_.push_back(*it);
-    (*it)->Release();
+  for (KivOrderLock* lock : HeldLastFirst()) {
+    if (lock->depth_ != 1) continue;
+    released_.push_back(lock);
+    lock->Release();
   }
 }
 

@@ -115,7 +115,8 @@ class KivOrderLock {
 
   // --- Modal loops ---
   // Gives up every order lock this thread holds, to the last level, for a scope; takes them back
-  // to their levels at its end (the home thread hearing its news first).
+  // to their levels at its end (the home thread hearing its news first). A thread that holds more
+  // than 16 at once keeps those beyond.
   class ModalRelease {
    public:
     ModalRelease();

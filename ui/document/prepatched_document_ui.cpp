@@ -405,5 +405,7 @@ void PrepatchedDocumentUi::OnMessage(const KivMsg& message) {
   } else if (dynamic_cast<const VekSynthReplacedMsg*>(&message)) {
     // Read from the document now: a message heard later may name a synth already replaced.
     if (player_) player_->SetSynth(GetDocument()->GetSynth());
+  } else if (auto* replaced = dynamic_cast<const VekProgramsReplacedMsg*>(&message)) {
+    if (player_) player_->ClearUndo(replaced->GetPrograms());
   }
 }

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,12 +48,6 @@ constexpr int kPrograms = kLyrantBankPrograms;
 // The knob the tests drag: the clock's coarse tempo (the first host parameter), which changes
 // neither the sound of a note nor the volume the programs are told apart by.
 constexpr int kTempoParameter = 2;
-
-double SoakSeconds() {
-  const char* text = std::getenv("LYRANT_SOAK_SECONDS");
-  const double seconds = text ? std::atof(text) : 0.0;
-  return seconds > 0.0 ? seconds : 1.0;
-}
 
 // Stands in for the panel: the window's messages that show the synth's reports are dropped.
 class PanelSink : public KivQueueMessageSink {
@@ -267,7 +260,8 @@ class LyrantEditorOrderTest : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(SoakSeconds());
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(lyrant_soak_seconds(1.0));
     while (std::chrono::steady_clock::now() < end || window_rounds.load() < kMinRounds ||
            host_rounds.load() < kMinRounds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

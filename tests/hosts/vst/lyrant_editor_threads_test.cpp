@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,12 +48,6 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 256;
 // The knob dragged: the clock's coarse tempo, which leaves the programs' volumes alone.
 constexpr int kTempoParameter = 2;
-
-double SoakSeconds() {
-  const char* text = std::getenv("LYRANT_SOAK_SECONDS");
-  const double seconds = text ? std::atof(text) : 0.0;
-  return seconds > 0.0 ? seconds : 3.0;
-}
 
 // Hears what the window's observers hear, homed on the window's thread as they are.
 class ThreadRecorder : public KivObserver {
@@ -161,7 +154,8 @@ TEST_F(LyrantEditorThreadsTest, RealClicksWhileAHostThreadSavesLoadsAndSwitchesP
   });
 
   // The window's thread: clicks and drags, its messages handed out between them.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(SoakSeconds());
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration<double>(lyrant_soak_seconds(3.0));
   int clicks = 0;
   // Each side goes round a few times at least, however loaded the machine.
   for (int round = 0;

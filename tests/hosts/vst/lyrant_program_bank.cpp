@@ -71,3 +71,9 @@ std::string lyrant_check_bank(const std::vector<uint8_t>& chunk) {
   }
   return wrong;
 }
+
+double lyrant_soak_seconds(double default_seconds) {
+  const char* text = std::getenv("LYRANT_SOAK_SECONDS");
+  const double seconds = text ? std::atof(text) : 0.0;
+  return seconds > 0.0 ? seconds : default_seconds;
+}
