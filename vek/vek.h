@@ -106,8 +106,10 @@ class Vek : public KivObserver {
   // May be nested; returns once no audio callback is inside the gate.
   void SuspendProcessing();
   // Ends one level; with ramp, what was sounding when processing was suspended fades back in
-  // over 1/16 s (from silence nothing fades). Nothing when processing is not suspended. The
-  // last level keeps the current document's state snapshot.
+  // over 1/16 s (from silence nothing fades). Without, it plays on as it was, unless a block came
+  // while processing was suspended: that block faded the sound out, so it fades back in all the
+  // same. Nothing when processing is not suspended. The last level keeps the current document's
+  // state snapshot.
   void ResumeProcessing(bool ramp);
   // All notes off at the start of the next block that renders.
   void RequestAllNotesOff();
@@ -249,6 +251,8 @@ class Vek : public KivObserver {
   // The audio callback's steps.
   bool RenderBlock(intptr_t first_argument, int frame_count, float** outputs);
   void RenderSilence(int frame_count, float** outputs);
+  // The output fades in from silence over 1/16 s.
+  void StartRamp();
   void ApplyRamp(int frame_count, float** outputs);
   void MeasureLoad(int frame_count);
   // The end of a suspension: the current document keeps what its saved state reads.
@@ -288,6 +292,8 @@ class Vek : public KivObserver {
   // Whether the last block that rendered sound held any above silence (written by the callback,
   // read by the GUI side while it holds the gate).
   bool sounding_ = false;
+  // The callback's own: a silent block faded sound out, so the sound that comes back fades in.
+  bool faded_out_ = false;
   // Set by the callback when MIDI arrived; the GUI polls it (PollMidiActivity).
   std::atomic<bool> midi_received_{false};
   KivSubject midi_activity_;

@@ -89,10 +89,7 @@ void Vek::ResumeProcessing(bool ramp) {
   // Only sound that was playing fades back in: a note that starts after the change plays at
   // its full level from its first sample.
   if (ramp && sounding_) {
-    ramp_.length = std::max(GetOutputSampleRate() / kRampDivisor, 1);
-    ramp_.gain = 0.0f;
-    ramp_.SetTarget(1.0f);
-    ramp_active_ = true;
+    StartRamp();
     tail_pending_ = true;
   }
   if (suspend_count_ == 0) {
@@ -155,6 +152,12 @@ bool Vek::RenderBlock(intptr_t first_argument, int frame_count, float** outputs)
     return false;
   }
   sounding_ = IsSounding(outputs[0], frame_count) || IsSounding(outputs[1], frame_count);
+  if (faded_out_) {
+    // A silent block in between faded the sound out (a fade-in under way too): it comes back
+    // from silence, never at once.
+    faded_out_ = false;
+    StartRamp();
+  }
   if (ramp_active_) ApplyRamp(frame_count, outputs);
   if (tail_pending_) {
     // A change made between two blocks left no silent block to fade the old sound out: its
@@ -169,12 +172,20 @@ bool Vek::RenderBlock(intptr_t first_argument, int frame_count, float** outputs)
 }
 
 void Vek::RenderSilence(int frame_count, float** outputs) {
+  if (last_left_ != 0.0f || last_right_ != 0.0f) faded_out_ = true;
   fade_to_zero(outputs[0], frame_count, last_left_);
   fade_to_zero(outputs[1], frame_count, last_right_);
   // The fade has arrived at silence (a one-frame block holds only its start), so the next
   // silent block does not repeat it.
   last_left_ = 0.0f;
   last_right_ = 0.0f;
+}
+
+void Vek::StartRamp() {
+  ramp_.length = std::max(GetOutputSampleRate() / kRampDivisor, 1);
+  ramp_.gain = 0.0f;
+  ramp_.SetTarget(1.0f);
+  ramp_active_ = true;
 }
 
 void Vek::ApplyRamp(int frame_count, float** outputs) {

@@ -137,6 +137,48 @@ TEST(LyrantHostCallsTest, SavingWhileTheSoundPlaysNeverInterruptsIt) {
                                          << " blocks, with " << saves.load() << " saves";
 }
 
+// The largest step between two frames of either channel from the frame on.
+float LargestStep(const Stereo& sound, size_t from) {
+  float step = 0.0f;
+  for (size_t i = std::max<size_t>(from, 1); i < sound.left.size(); ++i) {
+    step = std::max({step, std::fabs(sound.left[i] - sound.left[i - 1]),
+                     std::fabs(sound.right[i] - sound.right[i - 1])});
+  }
+  return step;
+}
+
+TEST(LyrantHostCallsTest, CopyingAProgramWhileTheSoundPlaysNeverClicks) {
+  std::unique_ptr<VstHostedEffect> effect = StartedLyrant();
+  ASSERT_TRUE(effect);
+  for (uint8_t note : {48, 55, 60, 64, 67, 72}) effect->AddMidiEvent(0, 0x90, note, 110);
+  Stereo sound;
+  lyrant_render(*effect, 8, kBlock, &sound);
+  const float steady_step = LargestStep(sound, 4 * kBlock);
+  ASSERT_GT(steady_step, 0.0f);
+
+  // A host's preset menu copies the program that plays, again and again, while its audio thread
+  // renders.
+  std::atomic<bool> done{false};
+  std::atomic<int> copies{0};
+  std::thread copier([&] {
+    while (!done.load()) {
+      if (effect->Dispatch(effCopyProgram, 5 + copies.load() % 3) == 1) copies.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int block = 0; block < 300 || copies.load() < 50; ++block) {
+    lyrant_render(*effect, 1, kBlock, &sound);
+  }
+  done.store(true);
+  copier.join();
+  const int silenced = SilencedBlocks(sound, 8);
+  const float step = LargestStep(sound, 8 * kBlock);
+  std::printf("%d copies: %d of %zu blocks silenced, largest step %.4f (steady %.4f)\n",
+              copies.load(), silenced, sound.left.size() / kBlock - 8, step, steady_step);
+  // A block held off may fade out, but the sound never jumps back.
+  EXPECT_LT(step, 4 * steady_step) << silenced << " blocks silenced";
+}
+
 TEST(LyrantHostCallsTest, StateCallsFromSeveralHostThreadsAtOnce) {
   std::unique_ptr<VstHostedEffect> effect = StartedLyrant();
   ASSERT_TRUE(effect);
