@@ -18,7 +18,8 @@
 namespace {
 
 // The instrument's document, counting how often the saved state is written; asked to, it keeps
-// the next thread that writes it there until told to go on.
+// the next thread that writes it (or loads a state's program into it) there until told to go
+// on. It notes a new rate that reaches it while a state is written or loaded.
 class ObservedDocument : public LyrantDocument {
  public:
   ~ObservedDocument() override {
@@ -27,17 +28,40 @@ class ObservedDocument : public LyrantDocument {
   }
   void WriteDocumentElement(std::ostream& out) override {
     ++writes;
-    if (hold_next.exchange(false)) {
-      SetEvent(writing);
-      WaitForSingleObject(go_on, Worker::kDeadlockGuardMs);
-    }
+    Persisting scope(this, hold_next.exchange(false));
     LyrantDocument::WriteDocumentElement(out);
+  }
+  bool LoadCurrentProgram(bool post, bool ignore_locks) override {
+    Persisting scope(this, hold_next_load.exchange(false));
+    return LyrantDocument::LoadCurrentProgram(post, ignore_locks);
+  }
+  void SetSampleRate(int sample_rate, bool rebuild) override {
+    if (persisting.load() > 0 && sample_rate != GetSampleRate()) rate_while_persisting = true;
+    LyrantDocument::SetSampleRate(sample_rate, rebuild);
   }
 
   std::atomic<int> writes{0};
   std::atomic<bool> hold_next{false};
+  std::atomic<bool> hold_next_load{false};
+  std::atomic<int> persisting{0};
+  std::atomic<bool> rate_while_persisting{false};
   HANDLE writing = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE go_on = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+ private:
+  class Persisting {
+   public:
+    Persisting(ObservedDocument* document, bool hold) : document_(document) {
+      ++document_->persisting;
+      if (!hold) return;
+      SetEvent(document_->writing);
+      WaitForSingleObject(document_->go_on, Worker::kDeadlockGuardMs);
+    }
+    ~Persisting() { --document_->persisting; }
+
+   private:
+    ObservedDocument* document_;
+  };
 };
 
 class TestDxiFilter : public CFilter {
@@ -257,6 +281,53 @@ TEST_F(DxiFilterTest, AHostsSaveBuildsTheStateOnceWhileTheBlocksStreamOn) {
   ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
   ASSERT_EQ(Load(persist, first), S_OK);
   EXPECT_TRUE(Saved(persist) == first);
+  persist->Release();
+}
+
+TEST_F(DxiFilterTest, ARateAPauseAppliesWaitsForASaveOrALoadUnderWay) {
+  // The output connects at 48 kHz: the instrument takes that rate when the graph first pauses.
+  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32),
+                        static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  ASSERT_EQ(graph.Connect(), S_OK);
+  IPersistStream* persist = nullptr;
+  ASSERT_EQ(filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+  const Bytes state = Saved(persist);
+  ASSERT_FALSE(state.empty());
+  ObservedDocument& document = *filter->document;
+
+  // A save meets the rate the connection asked for; a load, one asked for since.
+  const struct {
+    const char* what;
+    bool load;
+    DWORD rate;
+  } kCases[] = {{"a save", false, 48000}, {"a load", true, 44100}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    filter->RequestOutputRate(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, c.rate, 32));
+    ASSERT_NE(filter->GetOutputSampleRate(), static_cast<int>(c.rate));
+    ResetEvent(document.go_on);
+    (c.load ? document.hold_next_load : document.hold_next) = true;
+    document.rate_while_persisting = false;
+    HRESULT persisted = E_FAIL;
+    {
+      // The host's other thread saves or loads, held half-way while the host's thread starts
+      // the graph, long enough for the rate to be applied meanwhile.
+      Worker persisting([&] {
+        persisted = c.load ? Load(persist, state) : (Saved(persist).empty() ? E_FAIL : S_OK);
+      });
+      ASSERT_TRUE(Signalled(document.writing));
+      Worker pause([&] { graph.control->Pause(); });
+      Sleep(500);
+      SetEvent(document.go_on);
+      ASSERT_TRUE(persisting.Returned());
+      ASSERT_TRUE(pause.Returned());
+    }
+    EXPECT_EQ(persisted, S_OK);
+    EXPECT_FALSE(document.rate_while_persisting) << "the synth was rebuilt under the state";
+    EXPECT_EQ(filter->GetOutputSampleRate(), static_cast<int>(c.rate));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+  }
   persist->Release();
 }
 
