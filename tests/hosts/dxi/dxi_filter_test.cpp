@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <mmreg.h>
 
+#include "hosts/dxi/app/vek_parameter_set_dxi.h"
 #include "tests/hosts/dxi/lyrant_dxi_rig.h"
 #include "tests/vek/headless_vek.h"
 #include "vek/lyrant_document.h"
 #include "vek/vek_midi_bank.h"
+#include "vek/vek_parameter_set.h"
 
 namespace {
 
@@ -327,6 +331,64 @@ TEST_F(DxiFilterTest, ARateAPauseAppliesWaitsForASaveOrALoadUnderWay) {
     EXPECT_FALSE(document.rate_while_persisting) << "the synth was rebuilt under the state";
     EXPECT_EQ(filter->GetOutputSampleRate(), static_cast<int>(c.rate));
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+  }
+  persist->Release();
+}
+
+// The key of the parameter named, or the unused key.
+VekParameterKey KeyNamed(VekParameterSet& parameters, const std::string& name) {
+  for (const auto& [key, descriptor] : parameters.GetDescriptors()) {
+    if (descriptor.name.substr(0, descriptor.name.find('\n')) == name ||
+        descriptor.name.find("\n" + name + "\n") != std::string::npos) {
+      return key;
+    }
+  }
+  return VekParameterSet::kUnusedKey;
+}
+
+TEST_F(DxiFilterTest, AChangeSinceTheLastSuspensionIsInTheStateSavedWhileTheBlocksStream) {
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
+                       static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  IPersistStream* persist = nullptr;
+  ASSERT_EQ(filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+  VekParameterSet& parameters = *filter->document->GetParameterSet();
+  const VekParameterKey volume = KeyNamed(parameters, "Volume");
+  ASSERT_FALSE(volume == VekParameterSet::kUnusedKey);
+  VekParameterSetUIDXi panel(&parameters, filter);
+  // Controller 7 moves the volume (linking suspends processing: the synth is read then).
+  ASSERT_TRUE(filter->document->AddMidiLink({"pm", "Volume"}, 1, 7, 17, 0.0f, 1.0f));
+  ASSERT_TRUE(graph.Push(2));
+  const int before = static_cast<int>(parameters.GetValue(volume));
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } kCases[] = {
+      {"the page's knob", [&] { panel.PerformEdit(volume, before > 10 ? before / 2 : before + 20); }},
+      {"a linked controller",
+       [&] {
+         InputQueue controller;
+         controller.items = {{0, static_cast<DWORD>(0xB0 | (7 << 8) | (before > 10 ? 10 : 120) << 16)}};
+         graph.synth->QueueInput(1, &controller);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The change reaches the synth at its next blocks; the host saves while they stream on.
+    c.change();
+    ASSERT_TRUE(graph.Push(2, false));
+    const int changed = static_cast<int>(parameters.GetValue(volume));
+    ASSERT_NE(changed, before);
+    const Bytes saved = Saved(persist);
+
+    // Back as it was, then the project is opened again.
+    panel.PerformEdit(volume, before);
+    ASSERT_TRUE(graph.Push(2, false));
+    ASSERT_EQ(Load(persist, saved), S_OK);
+    EXPECT_EQ(static_cast<int>(filter->document->GetParameterSet()->GetValue(volume)), changed);
+    panel.PerformEdit(volume, before);
+    ASSERT_TRUE(graph.Push(2, false));
   }
   persist->Release();
 }
