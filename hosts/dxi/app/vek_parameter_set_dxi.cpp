@@ -8,6 +8,7 @@ constexpr int kWindowTimerMilliseconds = 50;
 
 void VekParameterSetDXi::PostControllerChange(t_module* source, int parameter_id, int value) {
   changes_.Note(VekParameterKey{kiv_module_id(source), parameter_id}, value);
+  controller_moved_.store(true);
   KivSimpleGuiQueueWriter::PostControllerChange(source, parameter_id, value);
 }
 

@@ -6,6 +6,8 @@
 // The saved state is written from what the synth held at the last suspension: the panel's edits
 // and the controllers moved through MIDI links since are counted, so that the state carries them.
 
+#include <atomic>
+
 #include "kiv/services/kiv_simple_gui_queue.h"
 #include "kiv/services/kiv_timer.h"
 #include "vek/vek_change_log.h"
@@ -21,8 +23,10 @@ class VekParameterSetDXi : public VekParameterSet, public KivSimpleGuiQueueWrite
 
   // A panel's edit, queued for the synth (GUI thread).
   void NoteEdit(const VekParameterKey& key, int position) { changes_.Note(key, position); }
-  // A controller moved through a MIDI link (audio thread): counted, then to the editor.
+  // A controller moved through a MIDI link (audio thread): counted, then to the editor. It
+  // changes the program that plays, as the panel's edits do (even to the position it held).
   void PostControllerChange(t_module* source, int parameter_id, int value) override;
+  bool TakeValueChanges() override { return controller_moved_.exchange(false); }
 
   uint64_t GetQueuedChangeCount() const override { return changes_.Count(); }
   void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const override {
@@ -31,6 +35,7 @@ class VekParameterSetDXi : public VekParameterSet, public KivSimpleGuiQueueWrite
 
  private:
   VekChangeLog changes_;
+  std::atomic<bool> controller_moved_{false};
 };
 
 // The editor's side: drained by the editor window's timer, to which it attaches itself.

@@ -393,4 +393,35 @@ TEST_F(DxiFilterTest, AChangeSinceTheLastSuspensionIsInTheStateSavedWhileTheBloc
   persist->Release();
 }
 
+TEST_F(DxiFilterTest, ALinkedControllersChangeStaysWithItsProgramAcrossAProgramChange) {
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
+                       static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  VekParameterSet& parameters = *filter->document->GetParameterSet();
+  const VekParameterKey volume = KeyNamed(parameters, "Volume");
+  ASSERT_FALSE(volume == VekParameterSet::kUnusedKey);
+  ASSERT_TRUE(filter->document->AddMidiLink({"pm", "Volume"}, 1, 7, 17, 0.0f, 1.0f));
+
+  // A program with a library preset, and one that plays the default preset for want of one.
+  for (const int program : {0, 50}) {
+    SCOPED_TRACE(program);
+    filter->OnProgramChange(0, program);
+    ASSERT_TRUE(graph.Push(2, false));
+    const int before = static_cast<int>(parameters.GetValue(volume));
+    InputQueue controller;
+    controller.items = {{0, static_cast<DWORD>(0xB0 | (7 << 8) | (before > 10 ? 10 : 120) << 16)}};
+    graph.synth->QueueInput(1, &controller);
+    ASSERT_TRUE(graph.Push(2, false));
+    const int changed = static_cast<int>(parameters.GetValue(volume));
+    ASSERT_NE(changed, before);
+
+    // Another program, then back: the program plays as the controller left it.
+    filter->OnProgramChange(0, program + 1);
+    ASSERT_TRUE(graph.Push(2, false));
+    filter->OnProgramChange(0, program);
+    ASSERT_EQ(filter->GetMidiBank()->GetCurrentIndex(), program);
+    EXPECT_EQ(static_cast<int>(parameters.GetValue(volume)), changed);
+  }
+}
+
 }  // namespace
