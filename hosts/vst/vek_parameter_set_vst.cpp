@@ -200,7 +200,8 @@ void VekParameterSetVst::OnSynthBlock(uint64_t counted) {
   if (counted == read_back_count_) return;
   changes_.ForEachChangedIn(read_back_count_, counted, [this](const VekParameterKey& key, int) {
     HostParameter& parameter = host_parameters_[host_indexes_.find(key)->second];
-    parameter.known.store(Normalize(*parameter.descriptor, GetValue(key)), std::memory_order_relaxed);
+    parameter.known.store(Normalize(*parameter.descriptor, GetValue(key)),
+                          std::memory_order_relaxed);
   });
   read_back_count_ = counted;
 }

@@ -346,6 +346,13 @@ VekParameterKey KeyNamed(VekParameterSet& parameters, const std::string& name) {
   return VekParameterSet::kUnusedKey;
 }
 
+// Controller 7 on channel 1 to the value, live into the graph's synth.
+void MoveController7(DxiGraph& graph, int value) {
+  InputQueue controller;
+  controller.items = {{0, static_cast<DWORD>(0xB0 | (7 << 8) | (value << 16))}};
+  graph.synth->QueueInput(1, &controller);
+}
+
 TEST_F(DxiFilterTest, AChangeSinceTheLastSuspensionIsInTheStateSavedWhileTheBlocksStream) {
   ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
                        static_cast<IBaseFilter*>(filter)),
@@ -365,13 +372,9 @@ TEST_F(DxiFilterTest, AChangeSinceTheLastSuspensionIsInTheStateSavedWhileTheBloc
     const char* what;
     std::function<void()> change;
   } kCases[] = {
-      {"the page's knob", [&] { panel.PerformEdit(volume, before > 10 ? before / 2 : before + 20); }},
-      {"a linked controller",
-       [&] {
-         InputQueue controller;
-         controller.items = {{0, static_cast<DWORD>(0xB0 | (7 << 8) | (before > 10 ? 10 : 120) << 16)}};
-         graph.synth->QueueInput(1, &controller);
-       }},
+      {"the page's knob",
+       [&] { panel.PerformEdit(volume, before > 10 ? before / 2 : before + 20); }},
+      {"a linked controller", [&] { MoveController7(graph, before > 10 ? 10 : 120); }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -408,9 +411,7 @@ TEST_F(DxiFilterTest, ALinkedControllersChangeStaysWithItsProgramAcrossAProgramC
     filter->OnProgramChange(0, program);
     ASSERT_TRUE(graph.Push(2, false));
     const int before = static_cast<int>(parameters.GetValue(volume));
-    InputQueue controller;
-    controller.items = {{0, static_cast<DWORD>(0xB0 | (7 << 8) | (before > 10 ? 10 : 120) << 16)}};
-    graph.synth->QueueInput(1, &controller);
+    MoveController7(graph, before > 10 ? 10 : 120);
     ASSERT_TRUE(graph.Push(2, false));
     const int changed = static_cast<int>(parameters.GetValue(volume));
     ASSERT_NE(changed, before);
