@@ -45,7 +45,7 @@ bool VekStandalone::PostMidiPortNotify(const MidiPortNotify& notify) {
     notifications_.Push(notify);
     return true;
   }
-  if (CMidiSyncInputPort* sync = midi_sync_.load()) sync->OnNotify(notify.type, notify.value1);
+  if (CMidiSyncInputPort* sync = midi_sync_.load()) sync->OnNotify(notify.type, notify.value1, notify.value2);
   return true;
 }
 
