@@ -1,5 +1,6 @@
 #include "vek/vek.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "kiv/services/kiv_clock.h"
@@ -261,7 +262,9 @@ int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
       vek->audio_ports_.ApplyFormat(value);
       return 0;
     case kAudioNotifyRestart:
+      // The port may come back at another rate.
       vek->audio_ports_.ApplyRestart();
+      vek->FollowOutputSampleRate();
       return 0;
     default:
       return -1;
@@ -271,18 +274,26 @@ int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
 void Vek::DeliverAudioPortNotifications() { audio_ports_.DeliverNotifications(); }
 
 void Vek::OnSampleRateChanged(int sample_rate) {
-  CAudioPortProperties* properties = audio_ports_.GetOutputProperties();
   if (sample_rate <= 0 || !audio_ports_.GetOutputPort()) return;
-  if (properties && properties->GetSampleRate() == sample_rate) {
-    // Nothing to rebuild, but the port counts its request as pending until it is answered.
-    audio_ports_.ApplySampleRate(sample_rate);
-    return;
-  }
+  // The port takes the rate and has its request answered; the documents follow the rate it then
+  // plays at, which may have been its own already (a restart read it from the device). No block
+  // renders in between.
+  KivRealtimeGateGuiScope hold(&gate_);
+  audio_ports_.ApplySampleRate(sample_rate);
+  FollowOutputSampleRate();
+}
+
+void Vek::FollowOutputSampleRate() {
+  if (!audio_ports_.GetOutputPort()) return;
+  const int rate = GetOutputSampleRate();
+  auto differs = [rate](const std::unique_ptr<SynthDocument>& document) {
+    return document->GetSampleRate() != rate;
+  };
+  if (std::none_of(documents_.begin(), documents_.end(), differs)) return;
   KivRealtimeGateGuiScope hold(&gate_);
   for (auto it = documents_.begin(); it != documents_.end(); ++it) {
-    (*it)->SetSampleRate(sample_rate, it == current_document_);
+    if (differs(*it)) (*it)->SetSampleRate(rate, it == current_document_);
   }
-  audio_ports_.ApplySampleRate(sample_rate);
 }
 
 int Vek::RenderCallback(intptr_t first_argument, int frame_count, float** outputs, void* user) {

@@ -92,9 +92,13 @@ class Vek : public KivObserver {
 
   // GUI thread: the host's timer runs the ports' pending requests through OnAudioPortNotify.
   void DeliverAudioPortNotifications();
-  // Every document learns the new rate (only the current one rebuilds its synth); then the
-  // output port takes it. Nothing without an output port or when the rate is its current one.
+  // The output port takes the new rate, then the documents follow it. Nothing without an output
+  // port.
   void OnSampleRateChanged(int sample_rate);
+  // GUI thread: every document whose rate is not the output port's learns the port's rate (only
+  // the current one rebuilds its synth now, the others when they become current). Nothing
+  // without an output port.
+  void FollowOutputSampleRate();
 
   // Whether the library's module folder holds something (false while Shift and Control are
   // held, so that the user can have it registered again).

@@ -65,6 +65,8 @@ void VekStandalone::OnTimer() {
       OnProgramChange(static_cast<int>(notify.value1), notify.value2);
     }
   }
-  CAudioPort* port = GetAudioPortManager().GetOutputPort();
-  if (port && port->GetPendingRequestCount() > 0) DeliverAudioPortNotifications();
+  DeliverAudioPortNotifications();
+  // Whatever opened the output (a restart, the Audio dialog's switch), the synth plays at its
+  // rate.
+  FollowOutputSampleRate();
 }

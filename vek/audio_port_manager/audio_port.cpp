@@ -35,7 +35,11 @@ void CAudioPort::RequestFormat(int format) { Request(kAudioNotifyFormat, format)
 void CAudioPort::RequestRestart() { Request(kAudioNotifyRestart, 0); }
 
 bool CAudioPort::AcknowledgeRequest() {
-  pending_requests_.fetch_sub(1);
+  // A close forgets the requests pending (a restart closes and opens the port again), and one of
+  // them may still be answered afterwards: that answer counts nothing.
+  int pending = pending_requests_.load();
+  while (pending > 0 && !pending_requests_.compare_exchange_weak(pending, pending - 1)) {
+  }
   return true;
 }
 

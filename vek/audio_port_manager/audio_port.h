@@ -109,7 +109,7 @@ class CAudioPort {
   virtual bool ShowControlPanel(void* parent_window) { return false; }
   virtual AudioInSource* GetAudioInSource() { return nullptr; }
 
-  // One request fewer pending; true.
+  // One request fewer pending, never fewer than none; true.
   bool AcknowledgeRequest();
   int GetPendingRequestCount() const { return pending_requests_.load(); }
   int GetDeviceId() const { return device_id_; }
