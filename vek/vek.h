@@ -39,6 +39,7 @@ class VekDb;
 class VekLegacyBank;
 class VekMidiBank;
 class VekParameterSet;
+class VekPendingProgramChanges;
 class VekXmlStateParser;
 class XmlDocument;
 struct KivStopwatch;
@@ -162,6 +163,12 @@ class Vek : public KivObserver {
   // are dropped): those queued when the call began, so that MIDI that never pauses cannot hold
   // the caller for ever. The caller is the queue's one reader. Answers how many it applied.
   int ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications);
+  // Takes every pending program change and applies the last one this instrument takes (on its
+  // MIDI channel, or on any in omni mode); the others are dropped. The caller is the one reader.
+  // Answers whether it applied one.
+  bool ApplyPendingProgramChange(VekPendingProgramChanges& pending);
+  // Whether a program change on the MIDI channel (0..15) is for this instrument.
+  bool TakesProgramChangesOn(int channel) const;
   void SelectNextPreset();
   void SelectPreviousPreset();
   // Puts the preset into the current program and loads it.

@@ -108,6 +108,9 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
 
   // The procedure of every window class made by Create.
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // How many of the toolkit's windows are handling a message on the calling thread: above 0, a
+  // loop that dispatches (a modal dialog's or a box's) runs inside one of them.
+  static int GetProcedureDepth();
 
  private:
   // One message being dispatched to this window; a window deleted meanwhile marks it, so that
