@@ -187,8 +187,7 @@ void Vek::RegisterInstrumentType(CCategory& category, int parent_id) {
 
 void Vek::Shutdown() {
   VekProcessingGuard guard(this, false);
-  // A start that stopped before the MIDI settings were read must not overwrite them.
-  if (midi_settings_read_) midi_ports_.SavePorts();
+  SaveMidiSettings();
   CloseDocuments();
   audio_ports_.CloseAll();
   sync_port_.reset();
@@ -198,11 +197,21 @@ void Vek::Shutdown() {
   kiv_stopwatch_delete(stopwatch_);
   stopwatch_ = nullptr;
   CloseLibrary();
-  if (midi_settings_read_) {
-    kiv_set_midi_channel(midi_channel_);
-    kiv_set_omni_mode(omni_);
-  }
   kiv_registry_save();
+}
+
+void Vek::SaveSettings() {
+  SaveMidiSettings();
+  if (SynthDocument* document = GetCurrentDocument()) document->SaveSettings();
+  kiv_registry_save();
+}
+
+void Vek::SaveMidiSettings() {
+  // A start that stopped before the MIDI settings were read must not overwrite them.
+  if (!midi_settings_read_) return;
+  midi_ports_.SavePorts();
+  kiv_set_midi_channel(midi_channel_);
+  kiv_set_omni_mode(omni_);
 }
 
 void Vek::CloseLibrary() {

@@ -75,6 +75,10 @@ class Vek : public KivObserver {
   // the ports and the MIDI context, the library last; saves the settings. Tolerates a start that
   // stopped half-way; afterwards only the destructor may run.
   virtual void Shutdown();
+  // Writes what the program keeps for its next run as it stands, without closing anything (the
+  // session may end with the program open): the MIDI ports, channel and omni mode (in the
+  // standalone form), the current document's settings and last preset; then the registry.
+  void SaveSettings();
   // The audio callback, on the audio thread: renders one block of frame_count samples into the
   // two output channels. False when there was no current document or it failed (the block is
   // then silence).
@@ -237,6 +241,9 @@ class Vek : public KivObserver {
   void RestoreFactoryLibrary(const std::string& path);
   void RegisterInstrumentType(CCategory& category, int parent_id);
   void SetMidiChannelAndOmni(int channel, bool omni);
+  // The standalone form read its MIDI ports, channel and omni mode at start: they are written
+  // back (to the registry's cache).
+  void SaveMidiSettings();
   void CloseDocuments();
   // Documents: the current one changes (all notes off, observers told); one is removed and
   // deleted.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/bmp_file.h"
+#include "library/vek_db.h"
 #include "tests/support/child_process.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "vek/prepatched_registry.h"
@@ -178,6 +179,31 @@ TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAn
   EXPECT_EQ(Setting("Omni_Mode"), "false");
   EXPECT_EQ(Setting("Audio_Default"), "None");
   EXPECT_EQ(Setting("Midi_System"), "Win");
+  ForgetTheUser();
+}
+
+// A logoff with the program open: the system asks whether the session may end, tells the
+// program that it ends, and ends its process without a close. What the program keeps for its
+// next run is written by then.
+TEST(LyrantStandaloneProgram, ALogoffKeepsTheSettingsAndTheSound) {
+  ForgetTheUser();
+  const DriverRun run = Drive(LYRANT_STANDALONE_PROGRAM, {"logoff", "--move", "220", "170"});
+  ASSERT_TRUE(run.child.started);
+  EXPECT_TRUE(run.Saw("query 1")) << "the session may end\n" << run.child.output;
+  EXPECT_TRUE(run.Saw("ended")) << run.child.output;
+  EXPECT_TRUE(run.Saw("terminated")) << run.child.output;
+  EXPECT_EQ(Setting("WindowX"), "220");
+  EXPECT_EQ(Setting("WindowY"), "170");
+  EXPECT_EQ(Setting("Midi_System"), "Win");
+  EXPECT_EQ(Setting("Midi_Channel"), "1");
+  EXPECT_EQ(Setting("Omni_Mode"), "true");
+  // The instrument's sound as it played, kept as the library's last preset text.
+  std::string last;
+  {
+    VekDb library((UserFolder() / (std::string(kVekApplicationName) + ".qdb")).string());
+    library.UserConfigs().GetLastPresetText(last);
+  }
+  EXPECT_NE(last.find("<"), std::string::npos) << "a preset text: " << last.substr(0, 80);
   ForgetTheUser();
 }
 
