@@ -17,6 +17,7 @@
 
 #include "tests/support/bmp_file.h"
 #include "library/vek_db.h"
+#include "library/vek_db_user_config.h"
 #include "tests/support/child_process.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "vek/prepatched_registry.h"
@@ -203,7 +204,7 @@ TEST(LyrantStandaloneProgram, ALogoffKeepsTheSettingsAndTheSound) {
     VekDb library((UserFolder() / (std::string(kVekApplicationName) + ".qdb")).string());
     library.UserConfigs().GetLastPresetText(last);
   }
-  EXPECT_NE(last.find("<"), std::string::npos) << "a preset text: " << last.substr(0, 80);
+  EXPECT_EQ(last.rfind("main_synth", 0), 0u) << "a preset text: " << last.substr(0, 80);
   ForgetTheUser();
 }
 

@@ -137,6 +137,10 @@ void CALLBACK EndDialogAfterTicks(HWND dialog, UINT, UINT_PTR timer, DWORD) {
 TEST_F(StandaloneWindow, AProgramChangeWaitsUntilTheDialogIsClosed) {
   VekMidiBank& bank = *application.GetMidiBank();
   ASSERT_EQ(bank.GetCurrentIndex(), 0);
+  // The port dialog the window offers once after a start that fell back to the silent output is
+  // answered first (the script cancels it).
+  AudioPortManager::TakeFallbackFlag();
+  desktop::Pump();
   TickCounter main_ticks;
   window->AddClient(&main_ticks);
   DialogDriver dialogs(boxes);
@@ -156,7 +160,7 @@ TEST_F(StandaloneWindow, AProgramChangeWaitsUntilTheDialogIsClosed) {
       0);
   SendMessageA(window->GetHandle(), WM_COMMAND, ID_PROGRAMS_RENAME_CURRENT, 0);
   g_open_dialog = nullptr;
-  ASSERT_EQ(dialogs.shown(), 1);
+  ASSERT_EQ(dialogs.shown(), 1) << ::testing::PrintToString(dialogs.captions());
   EXPECT_FALSE(changed_under_the_dialog);
   EXPECT_EQ(bank.GetProgramName(1), "Renamed Under MIDI") << "the program the dialog showed";
   EXPECT_TRUE(
