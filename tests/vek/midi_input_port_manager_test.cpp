@@ -135,6 +135,30 @@ TEST_F(MidiInputPortManagerTest, AFullQueueDropsEvents) {
   EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
 }
 
+// No block took the queue for a while (the output was being reopened): a note off, a pedal let go
+// or an all-notes-off that finds it full is still kept, and reaches the block after what was
+// queued before it.
+TEST_F(MidiInputPortManagerTest, AFullQueueKeepsEveryRelease) {
+  for (int i = 0; i < CMidiInputPortManager::kQueueCapacity; ++i) Post(0, 0xB0, 7, 1);
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x80, 60, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x90, 61, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0xB0, 64, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0xB0, 123, 0}));
+  EXPECT_FALSE(manager.QueueEvent(t_midi_event{0, 0x90, 62, 100})) << "a note on is lost";
+  manager.ProcessEvents(0, 64);
+  const MidiChannelState& channel = Channel1();
+  ASSERT_EQ(channel.note_count, 2);
+  EXPECT_EQ(channel.notes[0].note, 60);
+  EXPECT_EQ(channel.notes[0].velocity, 0);
+  EXPECT_EQ(channel.notes[1].note, 61);
+  EXPECT_EQ(channel.notes[1].velocity, 0);
+  EXPECT_EQ(channel.changed[64], 1) << "the pedal let go";
+  EXPECT_EQ(channel.all_notes_off, 1);
+  manager.ClearBlockEvents();
+  manager.ProcessEvents(0, 64);
+  EXPECT_EQ(Channel1().note_count, 0) << "each release once";
+}
+
 TEST_F(MidiInputPortManagerTest, ChannelIsKeptWithinOneToSixteen) {
   for (auto [set, read] : {std::pair{0, 1}, {5, 5}, {16, 16}, {17, 16}, {-3, 1}}) {
     manager.SetMidiChannel(set);

@@ -297,6 +297,22 @@ TEST(CMidiSyncInputPort, APauseKeepsTheTempo) {
   EXPECT_NEAR(before, 125.0f, 125.0f * 0.03f);
 }
 
+// Clocks held while the engine did not run arrive all at once: they move the song position, and
+// the tempo stays what the clocks around them give.
+TEST(CMidiSyncInputPort, HeldClocksMoveThePositionButTellNoTempo) {
+  CMidiSyncInputPort port;
+  port.OnNotify(kMidiNotifyStart, 0);
+  const double at_125 = 60.0 / 125.0 / 24.0;
+  PlayStretches(port, {{at_125, 2.0}}, 512);
+  const float tempo = port.GetCurrentPosition().tempo;
+  const int position = port.GetSongPosition();
+  EXPECT_TRUE(port.OnNotify(kMidiNotifyClock, 240, kMidiClocksHeld));
+  EXPECT_EQ(port.GetSongPosition(), position + 240);
+  for (const auto& [time, now] : PlayStretches(port, {{at_125, 1.0}}, 512)) {
+    EXPECT_NEAR(now, tempo, tempo * 0.03f) << "at " << time;
+  }
+}
+
 TEST(CMidiSyncInputPort, AStartWithoutClocksKeepsTheTempo) {
   CMidiSyncInputPort port;
   port.OnNotify(kMidiNotifyStart, 0);

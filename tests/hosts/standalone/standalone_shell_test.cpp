@@ -129,6 +129,30 @@ TEST_F(StartedStandalone, ATickAppliesOnlyTheLastProgramChangeThisInstrumentTake
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A musician holds a note into a dialog that suspends processing, sweeps the modulation wheel
+// and lets the note go while the dialog is open: two seconds after it closed the note has died
+// away.
+TEST_F(StartedStandalone, ANoteLetGoWhileADialogIsOpenEnds) {
+  CMidiInputPortManager& midi = application.GetMidiInputPortManager();
+  const auto play = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+    midi.QueueEvent(t_midi_event{0, status, data1, data2});  // as a MIDI port's driver does
+  };
+  play(0x90, 60, 110);
+  WaitForBlocks(20);
+  ASSERT_GT(application.TakePeak(), 0.01f) << "the note sounds";
+  {
+    VekProcessingGuard dialog(&application, false);
+    for (int i = 0; i < 1100; ++i) play(0xB0, 1, static_cast<uint8_t>(i % 128));
+    play(0x80, 60, 0);
+    WaitForBlocks(3);
+  }
+  WaitForBlocks(2 * CDummyAudioPortProperties::kSampleRate / CDummyAudioOutputPort::kFrames);
+  application.TakePeak();
+  WaitForBlocks(10);
+  EXPECT_LT(application.TakePeak(), 1e-3f) << "the note ended";
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(StartedStandalone, TransportMessagesMoveTheSyncPortsSongPosition) {
   CMidiSyncInputPort* sync = application.GetMidiSyncPort();
   ASSERT_NE(sync, nullptr);
