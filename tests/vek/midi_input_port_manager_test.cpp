@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/vek/headless_ports.h"
@@ -147,11 +148,11 @@ TEST_F(MidiInputPortManagerTest, AFullQueueKeepsEveryRelease) {
   EXPECT_FALSE(manager.QueueEvent(t_midi_event{0, 0x90, 62, 100})) << "a note on is lost";
   manager.ProcessEvents(0, 64);
   const MidiChannelState& channel = Channel1();
-  ASSERT_EQ(channel.note_count, 2);
-  EXPECT_EQ(channel.notes[0].note, 60);
-  EXPECT_EQ(channel.notes[0].velocity, 0);
-  EXPECT_EQ(channel.notes[1].note, 61);
-  EXPECT_EQ(channel.notes[1].velocity, 0);
+  std::vector<std::pair<int, int>> notes;  // note, velocity
+  for (int i = 0; i < channel.note_count; ++i) {
+    notes.emplace_back(channel.notes[i].note, channel.notes[i].velocity);
+  }
+  EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{60, 0}, {61, 0}}));
   EXPECT_EQ(channel.changed[64], 1) << "the pedal let go";
   EXPECT_EQ(channel.all_notes_off, 1);
   manager.ClearBlockEvents();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/bmp_file.h"
@@ -77,6 +78,11 @@ bool ReadSetting(const char* name, std::string* text, DWORD* number) {
 std::string Setting(const char* name) {
   std::string text;
   return ReadSetting(name, &text, nullptr) ? text : "(none)";
+}
+
+// The settings, each as the program writes it (text), or "(none)".
+void ExpectSettings(const std::vector<std::pair<const char*, const char*>>& expected) {
+  for (const auto& [name, value] : expected) EXPECT_EQ(Setting(name), value) << name;
 }
 
 // As the program writes them: every value as text.
@@ -161,12 +167,8 @@ TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAn
   // What the run kept: where the window stood, the MIDI system and the channel settings. The
   // silent output it fell back to (no sound device here) is no choice of the person's, and is
   // not kept.
-  EXPECT_EQ(Setting("WindowX"), "200");
-  EXPECT_EQ(Setting("WindowY"), "150");
-  EXPECT_EQ(Setting("Audio_Default"), "(none)");
-  EXPECT_EQ(Setting("Midi_System"), "Win");
-  EXPECT_EQ(Setting("Midi_Channel"), "1");
-  EXPECT_EQ(Setting("Omni_Mode"), "true");
+  ExpectSettings({{"WindowX", "200"}, {"WindowY", "150"}, {"Audio_Default", "(none)"},
+                  {"Midi_System", "Win"}, {"Midi_Channel", "1"}, {"Omni_Mode", "true"}});
 
   // The second run reads them: the window opens where the first left it, and the output and
   // channel settings a person chose come back unchanged.
@@ -176,10 +178,8 @@ TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAn
   const DriverRun second = Drive(LYRANT_STANDALONE_PROGRAM, {"close"});
   EXPECT_TRUE(second.Saw("window 200 150")) << second.child.output;
   EXPECT_TRUE(second.Saw("exit 0")) << second.child.output;
-  EXPECT_EQ(Setting("Midi_Channel"), "5");
-  EXPECT_EQ(Setting("Omni_Mode"), "false");
-  EXPECT_EQ(Setting("Audio_Default"), "None");
-  EXPECT_EQ(Setting("Midi_System"), "Win");
+  ExpectSettings({{"Midi_Channel", "5"}, {"Omni_Mode", "false"}, {"Audio_Default", "None"},
+                  {"Midi_System", "Win"}});
   ForgetTheUser();
 }
 
@@ -193,11 +193,8 @@ TEST(LyrantStandaloneProgram, ALogoffKeepsTheSettingsAndTheSound) {
   EXPECT_TRUE(run.Saw("query 1")) << "the session may end\n" << run.child.output;
   EXPECT_TRUE(run.Saw("ended")) << run.child.output;
   EXPECT_TRUE(run.Saw("terminated")) << run.child.output;
-  EXPECT_EQ(Setting("WindowX"), "220");
-  EXPECT_EQ(Setting("WindowY"), "170");
-  EXPECT_EQ(Setting("Midi_System"), "Win");
-  EXPECT_EQ(Setting("Midi_Channel"), "1");
-  EXPECT_EQ(Setting("Omni_Mode"), "true");
+  ExpectSettings({{"WindowX", "220"}, {"WindowY", "170"}, {"Midi_System", "Win"},
+                  {"Midi_Channel", "1"}, {"Omni_Mode", "true"}});
   // The instrument's sound as it played, kept as the library's last preset text.
   std::string last;
   {
