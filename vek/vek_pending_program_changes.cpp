@@ -6,7 +6,8 @@ void VekPendingProgramChanges::Post(int channel, int program) {
   const uint64_t slot = (order << kOrderShift) | static_cast<uint64_t>(program & 0x7F);
   // Two threads posting to one channel at once: the later posting stays.
   uint64_t current = slots_[channel].load();
-  while ((current >> kOrderShift) < order && !slots_[channel].compare_exchange_weak(current, slot)) {
+  while ((current >> kOrderShift) < order &&
+         !slots_[channel].compare_exchange_weak(current, slot)) {
   }
 }
 

@@ -45,7 +45,9 @@ bool VekStandalone::PostMidiPortNotify(const MidiPortNotify& notify) {
     program_changes_.Post(static_cast<int>(notify.value1), notify.value2);
     return true;
   }
-  if (CMidiSyncInputPort* sync = midi_sync_.load()) sync->OnNotify(notify.type, notify.value1, notify.value2);
+  if (CMidiSyncInputPort* sync = midi_sync_.load()) {
+    sync->OnNotify(notify.type, notify.value1, notify.value2);
+  }
   return true;
 }
 

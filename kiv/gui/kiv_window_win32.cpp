@@ -213,14 +213,20 @@ LRESULT CALLBACK KivWindow::Procedure(HWND handle, UINT message, WPARAM wparam, 
   if (window->creating_native_child_) return 0;
   DispatchFrame frame{false, window->dispatching_};
   window->dispatching_ = &frame;
-  ++t_procedure_depth;
-  const LRESULT result = window->WindowProc(handle, message, wparam, lparam);
-  --t_procedure_depth;
+  LRESULT result;
+  {
+    ProcedureScope procedure;
+    result = window->WindowProc(handle, message, wparam, lparam);
+  }
   if (!frame.deleted) window->dispatching_ = frame.outer;
   return result;
 }
 
 int KivWindow::GetProcedureDepth() { return t_procedure_depth; }
+
+KivWindow::ProcedureScope::ProcedureScope() { ++t_procedure_depth; }
+
+KivWindow::ProcedureScope::~ProcedureScope() { --t_procedure_depth; }
 
 LRESULT KivWindow::WindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   const DispatchFrame* frame = dispatching_;

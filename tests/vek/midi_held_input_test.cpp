@@ -46,8 +46,14 @@ TEST(MidiHeldInput, TheTransportLeavesItsPositionRunningStateAndClocks) {
   } cases[] = {
       {"clocks alone", {{0xF8, 0, 0}, {0xF8, 0, 0}}, {}, 2},
       {"start, then clocks", {{0xF8, 0, 0}, {0xFA, 0, 0}, {0xF8, 0, 0}}, {{0xFA, 0, 0}}, 1},
-      {"start, then a position", {{0xFA, 0, 0}, {0xF2, 0x10, 0x02}}, {{0xF2, 0x10, 0x02}, {0xFB, 0, 0}}, 0},
-      {"start, then stop", {{0xFA, 0, 0}, {0xF8, 0, 0}, {0xFC, 0, 0}}, {{0xFA, 0, 0}, {0xFC, 0, 0}}, 1},
+      {"start, then a position",
+       {{0xFA, 0, 0}, {0xF2, 0x10, 0x02}},
+       {{0xF2, 0x10, 0x02}, {0xFB, 0, 0}},
+       0},
+      {"start, then stop",
+       {{0xFA, 0, 0}, {0xF8, 0, 0}, {0xFC, 0, 0}},
+       {{0xFA, 0, 0}, {0xFC, 0, 0}},
+       1},
       {"reset, then continue", {{0xFF, 0, 0}, {0xFB, 0, 0}}, {{0xFF, 0, 0}, {0xFB, 0, 0}}, 0},
       {"stop and continue", {{0xFC, 0, 0}, {0xFB, 0, 0}, {0xFC, 0, 0}}, {{0xFC, 0, 0}}, 0},
       {"other system messages", {{0xF0, 0, 0}, {0xF1, 3, 0}, {0xFE, 0, 0}}, {}, 0},
@@ -77,7 +83,8 @@ TEST(MidiHeldInput, AChannelLeavesItsControllersModesProgramAndKeys) {
       {"all notes off ends the keys before it",
        {{0x90, 60, 80}, {0x80, 61, 0}, {0xB0, 123, 0}, {0x90, 62, 70}},
        {{0xB0, 123, 0}, {0x90, 62, 70}}},
-      {"mono mode ends every note too", {{0x90, 60, 80}, {0xB0, 126, 1}},
+      {"mono mode ends every note too",
+       {{0x90, 60, 80}, {0xB0, 126, 1}},
        {{0xB0, 126, 1}, {0xB0, 123, 0}}},
       {"the last program, pressure and bend",
        {{0xC3, 5, 0}, {0xC3, 9, 0}, {0xD3, 20, 0}, {0xD3, 30, 0}, {0xE3, 1, 2}, {0xA3, 60, 7}},
@@ -91,7 +98,8 @@ TEST(MidiHeldInput, AReleaseGoesOnWhereItStopped) {
   MidiHeldInput held;
   for (int channel = 0; channel < 3; ++channel) {
     for (int note = 0; note < 128; ++note) {
-      held.Hold(t_midi_event{0, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(note), 0});
+      held.Hold(
+          t_midi_event{0, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(note), 0});
     }
   }
   t_midi_event out[256];

@@ -41,8 +41,9 @@ void MidiOverflowReleases::TakeAll(Take take) {
     for (int word = 0; word < 2; ++word) {
       uint64_t keys = note_offs_[channel][word].exchange(0);
       for (int bit = 0; keys != 0; ++bit, keys >>= 1) {
-        if (keys & 1u) take(t_midi_event{0, static_cast<uint8_t>(0x80 | channel),
-                                         static_cast<uint8_t>(word * 64 + bit), 0});
+        if (keys & 1u)
+          take(t_midi_event{0, static_cast<uint8_t>(0x80 | channel),
+                            static_cast<uint8_t>(word * 64 + bit), 0});
       }
     }
   }

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool MidiClockTempo::Arrive(int64_t time, int count, int frames, double sample_rate,
-                            float* tempo) {
+bool MidiClockTempo::Arrive(int64_t time, int count, int frames, double sample_rate, float* tempo) {
   if (count <= 0 || frames <= 0) return false;
   // Only the newest clocks can be in a run; a flood of clocks costs no more than a beat.
   const int kept = std::min(count, kTimes);
@@ -39,7 +38,9 @@ float MidiClockTempo::TempoOf(double sample_rate, double intervals, double sampl
   return std::isfinite(tempo) && tempo > 0.0 ? static_cast<float>(tempo) : 0.0f;
 }
 
-double MidiClockTempo::At(int back) const { return times_[(head_ - 1 - back + 2 * kTimes) % kTimes]; }
+double MidiClockTempo::At(int back) const {
+  return times_[(head_ - 1 - back + 2 * kTimes) % kTimes];
+}
 
 int MidiClockTempo::Run(double slack, double* span) const {
   int intervals = 0;
