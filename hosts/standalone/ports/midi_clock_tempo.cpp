@@ -14,7 +14,7 @@ bool MidiClockTempo::Arrive(int64_t time, int count, int frames, double sample_r
     head_ = (head_ + 1) % kTimes;
     stored_ = std::min(stored_ + 1, kTimes);
   }
-  since_estimate_ = std::min(since_estimate_ + count, kEstimateClocks);
+  since_estimate_ = std::min(since_estimate_, kEstimateClocks) + std::min(count, kEstimateClocks);
   if (since_estimate_ < kEstimateClocks) return false;
 
   double span = 0.0;

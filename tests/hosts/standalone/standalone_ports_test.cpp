@@ -313,6 +313,18 @@ TEST(CMidiSyncInputPort, HeldClocksMoveThePositionButTellNoTempo) {
   }
 }
 
+TEST(CMidiSyncInputPort, AFloodOfClocksInOneBlockGivesAFiniteTempo) {
+  CMidiSyncInputPort port;
+  port.OnNotify(kMidiNotifyStart, 0);
+  port.Advance(512, 44100.0f);
+  port.OnNotify(kMidiNotifyClock, INTPTR_MAX);
+  port.Advance(512, 44100.0f);
+  port.Advance(512, 44100.0f);
+  EXPECT_TRUE(std::isfinite(port.GetCurrentPosition().tempo));
+  EXPECT_GT(port.GetCurrentPosition().tempo, 0.0f);
+  EXPECT_TRUE(std::isfinite(port.GetNextPosition().position));
+}
+
 TEST(CMidiSyncInputPort, AStartWithoutClocksKeepsTheTempo) {
   CMidiSyncInputPort port;
   port.OnNotify(kMidiNotifyStart, 0);
