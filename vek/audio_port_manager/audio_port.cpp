@@ -26,7 +26,8 @@ void CAudioPort::Request(int32_t type, intptr_t value) {
   if (!notify_) return;
   pending_requests_.fetch_add(1);
   AudioPortNotify notify = audio_port_notify(type, value);
-  notify_(&notify, notify_user_);
+  // A request nobody will answer (the owner's queue is full) must not keep the port waiting.
+  if (notify_(&notify, notify_user_) < 0) AcknowledgeRequest();
 }
 
 void CAudioPort::RequestBufferSize(int frames) { Request(kAudioNotifyBufferSize, frames); }

@@ -91,7 +91,8 @@ class CAudioPort {
   virtual int ComputeLatency(int frames, int sample_rate) const { return -1; }
 
   // Requests go to the notification callback at once, each counted as pending until the port
-  // applies it; nothing happens without a callback.
+  // applies it (or the callback refuses it, answering below 0); nothing happens without a
+  // callback.
   virtual void RequestBufferSize(int frames);
   virtual void RequestSampleRate(int hz);
   virtual void RequestFormat(int format);
