@@ -258,7 +258,11 @@ void Vek::SetMidiChannelAndOmni(int channel, bool omni) {
 
 int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
   Vek* vek = static_cast<Vek*>(user);
-  if (!vek || !notify || notify->value1 == -1) return -1;
+  if (!vek || !notify) return -1;
+  if (notify->value1 == -1) {
+    vek->AnswerRefusedRequest();
+    return -1;
+  }
   const int value = static_cast<int>(notify->value1);
   switch (notify->type) {
     case kAudioNotifyBufferSize:
@@ -276,14 +280,26 @@ int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
       vek->FollowOutputSampleRate();
       return 0;
     default:
+      vek->AnswerRefusedRequest();
       return -1;
   }
+}
+
+void Vek::AnswerRefusedRequest() {
+  // The output port renders only while none of its requests is pending: one the application
+  // cannot take must not leave it waiting for good.
+  if (CAudioPort* port = audio_ports_.GetOutputPort()) port->AcknowledgeRequest();
 }
 
 void Vek::DeliverAudioPortNotifications() { audio_ports_.DeliverNotifications(); }
 
 void Vek::OnSampleRateChanged(int sample_rate) {
-  if (sample_rate <= 0 || !audio_ports_.GetOutputPort()) return;
+  if (!audio_ports_.GetOutputPort()) return;
+  if (sample_rate <= 0) {
+    // No rate to play at: the port plays on at its own.
+    AnswerRefusedRequest();
+    return;
+  }
   // The port takes the rate and has its request answered; the documents follow the rate it then
   // plays at, which may have been its own already (a restart read it from the device). No block
   // renders in between.

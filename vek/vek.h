@@ -98,13 +98,15 @@ class Vek : public KivObserver {
 
   // GUI thread: the host's timer runs the ports' pending requests through OnAudioPortNotify.
   void DeliverAudioPortNotifications();
-  // The output port takes the new rate, then the documents follow it. Nothing without an output
-  // port.
+  // The output port takes the new rate, then the documents follow it; a rate of 0 or below only
+  // answers the port's request. Nothing without an output port.
   void OnSampleRateChanged(int sample_rate);
   // GUI thread: every document whose rate is not the output port's learns the port's rate (only
   // the current one rebuilds its synth now, the others when they become current). Nothing
   // without an output port.
   void FollowOutputSampleRate();
+  // A request of the output port that the application refuses counts as answered.
+  void AnswerRefusedRequest();
 
   // Whether the library's module folder holds something (false while Shift and Control are
   // held, so that the user can have it registered again).

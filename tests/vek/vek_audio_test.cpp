@@ -349,6 +349,14 @@ TEST_F(VekAudioTest, SampleRateRequestsAreAppliedOnTheGuiThread) {
   AudioPortNotify notify = audio_port_notify(kAudioNotifyRestart, 0);
   EXPECT_EQ(Vek::OnAudioPortNotify(&notify, nullptr), -1);
   EXPECT_EQ(vek.GetAudioPortManager().GetOutputProperties()->GetBufferSize(), 256);
+  // Requests the application cannot take are answered all the same: the port, which renders only
+  // while none is pending, does not wait for ever.
+  port->RequestSampleRate(-1);
+  port->RequestSampleRate(0);
+  port->RequestBufferSize(-1);
+  vek.DeliverAudioPortNotifications();
+  EXPECT_EQ(port->GetPendingRequestCount(), 0);
+  EXPECT_EQ(vek.GetOutputSampleRate(), 96000);
 }
 
 TEST_F(VekAudioTest, AnEmptyBlockTouchesNothing) {

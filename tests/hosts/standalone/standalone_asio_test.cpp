@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -136,6 +137,13 @@ TEST_F(StandaloneAsio, AfterAnySequenceOfRequestsTheOutputPlaysAgainAtTheDrivers
          t.TimerPeriod();
          t.Driver().SendMessage(kAsioResetRequest, 0);
          t.TimerPeriod();
+       }},
+      {"rates no output plays at, reported by a faulty driver", 48000.0,
+       [](StandaloneAsio& t) {
+         for (double rate : {-48000.0, std::nan(""), 1e12}) {
+           t.Driver().SendRateChange(rate);
+           t.TimerPeriod();
+         }
        }},
   };
   for (const Case& c : cases) {
