@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -271,13 +272,18 @@ TEST(CMidiSyncInputPort, TheTempoFollowsTheClocksWithinTwoBeatsOfTheirReturn) {
     const float wanted = static_cast<float>(60.0 / c.seconds_per_clock / 24.0);
     const double two_beats = 2 * 24 * c.seconds_per_clock;
     float worst = 0.0f;
+    double settled = returned;  // from here on within the tolerance
     for (const auto& [time, tempo] : PlayStretches(port, stretches, c.frames)) {
       ASSERT_TRUE(std::isfinite(tempo) && tempo > 0.0f) << c.name << " at " << time;
+      const float off = std::fabs(tempo - wanted) * 100.0f / wanted;
+      if (time >= returned && off > c.tolerance) settled = time;
       if (time < returned + two_beats) continue;
-      worst = std::max(worst, std::fabs(tempo - wanted) * 100.0f / wanted);
+      worst = std::max(worst, off);
     }
     EXPECT_LE(worst, c.tolerance) << c.name << ": off by up to " << worst
                                   << " percent two beats after the clocks returned";
+    std::printf("%s: the tempo within %.0f%% %.3f s after the clocks returned\n", c.name,
+                c.tolerance, settled - returned);
   }
 }
 

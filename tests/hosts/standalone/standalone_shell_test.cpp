@@ -149,7 +149,9 @@ TEST_F(StartedStandalone, ANoteLetGoWhileADialogIsOpenEnds) {
   WaitForBlocks(2 * CDummyAudioPortProperties::kSampleRate / CDummyAudioOutputPort::kFrames);
   application.TakePeak();
   WaitForBlocks(10);
-  EXPECT_LT(application.TakePeak(), 1e-3f) << "the note ended";
+  const float peak = application.TakePeak();
+  EXPECT_LT(peak, 1e-3f) << "the note ended";
+  std::printf("peak two seconds after the dialog: %g\n", peak);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
