@@ -1,5 +1,6 @@
 #include "vek/vek.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "kiv/services/kiv_clock.h"
@@ -186,8 +187,7 @@ void Vek::RegisterInstrumentType(CCategory& category, int parent_id) {
 
 void Vek::Shutdown() {
   VekProcessingGuard guard(this, false);
-  // A start that stopped before the MIDI settings were read must not overwrite them.
-  if (midi_settings_read_) midi_ports_.SavePorts();
+  SaveMidiSettings();
   CloseDocuments();
   audio_ports_.CloseAll();
   sync_port_.reset();
@@ -197,11 +197,21 @@ void Vek::Shutdown() {
   kiv_stopwatch_delete(stopwatch_);
   stopwatch_ = nullptr;
   CloseLibrary();
-  if (midi_settings_read_) {
-    kiv_set_midi_channel(midi_channel_);
-    kiv_set_omni_mode(omni_);
-  }
   kiv_registry_save();
+}
+
+void Vek::SaveSettings() {
+  SaveMidiSettings();
+  if (SynthDocument* document = GetCurrentDocument()) document->SaveSettings();
+  kiv_registry_save();
+}
+
+void Vek::SaveMidiSettings() {
+  // A start that stopped before the MIDI settings were read must not overwrite them.
+  if (!midi_settings_read_) return;
+  midi_ports_.SavePorts();
+  kiv_set_midi_channel(midi_channel_);
+  kiv_set_omni_mode(omni_);
 }
 
 void Vek::CloseLibrary() {
@@ -248,7 +258,11 @@ void Vek::SetMidiChannelAndOmni(int channel, bool omni) {
 
 int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
   Vek* vek = static_cast<Vek*>(user);
-  if (!vek || !notify || notify->value1 == -1) return -1;
+  if (!vek || !notify) return -1;
+  if (notify->value1 == -1) {
+    vek->AnswerRefusedRequest();
+    return -1;
+  }
   const int value = static_cast<int>(notify->value1);
   switch (notify->type) {
     case kAudioNotifyBufferSize:
@@ -261,28 +275,50 @@ int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
       vek->audio_ports_.ApplyFormat(value);
       return 0;
     case kAudioNotifyRestart:
+      // The port may come back at another rate.
       vek->audio_ports_.ApplyRestart();
+      vek->FollowOutputSampleRate();
       return 0;
     default:
+      vek->AnswerRefusedRequest();
       return -1;
   }
+}
+
+void Vek::AnswerRefusedRequest() {
+  // The output port renders only while none of its requests is pending: one the application
+  // cannot take must not leave it waiting for good.
+  if (CAudioPort* port = audio_ports_.GetOutputPort()) port->AcknowledgeRequest();
 }
 
 void Vek::DeliverAudioPortNotifications() { audio_ports_.DeliverNotifications(); }
 
 void Vek::OnSampleRateChanged(int sample_rate) {
-  CAudioPortProperties* properties = audio_ports_.GetOutputProperties();
-  if (sample_rate <= 0 || !audio_ports_.GetOutputPort()) return;
-  if (properties && properties->GetSampleRate() == sample_rate) {
-    // Nothing to rebuild, but the port counts its request as pending until it is answered.
-    audio_ports_.ApplySampleRate(sample_rate);
+  if (!audio_ports_.GetOutputPort()) return;
+  if (sample_rate <= 0) {
+    // No rate to play at: the port plays on at its own.
+    AnswerRefusedRequest();
     return;
   }
+  // The port takes the rate and has its request answered; the documents follow the rate it then
+  // plays at, which may have been its own already (a restart read it from the device). No block
+  // renders in between.
+  KivRealtimeGateGuiScope hold(&gate_);
+  audio_ports_.ApplySampleRate(sample_rate);
+  FollowOutputSampleRate();
+}
+
+void Vek::FollowOutputSampleRate() {
+  if (!audio_ports_.GetOutputPort()) return;
+  const int rate = GetOutputSampleRate();
+  auto differs = [rate](const std::unique_ptr<SynthDocument>& document) {
+    return document->GetSampleRate() != rate;
+  };
+  if (std::none_of(documents_.begin(), documents_.end(), differs)) return;
   KivRealtimeGateGuiScope hold(&gate_);
   for (auto it = documents_.begin(); it != documents_.end(); ++it) {
-    (*it)->SetSampleRate(sample_rate, it == current_document_);
+    if (differs(*it)) (*it)->SetSampleRate(rate, it == current_document_);
   }
-  audio_ports_.ApplySampleRate(sample_rate);
 }
 
 int Vek::RenderCallback(intptr_t first_argument, int frame_count, float** outputs, void* user) {

@@ -40,6 +40,7 @@ class VekDb;
 class VekLegacyBank;
 class VekMidiBank;
 class VekParameterSet;
+class VekPendingProgramChanges;
 class VekXmlStateParser;
 class XmlDocument;
 struct KivStopwatch;
@@ -75,6 +76,10 @@ class Vek : public KivObserver {
   // the ports and the MIDI context, the library last; saves the settings. Tolerates a start that
   // stopped half-way; afterwards only the destructor may run.
   virtual void Shutdown();
+  // Writes what the program keeps for its next run as it stands, without closing anything (the
+  // session may end with the program open): the MIDI ports, channel and omni mode (in the
+  // standalone form), the current document's settings and last preset; then the registry.
+  void SaveSettings();
   // The audio callback, on the audio thread: renders one block of frame_count samples into the
   // two output channels. False when there was no current document or it failed (the block is
   // then silence).
@@ -93,9 +98,15 @@ class Vek : public KivObserver {
 
   // GUI thread: the host's timer runs the ports' pending requests through OnAudioPortNotify.
   void DeliverAudioPortNotifications();
-  // Every document learns the new rate (only the current one rebuilds its synth); then the
-  // output port takes it. Nothing without an output port or when the rate is its current one.
+  // The output port takes the new rate, then the documents follow it; a rate of 0 or below only
+  // answers the port's request. Nothing without an output port.
   void OnSampleRateChanged(int sample_rate);
+  // GUI thread: every document whose rate is not the output port's learns the port's rate (only
+  // the current one rebuilds its synth now, the others when they become current). Nothing
+  // without an output port.
+  void FollowOutputSampleRate();
+  // A request of the output port that the application refuses counts as answered.
+  void AnswerRefusedRequest();
 
   // Whether the library's module folder holds something (false while Shift and Control are
   // held, so that the user can have it registered again).
@@ -161,6 +172,12 @@ class Vek : public KivObserver {
   // are dropped): those queued when the call began, so that MIDI that never pauses cannot hold
   // the caller for ever. The caller is the queue's one reader. Answers how many it applied.
   int ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications);
+  // Takes every pending program change and applies the last one this instrument takes (on its
+  // MIDI channel, or on any in omni mode); the others are dropped. The caller is the one reader.
+  // Answers whether it applied one.
+  bool ApplyPendingProgramChange(VekPendingProgramChanges& pending);
+  // Whether a program change on the MIDI channel (0..15) is for this instrument.
+  bool TakesProgramChangesOn(int channel) const;
   void SelectNextPreset();
   void SelectPreviousPreset();
   // Puts the preset into the current program and loads it.
@@ -232,6 +249,9 @@ class Vek : public KivObserver {
   void RestoreFactoryLibrary(const std::string& path);
   void RegisterInstrumentType(CCategory& category, int parent_id);
   void SetMidiChannelAndOmni(int channel, bool omni);
+  // The standalone form read its MIDI ports, channel and omni mode at start: they are written
+  // back (to the registry's cache).
+  void SaveMidiSettings();
   void CloseDocuments();
   // Documents: the current one changes (all notes off, observers told); one is removed and
   // deleted.

@@ -122,8 +122,10 @@ bool Vek::ProcessAudio(intptr_t first_argument, int frame_count, float** outputs
   KivFpuGuard fpu_guard;
   KivRealtimeThreadScope realtime;
   if (!gate_.Enter(KivRealtimeGate::kAudioSide)) {
-    // The GUI side holds the gate and may be changing anything: touch only the output.
+    // The GUI side holds the gate and may be changing anything: touch only the output, and the
+    // MIDI input's queue, which keeps what came as the state it leaves.
     RenderSilence(frame_count, outputs);
+    midi_ports_.HoldEvents();
     gate_.Leave(KivRealtimeGate::kAudioSide);
     return true;
   }

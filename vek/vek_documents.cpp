@@ -19,6 +19,7 @@
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_parameter_set.h"
+#include "vek/vek_pending_program_changes.h"
 #include "vek/vek_processing_guard.h"
 #include "vek/vek_registry.h"
 
@@ -304,9 +305,13 @@ bool Vek::SelectProgram(int number) {
   return true;
 }
 
+bool Vek::TakesProgramChangesOn(int channel) const {
+  return channel + 1 == midi_ports_.GetMidiChannel() || midi_ports_.GetOmni();
+}
+
 void Vek::OnProgramChange(int channel, int program) {
   // A change for another channel is not for this instrument: its sound is left alone.
-  if (channel + 1 != midi_ports_.GetMidiChannel() && !midi_ports_.GetOmni()) return;
+  if (!TakesProgramChangesOn(channel)) return;
   if (!bank_ || program < 0) return;
   VekProcessingGuard guard(this, true);
   SynthDocument* document = GetCurrentDocument();
@@ -343,6 +348,16 @@ int Vek::ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notification
     OnProgramChange(static_cast<int>(change.value1), change.value2);
   }
   return static_cast<int>(changes.size());
+}
+
+bool Vek::ApplyPendingProgramChange(VekPendingProgramChanges& pending) {
+  VekPendingProgramChanges::Change latest;
+  if (!pending.TakeLatest([this](int channel) { return TakesProgramChangesOn(channel); },
+                          &latest)) {
+    return false;
+  }
+  OnProgramChange(latest.channel, latest.program);
+  return true;
 }
 
 void Vek::SelectNextPreset() {

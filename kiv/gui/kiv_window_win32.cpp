@@ -193,6 +193,11 @@ void KivWindow::EnableTooltips(bool enable) {
 bool KivWindow::IsMinimized() const { return GetHandle() && IsIconic(GetHandle()); }
 bool KivWindow::IsMaximized() const { return GetHandle() && IsZoomed(GetHandle()); }
 
+namespace {
+// The toolkit's window procedures running on the calling thread.
+thread_local int t_procedure_depth = 0;
+}  // namespace
+
 // --- The window procedure -------------------------------------------------------------------
 
 LRESULT CALLBACK KivWindow::Procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -208,10 +213,20 @@ LRESULT CALLBACK KivWindow::Procedure(HWND handle, UINT message, WPARAM wparam, 
   if (window->creating_native_child_) return 0;
   DispatchFrame frame{false, window->dispatching_};
   window->dispatching_ = &frame;
-  const LRESULT result = window->WindowProc(handle, message, wparam, lparam);
+  LRESULT result;
+  {
+    ProcedureScope procedure;
+    result = window->WindowProc(handle, message, wparam, lparam);
+  }
   if (!frame.deleted) window->dispatching_ = frame.outer;
   return result;
 }
+
+int KivWindow::GetProcedureDepth() { return t_procedure_depth; }
+
+KivWindow::ProcedureScope::ProcedureScope() { ++t_procedure_depth; }
+
+KivWindow::ProcedureScope::~ProcedureScope() { --t_procedure_depth; }
 
 LRESULT KivWindow::WindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   const DispatchFrame* frame = dispatching_;

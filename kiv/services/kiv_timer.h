@@ -35,6 +35,10 @@ class KivTimerCallback {
   // Kills the timer, clears the period and drops every entry.
   void Stop();
 
+  // How many ticks of any timer run on the calling thread: more than one inside a loop that a
+  // client runs (a modal box) during its tick.
+  static int GetTickDepth();
+
   int GetPeriod() const { return period_; }
   uintptr_t GetTimerId() const { return timer_id_; }
   int GetEntryCount() const { return entries_.GetCount(); }

@@ -71,6 +71,8 @@ bool HeadlessVek::StartPortsOnly() {
 TestDocument* HeadlessVek::AddTestDocument(std::unique_ptr<TestDocument> document) {
   if (!document) document = std::make_unique<TestDocument>(this);
   TestDocument* added = document.get();
+  // Made for the output's rate, as a document's Init makes it (no change to count).
+  added->SynthDocument::SetSampleRate(GetOutputSampleRate(), false);
   VekProcessingGuard guard(this, false);
   documents_.push_back(std::move(document));
   current_document_ = std::prev(documents_.end());

@@ -64,6 +64,7 @@ class TestDocument : public SynthDocument {
     return true;
   }
   void SetSampleRate(int rate, bool rebuild) override {
+    SynthDocument::SetSampleRate(rate, rebuild);
     sample_rate = rate;
     rebuilt = rebuild;
     ++sample_rate_changes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/vek/headless_ports.h"
@@ -133,6 +134,30 @@ TEST_F(MidiInputPortManagerTest, AFullQueueDropsEvents) {
   for (int i = 0; i < CMidiInputPortManager::kQueueCapacity + 5; ++i) Post(0, 0xB0, 7, 1);
   EXPECT_EQ(manager.ProcessEvents(0, 64), CMidiInputPortManager::kQueueCapacity);
   EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
+}
+
+// No block took the queue for a while (the output was being reopened): a note off, a pedal let go
+// or an all-notes-off that finds it full is still kept, and reaches the block after what was
+// queued before it.
+TEST_F(MidiInputPortManagerTest, AFullQueueKeepsEveryRelease) {
+  for (int i = 0; i < CMidiInputPortManager::kQueueCapacity; ++i) Post(0, 0xB0, 7, 1);
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x80, 60, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x90, 61, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0xB0, 64, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0xB0, 123, 0}));
+  EXPECT_FALSE(manager.QueueEvent(t_midi_event{0, 0x90, 62, 100})) << "a note on is lost";
+  manager.ProcessEvents(0, 64);
+  const MidiChannelState& channel = Channel1();
+  std::vector<std::pair<int, int>> notes;  // note, velocity
+  for (int i = 0; i < channel.note_count; ++i) {
+    notes.emplace_back(channel.notes[i].note, channel.notes[i].velocity);
+  }
+  EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{60, 0}, {61, 0}}));
+  EXPECT_EQ(channel.changed[64], 1) << "the pedal let go";
+  EXPECT_EQ(channel.all_notes_off, 1);
+  manager.ClearBlockEvents();
+  manager.ProcessEvents(0, 64);
+  EXPECT_EQ(Channel1().note_count, 0) << "each release once";
 }
 
 TEST_F(MidiInputPortManagerTest, ChannelIsKeptWithinOneToSixteen) {

@@ -189,9 +189,32 @@ bool CMidiInputPortManager::GetOmni() const {
 int CMidiInputPortManager::ProcessEvents(int start, int length) {
   // A block without frames has no place for an event: they all wait for the next one.
   if (!context_ || length <= 0) return 0;
-  const int end = start + length;
-  int added = 0;
+  ReaderTurn turn(reading_);
+  if (!turn) return 0;
   int pending_clocks = 0;
+  int added;
+  if (held_.IsEmpty()) {
+    added = DispatchQueued(start, start + length, &pending_clocks);
+    // The releases the full queue refused came after all it held.
+    overflow_releases_.TakeAll([&](const t_midi_event& release) {
+      if (Dispatch(release, &pending_clocks)) ++added;
+    });
+  } else {
+    // What came since the state was held joins it: the state is released in its order.
+    HoldQueued();
+    added = ReleaseHeld(&pending_clocks);
+  }
+  FlushClocks(&pending_clocks);
+  return added;
+}
+
+void CMidiInputPortManager::HoldEvents() {
+  ReaderTurn turn(reading_);
+  if (turn) HoldQueued();
+}
+
+int CMidiInputPortManager::DispatchQueued(int start, int end, int* pending_clocks) {
+  int added = 0;
   t_midi_event event;
   // Ports may push while this runs: one block takes at most a queue's worth.
   for (int taken = 0; taken < kQueueCapacity && queue_.Peek(&event); ++taken) {
@@ -202,10 +225,31 @@ int CMidiInputPortManager::ProcessEvents(int start, int length) {
       }
       if (event.offset >= end) event.offset = end - 1;
     }
-    if (Dispatch(event, &pending_clocks)) ++added;
+    if (Dispatch(event, pending_clocks)) ++added;
     queue_.Pop(&event);
   }
-  FlushClocks(&pending_clocks);
+  return added;
+}
+
+void CMidiInputPortManager::HoldQueued() {
+  t_midi_event event;
+  for (int taken = 0; taken < kQueueCapacity && queue_.Pop(&event); ++taken) held_.Hold(event);
+  overflow_releases_.TakeAll([this](const t_midi_event& release) { held_.Hold(release); });
+}
+
+int CMidiInputPortManager::ReleaseHeld(int* pending_clocks) {
+  t_midi_event records[kHeldRecordsPerBlock];
+  const int count = held_.Release(records, kHeldRecordsPerBlock);
+  int added = 0;
+  for (int i = 0; i < count; ++i) {
+    if (Dispatch(records[i], pending_clocks)) ++added;
+  }
+  // Their timing is lost: they move the song position, and tell no tempo.
+  const int clocks = held_.TakeClocks();
+  if (clocks > 0 && callback_) {
+    FlushClocks(pending_clocks);
+    Notify(kMidiNotifyClock, clocks, kMidiClocksHeld);
+  }
   return added;
 }
 

@@ -4,13 +4,22 @@
 // audio thread, ProcessEvents drains the queue into the MIDI context and turns program changes
 // and MIDI real-time messages into notifications that leave the audio thread through the
 // program-change callback. The manager owns the MIDI context and the ports it opened.
+//
+// While processing is suspended the audio callback still takes the queue (HoldEvents), into the
+// state it leaves (midi_held_input.h), which the blocks after it release first; and a release
+// that finds the queue full is kept beside it (midi_overflow_releases.h). So no note off is lost
+// whatever holds the engine up, and what piled up meanwhile never plays as a flood.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <atomic>
+
 #include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "modular/midi_context.h"
+#include "vek/audio_port_manager/midi_held_input.h"
+#include "vek/audio_port_manager/midi_overflow_releases.h"
 #include "vek/audio_port_manager/port_notify.h"
 
 class CMidiInputPort;
@@ -19,6 +28,8 @@ class CPortFactory;
 class CMidiInputPortManager {
  public:
   static constexpr int kQueueCapacity = 1024;
+  // The held state's records one block takes.
+  static constexpr int kHeldRecordsPerBlock = 256;
 
   CMidiInputPortManager();
   virtual ~CMidiInputPortManager();
@@ -63,20 +74,50 @@ class CMidiInputPortManager {
   // Audio thread, once per block before the synth runs. Dispatches the queued events stamped
   // for this block (time 0 or within start..start+length-1) and answers how many reached the
   // MIDI context. An event stamped beyond the block (the host's block came out shorter) is
-  // delivered at the block's last frame, so it never holds up the events behind it.
+  // delivered at the block's last frame, so it never holds up the events behind it. While a
+  // held state is left, its records come first, at the block's start, and what was queued since
+  // joins it.
   int ProcessEvents(int start, int length);
+  // Audio thread, for a block that does not run the engine (processing suspended): takes the
+  // queue into the held state. Touches neither the MIDI context nor the ports.
+  void HoldEvents();
   // Audio thread, after the block: empties the MIDI context's block.
   void ClearBlockEvents();
   // Marks all notes off in every channel of the MIDI context.
   void AllNotesOff();
 
-  // From the ports, any thread: false when the queue is full (the event is dropped).
-  bool QueueEvent(const t_midi_event& event) { return queue_.Push(event); }
+  // From the ports, any thread: false when the queue is full and the event is dropped (a release
+  // is kept all the same).
+  bool QueueEvent(const t_midi_event& event) {
+    return queue_.Push(event) || overflow_releases_.Keep(event);
+  }
 
   MidiContext* GetMidiContext() const { return context_; }
   CPortFactory* GetFactory() const { return factory_; }
 
  private:
+  // One reader of the queue and the held state at a time (the audio callback may move between
+  // threads when the output changes); a second one skips its turn, never waits.
+  class ReaderTurn {
+   public:
+    explicit ReaderTurn(std::atomic<bool>& reading) : reading_(reading) {
+      taken_ = !reading_.exchange(true, std::memory_order_acquire);
+    }
+    ~ReaderTurn() {
+      if (taken_) reading_.store(false, std::memory_order_release);
+    }
+    explicit operator bool() const { return taken_; }
+
+   private:
+    std::atomic<bool>& reading_;
+    bool taken_;
+  };
+
+  int DispatchQueued(int start, int end, int* pending_clocks);
+  // The queue, then the releases it refused, into the held state.
+  void HoldQueued();
+  // A block's share of the held state into the context; the held clocks as one notification.
+  int ReleaseHeld(int* pending_clocks);
   bool Dispatch(const t_midi_event& event, int* pending_clocks);
   void Notify(int32_t type, intptr_t value1, int32_t value2);
   void FlushClocks(int* pending_clocks);
@@ -90,4 +131,7 @@ class CMidiInputPortManager {
   int restored_system_ = 0;
   bool port_list_valid_ = true;
   KivInterruptSafeQueue<t_midi_event> queue_;
+  MidiOverflowReleases overflow_releases_;
+  MidiHeldInput held_;
+  std::atomic<bool> reading_{false};
 };

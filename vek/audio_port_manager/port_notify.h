@@ -20,9 +20,14 @@ enum MidiPortNotifyType : int32_t {
   kMidiNotifyStart = 4,
   kMidiNotifyStop = 5,
   kMidiNotifyContinue = 6,
-  kMidiNotifyClock = 7,          // value1: timing clocks counted since the last such record
+  kMidiNotifyClock = 7,          // value1: timing clocks counted since the last such record;
+                                 // value2: kMidiClocksHeld when their timing was lost
   kMidiNotifyReset = 9,
 };
+
+// A clock record's second value: the clocks were held while the engine did not run, so they
+// move the song position but their timing tells no tempo.
+constexpr int32_t kMidiClocksHeld = 1;
 
 // Sample format ids of audio ports; a mask of supported formats ors them.
 enum AudioSampleFormat : int {

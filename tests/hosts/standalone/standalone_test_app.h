@@ -65,6 +65,8 @@ class TestStandalone : public VekStandalone {
             const t_message& last);
   // Blocks played since Play.
   long GetScriptBlock() const { return script_block_.load(); }
+  // The loudest sample the output played since the last call.
+  float TakePeak() { return peak_.exchange(0.0f); }
   // Until `block` blocks have played since Play; false when the output has not played them within
   // a minute (the test then says how far it got, rather than wait for ever).
   bool WaitForScriptBlock(long block) const;
@@ -85,6 +87,7 @@ class TestStandalone : public VekStandalone {
   KivSynthQueue* last_queue_ = nullptr;
   t_message last_{};
   std::atomic<long> script_block_{0};
+  std::atomic<float> peak_{0.0f};
 };
 
 // A panel that counts the synth's reports it receives (and frees their texts).

@@ -113,7 +113,13 @@ int SilencedBlocks(const Stereo& sound, int first_block) {
 TEST(LyrantHostCallsTest, SavingWhileTheSoundPlaysNeverInterruptsIt) {
   std::unique_ptr<VstHostedEffect> effect = StartedLyrant();
   ASSERT_TRUE(effect);
-  for (uint8_t note : {48, 55, 60, 64, 67, 72}) effect->AddMidiEvent(0, 0x90, note, 110);
+  const auto strike = [&] {
+    for (uint8_t note : {48, 55, 60, 64, 67, 72}) {
+      effect->AddMidiEvent(0, 0x80, note, 0);
+      effect->AddMidiEvent(0, 0x90, note, 110);
+    }
+  };
+  strike();
   Stereo sound;
   lyrant_render(*effect, 8, kBlock, &sound);
   ASSERT_EQ(SilencedBlocks(sound, 1), 0);
@@ -128,6 +134,9 @@ TEST(LyrantHostCallsTest, SavingWhileTheSoundPlaysNeverInterruptsIt) {
     }
   });
   for (int block = 0; block < 300 || saves.load() < 20; ++block) {
+    // On a loaded machine the saves come slowly: the chord is struck again before it could die
+    // away to silence, which would read as blocks the saving silenced.
+    if (block % 1000 == 999) strike();
     lyrant_render(*effect, 1, kBlock, &sound);
     if (block % 50 == 0) effect->SetParameter(0, (block % 100) / 100.0f);  // automation plays
   }
