@@ -3,6 +3,7 @@
 // messages that tell observers about inserted, updated and deleted rows.
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "kiv/core/kiv_msg.h"
@@ -25,15 +26,15 @@ class TKivRowMsg : public KivMsg {
 };
 
 template <class Row>
-class TKivRowAddMsg : public TKivRowMsg<Row> {
+class TKivRowAddMsg : public KivMsgOf<TKivRowAddMsg<Row>, TKivRowMsg<Row>> {
  public:
-  using TKivRowMsg<Row>::TKivRowMsg;
+  using KivMsgOf<TKivRowAddMsg<Row>, TKivRowMsg<Row>>::KivMsgOf;
 };
 
 template <class Row>
-class TKivRowDeleteMsg : public TKivRowMsg<Row> {
+class TKivRowDeleteMsg : public KivMsgOf<TKivRowDeleteMsg<Row>, TKivRowMsg<Row>> {
  public:
-  using TKivRowMsg<Row>::TKivRowMsg;
+  using KivMsgOf<TKivRowDeleteMsg<Row>, TKivRowMsg<Row>>::KivMsgOf;
 };
 
 template <class Row>
@@ -41,11 +42,20 @@ class TKivRowUpdateMsg : public TKivRowMsg<Row> {
  public:
   TKivRowUpdateMsg(TKivDbTable<Row>* table, KivDbRowPtr row, const std::list<std::string>* columns)
       : TKivRowMsg<Row>(table, std::move(row)), columns_(columns) {}
-  // The updated column names, in the order given; valid only during delivery.
+  // The updated column names, in the order given.
   const std::list<std::string>& GetColumns() const { return *columns_; }
+
+  // A copy keeps its own list of the names.
+  std::unique_ptr<KivMsg> Clone() const override {
+    auto copy = std::make_unique<TKivRowUpdateMsg>(*this);
+    copy->owned_ = std::make_shared<std::list<std::string>>(*columns_);
+    copy->columns_ = copy->owned_.get();
+    return copy;
+  }
 
  private:
   const std::list<std::string>* columns_;
+  std::shared_ptr<std::list<std::string>> owned_;
 };
 
 // Collects rows into the caller's list (emptied first).

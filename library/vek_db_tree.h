@@ -118,7 +118,7 @@ struct KivDbCodec<VekDbTree::EType> {
 };
 
 // Sent by a node after a rename.
-class VekDbRenameMsg : public KivMsg {
+class VekDbRenameMsg : public KivMsgOf<VekDbRenameMsg> {
  public:
   VekDbRenameMsg(std::string old_name, std::string new_name, VekDbTree::EType kind, int node_id,
                  int item_id)
@@ -136,7 +136,7 @@ class VekDbRenameMsg : public KivMsg {
 };
 
 // Sent by a node after it moved to another parent.
-class VekDbParentChangedMsg : public KivMsg {
+class VekDbParentChangedMsg : public KivMsgOf<VekDbParentChangedMsg> {
  public:
   VekDbParentChangedMsg(int node_id, int old_parent, int new_parent)
       : node_id(node_id), old_parent(old_parent), new_parent(new_parent) {}

@@ -59,7 +59,9 @@ bool SynthDocument::Init(Vek* application, CMidiInputPortManager* midi_ports,
   return true;
 }
 
-void SynthDocument::Close() { parameter_set_.reset(); }
+// The parameter set stays until the document goes: a window's document UI reads the synth's
+// reports through it until it hears that the document closed (kiv_order_lock.h).
+void SynthDocument::Close() {}
 
 bool SynthDocument::Process(intptr_t, int frame_count, float** outputs) {
   // Nothing plays: the block is silence rather than whatever the buffers held.

@@ -53,7 +53,7 @@ class SynthDocument : public KivSubject {
   virtual bool Init(Vek* application, CMidiInputPortManager* midi_ports,
                     CTypeRepository* type_repository, int sample_rate, VekDb* database,
                     VekParameterSet* parameter_set, CSyncInputPort* sync_port);
-  // Lets go of the synth and what the document holds; the owner then deletes it.
+  // Lets go of the synth; the owner then deletes the document (with its parameter set).
   virtual void Close();
   // Writes what the program keeps of the document for its next run (nothing here).
   virtual void SaveSettings() {}

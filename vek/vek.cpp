@@ -222,6 +222,9 @@ void Vek::CloseLibrary() {
 }
 
 void Vek::CloseDocuments() {
+  // No window hears of these any more: what waited for one goes first, while the ports and the
+  // library it may use are still there.
+  GetOrderLock().ClearHome();
   current_document_ = documents_.end();
   for (auto& document : documents_) document->Close();
   documents_.clear();

@@ -10,6 +10,12 @@
 // MIDI context holds processing suspended (VekProcessingGuard): the callback then renders
 // silence and never waits.
 //
+// A plug-in's host calls from other threads too: every change to the documents, the program
+// bank, the synth and the undo histories that the window's code or a VST host's call makes is
+// made holding the order lock (GetOrderLock), and the window hears of changes made on other
+// threads on its own thread (kiv_order_lock.h). The DXi form's stream calls hold only its own
+// state lock.
+//
 // Each host form derives its own class and supplies the operations that make host objects.
 
 #include <atomic>
@@ -22,6 +28,7 @@
 
 #include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "kiv/core/kiv_msg.h"
+#include "kiv/core/kiv_order_lock.h"
 #include "kiv/core/kiv_realtime_gate.h"
 #include "modular/type_repository.h"
 #include "vek/audio_port_manager/audio_port_manager.h"
@@ -89,6 +96,15 @@ class Vek : public KivObserver {
   virtual CPortFactory* CreatePortFactory() = 0;
   virtual SynthDocument* CreateDocument() = 0;
   virtual VekParameterSet* CreateParameterSet() = 0;
+
+  // The lock that puts every change in one order: the application's own here; a plug-in form
+  // answers its effect's, which the host's calls take.
+  virtual KivOrderLock& GetOrderLock() { return order_lock_; }
+  // A document swaps the synth that the host's parameter calls read (which take no lock: the
+  // audio thread makes them): a plug-in form holds them off meanwhile, once those in progress
+  // have left. Nested; nothing here.
+  virtual void HoldParameterCallsOff() {}
+  virtual void LetParameterCallsIn() {}
 
   // The callbacks handed to the port managers; user is the Vek.
   static int OnAudioPortNotify(AudioPortNotify* notify, void* user);
@@ -257,6 +273,9 @@ class Vek : public KivObserver {
   // deleted.
   void MakeCurrent(std::list<std::unique_ptr<SynthDocument>>::iterator document);
   void RemoveDocument(SynthDocument* document);
+  // Deletes a closed document once the window's views have heard that it closed: on the
+  // window's thread after that news when another thread closed it, else at once.
+  void DisposeDocument(std::unique_ptr<SynthDocument> document);
   // The chunk's form read and applied (SetStateChunk's work).
   void ApplyStateChunk(const void* data, int size);
   // Every document forgets the undo histories of the programs (they were replaced).
@@ -279,6 +298,8 @@ class Vek : public KivObserver {
   void KeepStateSnapshot();
 
   const bool plug_in_;
+  // Declared before the documents: news that still hold a closed document go last.
+  KivOrderLock order_lock_;
   int current_mode_ = kPlayerMode;
   VekBrowserViewState browser_view_state_;
   int midi_channel_ = 1;

@@ -58,6 +58,14 @@ void Vek::RemoveDocument(SynthDocument* document) {
   std::unique_ptr<SynthDocument> removed = std::move(*it);
   documents_.erase(it);
   removed->Close();
+  DisposeDocument(std::move(removed));
+}
+
+void Vek::DisposeDocument(std::unique_ptr<SynthDocument> document) {
+  // The window's document UIs point at the document until they hear it closed; a host thread's
+  // news reaches them later on the window's thread, and the document stays until then.
+  std::shared_ptr<SynthDocument> closed(std::move(document));
+  GetOrderLock().DeleteLater([closed]() mutable { closed.reset(); });
 }
 
 SynthDocument* Vek::AddDocument() {
@@ -270,6 +278,7 @@ void Vek::CloseCurrentDocument(bool store_program) {
     documents_.erase(it);
   }
   closing->Close();
+  DisposeDocument(std::move(closing));
 }
 
 void Vek::OpenBlankStartDocument() {

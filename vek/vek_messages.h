@@ -12,7 +12,7 @@
 class SynthDocument;
 
 // A document was added to the application's list.
-class VekNewDocumentMsg : public KivMsg {
+class VekNewDocumentMsg : public KivMsgOf<VekNewDocumentMsg> {
  public:
   explicit VekNewDocumentMsg(SynthDocument* document) : document_(document) {}
   SynthDocument* GetDocument() const { return document_; }
@@ -22,7 +22,7 @@ class VekNewDocumentMsg : public KivMsg {
 };
 
 // The current document changed; the previous one is null when there was none.
-class VekCurrentDocChangedMsg : public KivMsg {
+class VekCurrentDocChangedMsg : public KivMsgOf<VekCurrentDocChangedMsg> {
  public:
   VekCurrentDocChangedMsg(SynthDocument* previous, SynthDocument* current)
       : previous_(previous), current_(current) {}
@@ -35,7 +35,7 @@ class VekCurrentDocChangedMsg : public KivMsg {
 };
 
 // The document is about to be removed and deleted: observers drop what they hold of it.
-class VekForceCloseDocumentMsg : public KivMsg {
+class VekForceCloseDocumentMsg : public KivMsgOf<VekForceCloseDocumentMsg> {
  public:
   explicit VekForceCloseDocumentMsg(SynthDocument* document) : document_(document) {}
   SynthDocument* GetDocument() const { return document_; }
@@ -45,10 +45,10 @@ class VekForceCloseDocumentMsg : public KivMsg {
 };
 
 // MIDI reached the synth since the last time the GUI looked.
-class VekMidiReceivedMsg : public KivMsg {};
+class VekMidiReceivedMsg : public KivMsgOf<VekMidiReceivedMsg> {};
 
 // The CPU load of the audio callback in percent, for the toolbar.
-class VekCpuUsageChangedMsg : public KivMsg {
+class VekCpuUsageChangedMsg : public KivMsgOf<VekCpuUsageChangedMsg> {
  public:
   explicit VekCpuUsageChangedMsg(float percent) : percent_(percent) {}
   float GetCpuUsage() const { return percent_; }
@@ -58,10 +58,10 @@ class VekCpuUsageChangedMsg : public KivMsg {
 };
 
 // The player asks to toggle edit and compare of the current document.
-class KivEditCompareRequestMsg : public KivMsg {};
+class KivEditCompareRequestMsg : public KivMsgOf<KivEditCompareRequestMsg> {};
 
 // The player asks for another polyphony of the current document.
-class KivPolyphonyChangedMsg : public KivMsg {
+class KivPolyphonyChangedMsg : public KivMsgOf<KivPolyphonyChangedMsg> {
  public:
   explicit KivPolyphonyChangedMsg(int voices) : voices_(voices) {}
   int GetVoices() const { return voices_; }
@@ -71,7 +71,7 @@ class KivPolyphonyChangedMsg : public KivMsg {
 };
 
 // The player asks for another MIDI channel; 0 means omni.
-class KivMidiChannelChangedMsg : public KivMsg {
+class KivMidiChannelChangedMsg : public KivMsgOf<KivMidiChannelChangedMsg> {
  public:
   explicit KivMidiChannelChangedMsg(int channel) : channel_(channel) {}
   int GetChannel() const { return channel_; }
@@ -91,25 +91,29 @@ class VekByteMsg : public KivMsg {
 };
 
 // A document's compare mode switched on or off.
-class VekEditCompareMsg : public VekByteMsg {
+class VekEditCompareMsg : public KivMsgOf<VekEditCompareMsg, VekByteMsg> {
  public:
-  using VekByteMsg::VekByteMsg;
+  using KivMsgOf::KivMsgOf;
 };
 
 // The document's preset became modified or unmodified.
-class PrepatchedPresetDirtyMsg : public VekByteMsg {
+class PrepatchedPresetDirtyMsg : public KivMsgOf<PrepatchedPresetDirtyMsg, VekByteMsg> {
  public:
-  using VekByteMsg::VekByteMsg;
+  using KivMsgOf::KivMsgOf;
 };
 
 // The document's MIDI links became modified or unmodified.
-class PrepatchedMidiLinksDirtyMsg : public VekByteMsg {
+class PrepatchedMidiLinksDirtyMsg : public KivMsgOf<PrepatchedMidiLinksDirtyMsg, VekByteMsg> {
  public:
-  using VekByteMsg::VekByteMsg;
+  using KivMsgOf::KivMsgOf;
 };
 
+// The document's synth was made anew (polyphony, rate, preferences): views that keep something of
+// the synth read the new one from the document.
+class VekSynthReplacedMsg : public KivMsgOf<VekSynthReplacedMsg> {};
+
 // The document's MIDI links were loaded, renamed or cleared.
-class PrepatchedMidiLinksModifyMsg : public KivMsg {
+class PrepatchedMidiLinksModifyMsg : public KivMsgOf<PrepatchedMidiLinksModifyMsg> {
  public:
   PrepatchedMidiLinksModifyMsg(std::string name, bool dirty)
       : name_(std::move(name)), dirty_(dirty) {}
@@ -123,7 +127,7 @@ class PrepatchedMidiLinksModifyMsg : public KivMsg {
 
 // Programs of the bank were replaced (by a state or a copy): the undo histories of the panel kept
 // for them undo edits of sounds that are gone, and are forgotten.
-class VekProgramsReplacedMsg : public KivMsg {
+class VekProgramsReplacedMsg : public KivMsgOf<VekProgramsReplacedMsg> {
  public:
   explicit VekProgramsReplacedMsg(const VekProgramSet& programs) : programs_(programs) {}
   const VekProgramSet& GetPrograms() const { return programs_; }

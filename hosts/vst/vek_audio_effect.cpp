@@ -60,7 +60,6 @@ VekAudioEffect::VekAudioEffect(audioMasterCallback host, const VekEffectIdentity
   isSynth();
   hasVu(false);
   hasClip(false);
-  mutex_.Init();
   vek_attach_editor(this);
 }
 
@@ -139,7 +138,7 @@ void VekAudioEffect::EnsureApplication() {
 void VekAudioEffect::UpdateHostDisplay() {
   VekVst* application = GetApplication();
   if (application && !application->TakeDisplayUpdate()) return;
-  if (WantsDisplayUpdate()) updateDisplay();
+  if (WantsDisplayUpdate()) CallHost([this] { updateDisplay(); });
 }
 
 void VekAudioEffect::NoteCurrentProgram() {
@@ -149,17 +148,17 @@ void VekAudioEffect::NoteCurrentProgram() {
 
 void VekAudioEffect::open() {
   {
-    KivMutexLock lock(&mutex_);
+    KivOrderLock::Scope lock(&order_lock_);
     if (creation_tried_) return;
     EnsureApplication();
   }
   // Whether or not the start succeeded, the host shows what there is now.
-  if (WantsDisplayUpdate()) updateDisplay();
+  if (WantsDisplayUpdate()) CallHost([this] { updateDisplay(); });
 }
 
 VekVst* VekAudioEffect::StartForEditor() {
   if (MayCreateHere()) {
-    KivMutexLock lock(&mutex_);
+    KivOrderLock::Scope lock(&order_lock_);
     EnsureApplication();
   }
   return GetApplication();
@@ -172,7 +171,7 @@ void VekAudioEffect::close() {
   suspend();
   // The worker's work takes the lock: it ends before the lock is taken here.
   if (VekVst* application = GetApplication()) application->StopWorker();
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   if (!owned_application_) return;
   KivFpuGuard engine_mode;
   {
@@ -192,7 +191,7 @@ void VekAudioEffect::suspend() {
 
 void VekAudioEffect::resume() {
   if (MayCreateHere()) {
-    KivMutexLock lock(&mutex_);
+    KivOrderLock::Scope lock(&order_lock_);
     EnsureApplication();
   }
   wantEvents();
@@ -200,7 +199,7 @@ void VekAudioEffect::resume() {
 }
 
 void VekAudioEffect::setSampleRate(float rate) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   if (rate == getSampleRate()) return;
   AudioEffectX::setSampleRate(rate);
   if (VekVst* application = GetApplication()) application->SetSampleRate(rate);
@@ -241,7 +240,8 @@ VekParameterSetVst* VekAudioEffect::CurrentParameterSet() const {
 void VekAudioEffect::AutomateParameter(int index, float normalized) {
   // Nothing while the effect opens, changes program or takes a state: a host may not be ready
   // for it, and nobody made those changes.
-  if (!IsChangingItself() && !creating_.load()) setParameterAutomated(index, normalized);
+  if (IsChangingItself() || creating_.load()) return;
+  CallHost([this, index, normalized] { setParameterAutomated(index, normalized); });
 }
 
 void VekAudioEffect::setParameter(int32_t index, float value) {
@@ -266,7 +266,7 @@ float VekAudioEffect::getParameter(int32_t index) {
 
 void VekAudioEffect::getParameterName(int32_t index, char* text) {
   if (MayCreateHere()) {
-    KivMutexLock lock(&mutex_);
+    KivOrderLock::Scope lock(&order_lock_);
     EnsureApplication();
   }
   HostCall call(this);
@@ -307,8 +307,9 @@ int32_t VekAudioEffect::getProgram() { return current_program_.load(); }
 
 void VekAudioEffect::setProgram(int32_t program) {
   {
+    KivOrderLock::Scope lock(&order_lock_);
+    // Set once this call holds the lock: the editor's edits made before it still reach the host.
     FlagScope changing(&in_set_program_);
-    KivMutexLock lock(&mutex_);
     VekVst* application = GetApplication();
     if (!application || creating_.load()) return;
     KivFpuGuard engine_mode;
@@ -330,36 +331,15 @@ bool VekAudioEffect::ApplyQueuedProgramChanges() {
 }
 
 void VekAudioEffect::ApplyMidiProgramChanges() {
-  const std::thread::id editor = editor_thread_.load();
-  if (editor != std::thread::id() && editor != std::this_thread::get_id()) return;
   {
-    KivMutexLock lock(&mutex_);
+    KivOrderLock::Scope lock(&order_lock_);
     if (!ApplyQueuedProgramChanges()) return;
   }
   UpdateHostDisplay();
 }
 
-void VekAudioEffect::SetEditorThread(std::thread::id thread) {
-  editor_thread_.store(thread);
-  // A window about to open waits for a change another thread is applying; a closing one waits
-  // for nothing (a host call holding the lock may be waiting for this thread's messages).
-  if (thread != std::thread::id()) KivMutexLock wait_for_changes_in_progress(&mutex_);
-}
-
-void VekAudioEffect::ApplyMidiProgramChangesForEditor() {
-  VekVst* application = GetApplication();
-  if (!application || !application->HasProgramChangesQueued() || !mutex_.TryLock()) return;
-  bool applied = false;
-  try {
-    applied = ApplyQueuedProgramChanges();
-  } catch (...) {
-  }
-  mutex_.Unlock();
-  if (applied) UpdateHostDisplay();
-}
-
 void VekAudioEffect::setProgramName(const char* name) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   VekVst* application = GetApplication();
   if (SynthDocument* document = application ? application->GetCurrentDocument() : nullptr) {
     // The preset keeps its place in the library; the current program takes the name, so that
@@ -369,7 +349,7 @@ void VekAudioEffect::setProgramName(const char* name) {
 }
 
 void VekAudioEffect::getProgramName(char* name) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   const VekMidiBank* programs = Programs();
   const std::string text =
       programs ? programs->GetProgramName(programs->GetCurrentIndex() + 1) : "Default";
@@ -377,7 +357,7 @@ void VekAudioEffect::getProgramName(char* name) {
 }
 
 bool VekAudioEffect::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   const VekMidiBank* programs = Programs();
   if (!programs || index < 0 || index >= programs->GetProgramCount()) return false;
   vst_copy_text(text, programs->GetProgramName(index + 1).c_str(), kProgramNameChars);
@@ -385,7 +365,7 @@ bool VekAudioEffect::getProgramNameIndexed(int32_t category, int32_t index, char
 }
 
 int32_t VekAudioEffect::getMidiProgramName(int32_t channel, MidiProgramName* name) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   const VekMidiBank* programs = Programs();
   if (!programs) return 0;
   const int32_t program = name->thisProgramIndex;
@@ -401,7 +381,7 @@ int32_t VekAudioEffect::getMidiProgramName(int32_t channel, MidiProgramName* nam
 }
 
 bool VekAudioEffect::copyProgram(int32_t destination) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   VekVst* application = GetApplication();
   const VekMidiBank* programs = Programs();
   if (!programs || destination < 0 || destination >= programs->GetProgramCount()) return false;
@@ -412,7 +392,7 @@ bool VekAudioEffect::copyProgram(int32_t destination) {
 // --- State ---
 
 int32_t VekAudioEffect::getChunk(void** data, bool is_preset) {
-  KivMutexLock lock(&mutex_);
+  KivOrderLock::Scope lock(&order_lock_);
   VekVst* application = GetApplication();
   if (!application) {
     // Without an application the project's state is the one the host handed over, if any.
@@ -431,10 +411,12 @@ int32_t VekAudioEffect::getChunk(void** data, bool is_preset) {
 
 int32_t VekAudioEffect::setChunk(void* data, int32_t byte_count, bool is_preset) {
   {
-    FlagScope changing(&in_set_chunk_);
     KivFpuGuard engine_mode;
-    KivMutexLock lock(&mutex_);
-    if (MayCreateHere()) EnsureApplication();
+    // Asked of the host before the lock is taken (no request to the host holds it).
+    const bool may_create = MayCreateHere();
+    KivOrderLock::Scope lock(&order_lock_);
+    FlagScope changing(&in_set_chunk_);
+    if (may_create) EnsureApplication();
     VekVst* application = GetApplication();
     if (!application) {
       // Kept whole, whatever it holds, until there is an application or the host asks for it.

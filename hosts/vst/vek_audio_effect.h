@@ -14,12 +14,17 @@
 // editor to show (TakeReports), and a question gets the answer that changes nothing.
 //
 // Threads. The host renders, sends events and automates from its audio thread and calls the rest
-// from others, any of them, in any order. Calls that read or change the application's state
-// (programs, chunks, the rate, open and close) and the program changes that MIDI brings hold the
-// effect's lock, one at a time; the audio thread never takes it (a host rendering offline has
-// no audio thread). Parameter calls may arrive from any thread while such a call replaces what
-// they reach (a document, a synth): replacements hold host calls off (HostCallsHeldOff), and a
-// parameter call that finds them held off changes nothing and reads the value it read last.
+// from others, any of them, in any order, also while the editor is open. Calls that read or
+// change the application's state (programs, chunks, the rate, open and close), the program
+// changes that MIDI brings and everything the editor does hold the effect's order lock, one at
+// a time: one lock to reason about (kiv_order_lock.h). The editor's window hears of a change made
+// on another thread on its own thread, later; nothing that holds the lock waits for the window's
+// thread, and the host's automation, edit gestures and display updates are asked for once the
+// lock is let go (a host may wait, inside them, for a thread of its own that waits for the lock).
+// The audio thread never takes it (a host rendering offline has no audio thread). Parameter calls
+// take no lock (the audio thread makes them): replacements of what they reach (a document, a
+// synth) hold them off (HostCallsHeldOff), and a parameter call that finds them held off changes
+// nothing and reads the value it read last.
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +38,7 @@
 #include "hosts/vst/vek_parameter_set_vst.h"
 #include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/core/kiv_diagnostics.h"
-#include "kiv/core/kiv_mutex.h"
+#include "kiv/core/kiv_order_lock.h"
 #include "kiv/core/kiv_realtime_gate.h"
 #include "kiv/gui/kiv_rectangle.h"
 
@@ -61,16 +66,19 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // Holds host parameter calls off for a scope, once those in progress have left (GUI side).
   class HostCallsHeldOff {
    public:
-    explicit HostCallsHeldOff(VekAudioEffect* effect) : gate_(&effect->host_calls_) {
-      gate_->Enter(KivRealtimeGate::kGuiSide);
+    explicit HostCallsHeldOff(VekAudioEffect* effect) : effect_(effect) {
+      effect_->HoldHostCallsOff();
     }
-    ~HostCallsHeldOff() { gate_->Leave(KivRealtimeGate::kGuiSide); }
+    ~HostCallsHeldOff() { effect_->LetHostCallsIn(); }
     HostCallsHeldOff(const HostCallsHeldOff&) = delete;
     HostCallsHeldOff& operator=(const HostCallsHeldOff&) = delete;
 
    private:
-    KivRealtimeGate* gate_;
+    VekAudioEffect* effect_;
   };
+  // The same, unscoped (nested).
+  void HoldHostCallsOff() { host_calls_.Enter(KivRealtimeGate::kGuiSide); }
+  void LetHostCallsIn() { host_calls_.Leave(KivRealtimeGate::kGuiSide); }
 
   VekAudioEffect(audioMasterCallback host, const VekEffectIdentity& identity);
   // Runs close.
@@ -89,13 +97,21 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // or this thread may not start it; null without one.
   VekVst* StartForEditor();
   // The host's display reads names and values again (the editor's request).
-  void RefreshHostDisplay() { updateDisplay(); }
+  void RefreshHostDisplay() {
+    CallHost([this] { updateDisplay(); });
+  }
+  // The lock of every change to the application's state (the editor's window takes it too).
+  KivOrderLock& GetOrderLock() { return order_lock_; }
 
   // --- VekVstAutomation: the parameter set reports through these ---
   // The host's setParameterAutomated, unless the effect is changing program or state itself.
   void AutomateParameter(int index, float normalized) override;
-  void BeginHostEdit(int index) override { beginEdit(index); }
-  void EndHostEdit(int index) override { endEdit(index); }
+  void BeginHostEdit(int index) override {
+    CallHost([this, index] { beginEdit(index); });
+  }
+  void EndHostEdit(int index) override {
+    CallHost([this, index] { endEdit(index); });
+  }
 
   // --- The host's requests ---
   intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
@@ -136,17 +152,9 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   bool WasCreationTried() const { return creation_tried_; }
 
   // The program changes MIDI brought, applied under the effect's lock (the application's worker
-  // thread, or the host's rendering thread when it renders offline); the host's display is
-  // updated afterwards. While an editor window is open they change what it shows, so only its
-  // thread applies them (ApplyMidiProgramChangesForEditor): on any other thread this does
-  // nothing.
+  // thread, or the host's rendering thread when it renders offline, also with the editor open:
+  // its window hears of them on its own thread); the host's display is updated afterwards.
   void ApplyMidiProgramChanges();
-  // The open editor's timer: the queued program changes, unless another host call holds the
-  // lock now (it may be waiting for this thread's messages; the next tick tries again).
-  void ApplyMidiProgramChangesForEditor();
-  // The thread of the open editor window (none when it closes); when a window opens, a change
-  // being applied on another thread ends before this returns.
-  void SetEditorThread(std::thread::id thread);
 
   // What the host's calls reported (the editor shows it when it opens): "caption: text" each,
   // oldest first; they are handed out once.
@@ -188,8 +196,17 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   // Makes and starts the application unless that was tried. Not from the host's audio thread.
   // The caller holds the lock.
   void EnsureApplication();
-  // Updates the host's display when a change asked for it; with no lock held, since a host may
-  // call back from another thread meanwhile.
+  // A request to the host: now, or once this thread lets go of the lock.
+  template <class Request>
+  void CallHost(Request request) {
+    if (order_lock_.IsHeldHere()) {
+      order_lock_.RunWhenReleased(std::move(request));
+    } else {
+      request();
+    }
+  }
+  // Updates the host's display when a change asked for it, once this thread holds no lock: a
+  // host may call back from another thread meanwhile.
   void UpdateHostDisplay();
   // Applies the queued program changes; the caller holds the lock.
   bool ApplyQueuedProgramChanges();
@@ -208,7 +225,7 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   std::string effect_name_;
   int32_t vendor_version_;
 
-  KivMutex mutex_;  // held by the calls that read or change the application's state
+  KivOrderLock order_lock_;  // held by every change to the application's state
   std::atomic<bool> creating_{false};
   bool creation_tried_ = false;
   std::unique_ptr<VekVst> owned_application_;
@@ -226,7 +243,6 @@ class VekAudioEffect : public AudioEffectX, public VekVstAutomation {
   std::vector<uint8_t> kept_chunk_;
   std::atomic<int32_t> current_program_{0};
   KeptReports reports_;
-  std::atomic<std::thread::id> editor_thread_{};
   // What getParameter read last, per index: the answer while host calls are held off.
   std::unique_ptr<std::atomic<float>[]> last_values_;
 };

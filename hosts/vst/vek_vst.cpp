@@ -80,6 +80,12 @@ void VekVst::ApplyProgramChanges() {
   Vek::ApplyProgramChanges(notifications_);
 }
 
+KivOrderLock& VekVst::GetOrderLock() { return effect_->GetOrderLock(); }
+
+void VekVst::HoldParameterCallsOff() { effect_->HoldHostCallsOff(); }
+
+void VekVst::LetParameterCallsIn() { effect_->LetHostCallsIn(); }
+
 CPortFactory* VekVst::CreatePortFactory() { return new CVstPortFactory(); }
 
 SynthDocument* VekVst::CreateDocument() {

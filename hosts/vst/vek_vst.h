@@ -43,6 +43,11 @@ class VekVst : public Vek {
   // Holds the host's parameter calls off meanwhile; asks for a display update.
   void OnProgramChange(int channel, int program) override;
   void LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool unused) override;
+  // The effect's: the host's calls and the editor take it.
+  KivOrderLock& GetOrderLock() override;
+  // The effect's parameter calls (HostCallsHeldOff).
+  void HoldParameterCallsOff() override;
+  void LetParameterCallsIn() override;
   CPortFactory* CreatePortFactory() override;
   SynthDocument* CreateDocument() override;
   VekParameterSet* CreateParameterSet() override;

@@ -1,5 +1,7 @@
 #include "kiv/controls/kiv_combo_box.h"
 
+#include "kiv/gui/kiv_window.h"
+
 namespace {
 constexpr DWORD kComboStyle = 0x00210003;  // drop-down list, vertical scroll bar, tab stop
 constexpr int kMaxName = 256;
@@ -53,5 +55,5 @@ LRESULT KivComboBox::OnNativeMessage(HWND window, UINT message, WPARAM wparam, L
     return SendCode(kiv_notify_selection_changed, GetSelection()) ? 1 : 0;
   }
   if (message == WM_COMMAND && HIWORD(wparam) == CBN_SETFOCUS) RequestFocus();
-  return DefWindowProcA(window, message, wparam, lparam);
+  return kiv_default_window_proc(window, message, wparam, lparam);
 }

@@ -1,5 +1,7 @@
 #include "kiv/controls/kiv_static_text.h"
 
+#include "kiv/gui/kiv_window.h"
+
 namespace {
 constexpr DWORD kStaticStyle = SS_NOTIFY | SS_NOPREFIX;
 }
@@ -29,5 +31,5 @@ LRESULT KivStaticText::OnNativeMessage(HWND window, UINT message, WPARAM wparam,
       parent->OnLButtonDown(centre, 0);
     }
   }
-  return DefWindowProcA(window, message, wparam, lparam);
+  return kiv_default_window_proc(window, message, wparam, lparam);
 }

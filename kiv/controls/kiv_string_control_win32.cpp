@@ -1,6 +1,7 @@
 #include "kiv/controls/kiv_string_control.h"
 
 #include "kiv/controls/kiv_window_text.h"
+#include "kiv/gui/kiv_window.h"
 
 namespace {
 constexpr DWORD kEditStyle = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
@@ -30,5 +31,5 @@ LRESULT KivStringControl::OnNativeMessage(HWND window, UINT message, WPARAM wpar
     return 0;
   }
   if (message == WM_COMMAND && HIWORD(wparam) == EN_SETFOCUS) RequestFocus();
-  return DefWindowProcA(window, message, wparam, lparam);
+  return kiv_default_window_proc(window, message, wparam, lparam);
 }

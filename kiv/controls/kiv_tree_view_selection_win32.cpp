@@ -31,14 +31,18 @@ LRESULT CALLBACK kiv_tree_view_subclass_proc(HWND window, UINT message, WPARAM w
   auto* rect = reinterpret_cast<KivActiveRect*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   auto* tree = dynamic_cast<KivTreeView*>(rect);
   if (tree && tree->GetNativeWindow() == window) {
+    // A callback into the window's code like its own procedure's.
+    KivOrderLock::Entry entry(tree->GetWindow() ? tree->GetWindow()->GetOrderLock() : nullptr);
     return tree->SubclassProc(window, message, wparam, lparam);
   }
-  if (!KivTreeView::class_procedure_) return DefWindowProcA(window, message, wparam, lparam);
-  return CallWindowProcA(KivTreeView::class_procedure_, window, message, wparam, lparam);
+  if (!KivTreeView::class_procedure_) {
+    return kiv_default_window_proc(window, message, wparam, lparam);
+  }
+  return kiv_call_window_proc(KivTreeView::class_procedure_, window, message, wparam, lparam);
 }
 
 LRESULT KivTreeView::CallClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return CallWindowProcA(class_procedure_, window, message, wparam, lparam);
+  return kiv_call_window_proc(class_procedure_, window, message, wparam, lparam);
 }
 
 LRESULT KivTreeView::WithoutRedraw(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

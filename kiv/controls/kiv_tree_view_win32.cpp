@@ -532,7 +532,7 @@ LRESULT KivTreeView::OnNativeMessage(HWND window, UINT message, WPARAM wparam, L
       return OnNotify(window, message, wparam, lparam);
     }
   }
-  return DefWindowProcA(window, message, wparam, lparam);
+  return kiv_default_window_proc(window, message, wparam, lparam);
 }
 
 LRESULT KivTreeView::OnNotify(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -612,7 +612,7 @@ LRESULT KivTreeView::OnNotify(HWND window, UINT message, WPARAM wparam, LPARAM l
     default:
       break;
   }
-  return DefWindowProcA(window, message, wparam, lparam);
+  return kiv_default_window_proc(window, message, wparam, lparam);
 }
 
 // The tree keeps the typed label only when the item's text changed with it.

@@ -1,6 +1,8 @@
 #pragma once
 // The one hook through which the toolkit interacts modally with the user. Production uses the
-// platform's real calls; tests install their own object and answer from a script.
+// platform's real calls; tests install their own object and answer from a script. Whichever
+// answers, the thread gives up its order locks while the user is asked (kiv_order_lock.h): the
+// user may take all the time in the world, and other threads must not wait for that.
 
 #include <cstdint>
 #include <string>
@@ -82,7 +84,7 @@ class KivInteraction {
   virtual bool OpenWithShell(const std::string& file, const std::string& parameters);
 };
 
-// The hook in use (the platform's own until one is installed).
+// The hook in use (the platform's own until one is installed), called without the order locks.
 KivInteraction& kiv_interaction();
 
 // Installs a hook (null restores the platform's own) and returns the previous one.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kiv/core/kiv_order_lock.h"
+
 KivMsg::~KivMsg() = default;
 
 KivSubject::KivSubject() = default;
@@ -44,7 +46,16 @@ void KivSubject::Notify(const KivMsg& message) {
 void KivSubject::NotifyConcurrently(const KivMsg& message) const {
   if (!enabled_) return;
   for (KivObserver* observer : observers_) {
-    if (observer->IsEnabled()) observer->OnMessage(message);
+    if (observer->IsEnabled()) Hand(observer, message);
+  }
+}
+
+void KivSubject::Hand(KivObserver* observer, const KivMsg& message) {
+  KivOrderLock* home = observer->GetHome();
+  if (home && home->MustPost()) {
+    home->Post(observer, message.Clone());
+  } else {
+    observer->OnMessage(message);
   }
 }
 
@@ -59,7 +70,7 @@ void KivSubject::Deliver(const KivMsg& message) {
   try {
     while (!walk.subject_died && walk.next < observers_.size()) {
       KivObserver* observer = observers_[walk.next++];
-      if (observer->IsEnabled()) observer->OnMessage(message);
+      if (observer->IsEnabled()) Hand(observer, message);
     }
   } catch (...) {
     if (!walk.subject_died) walks_ = walk.outer;
@@ -72,6 +83,12 @@ KivObserver::KivObserver() = default;
 
 KivObserver::~KivObserver() {
   while (!subjects_.empty()) subjects_.front()->Detach(this);
+  SetHome(nullptr);
+}
+
+void KivObserver::SetHome(KivOrderLock* home) {
+  if (home_ && home_ != home) home_->Forget(this);
+  home_ = home;
 }
 
 bool KivObserver::Observes(const KivSubject* subject) const {

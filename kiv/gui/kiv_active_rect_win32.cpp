@@ -317,7 +317,7 @@ void KivActiveRect::OnDragLeave() {}
 int KivActiveRect::OnDrop(const KivPoint&, KivDataObject*) { return kiv_drop_none; }
 
 LRESULT KivActiveRect::OnNativeMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
+  return kiv_default_window_proc(window, message, wparam, lparam);
 }
 
 // --- Geometry and painting ------------------------------------------------------------------

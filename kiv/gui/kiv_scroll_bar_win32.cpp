@@ -44,7 +44,7 @@ void KivScrollBar::SetValue(int32_t value) {
 
 LRESULT KivScrollBar::OnNativeMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_HSCROLL && message != WM_VSCROLL) {
-    return DefWindowProcA(window, message, wparam, lparam);
+    return kiv_default_window_proc(window, message, wparam, lparam);
   }
   uint32_t code;
   switch (LOWORD(wparam)) {
@@ -55,7 +55,7 @@ LRESULT KivScrollBar::OnNativeMessage(HWND window, UINT message, WPARAM wparam, 
     case SB_THUMBTRACK: code = kiv_notify_thumb_track; break;
     case SB_TOP: code = kiv_notify_top; break;
     case SB_BOTTOM: code = kiv_notify_bottom; break;
-    default: return DefWindowProcA(window, message, wparam, lparam);
+    default: return kiv_default_window_proc(window, message, wparam, lparam);
   }
   RequestFocus();
   SCROLLINFO info = {};

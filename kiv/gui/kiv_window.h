@@ -8,10 +8,15 @@
 //
 // A plug-in's window lives on the host's thread: it never ends the host's message loop, and
 // when OLE cannot be set up there (a multi-threaded host thread) it works without a drop target.
+//
+// A window given an order lock (kiv_order_lock.h) takes it for every callback into its code: its
+// procedure, its timer, its drop target; the system's default processing of a message runs
+// without it (kiv_default_window_proc).
 
 #include <windows.h>
 #include <ole2.h>
 
+#include "kiv/core/kiv_order_lock.h"
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_surface.h"
 #include "kiv/services/kiv_timer.h"
@@ -41,6 +46,9 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
                       const char* icon_name);
   // Releases everything the window holds; no later message reaches the object.
   void Destroy() override;
+  // The lock every callback into the window's code takes (none by default); set before Create.
+  void SetOrderLock(KivOrderLock* lock);
+  KivOrderLock* GetOrderLock() const { return order_lock_; }
   // The title follows the name.
   void SetName(const char* name) override;
 
@@ -178,7 +186,15 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
   bool ole_initialized_ = false;
   bool drop_target_registered_ = false;
   DispatchFrame* dispatching_ = nullptr;
+  KivOrderLock* order_lock_ = nullptr;
 };
 
 // The modifier keys held with the key message being handled.
 KivModifiers kiv_keyboard_modifiers();
+
+// The system's default processing of a message (DefWindowProc, or a control's class procedure),
+// without the order locks this thread took for this message alone: it may run a loop of its own
+// for as long as the user holds the mouse (a scroll bar's, a tree view's drag detection).
+LRESULT kiv_default_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT kiv_call_window_proc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
+                             LPARAM lparam);

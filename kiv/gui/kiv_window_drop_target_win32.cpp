@@ -67,7 +67,11 @@ int KivWindow::OfferDrag(const KivPoint& point, bool over, DWORD* effect) {
 unsigned long kiv_drop_key_state() { return drop_key_state; }
 unsigned long kiv_drop_drag_number() { return drop_drag_number; }
 
+// OLE calls the drop target from its drag loop or from its own window: each call is a callback
+// into the window's code and takes its order lock.
+
 STDMETHODIMP KivWindow::DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
+  KivOrderLock::Entry entry(order_lock_);
   if (!data || !effect) return E_INVALIDARG;
   drop_key_state = keys;
   ++drop_drag_number;
@@ -84,6 +88,7 @@ STDMETHODIMP KivWindow::DragEnter(IDataObject* data, DWORD keys, POINTL point, D
 }
 
 STDMETHODIMP KivWindow::DragOver(DWORD keys, POINTL point, DWORD* effect) {
+  KivOrderLock::Entry entry(order_lock_);
   if (!effect) return E_INVALIDARG;
   drop_key_state = keys;
   if (!drop_data_) return E_UNEXPECTED;
@@ -100,6 +105,7 @@ STDMETHODIMP KivWindow::DragOver(DWORD keys, POINTL point, DWORD* effect) {
 }
 
 STDMETHODIMP KivWindow::DragLeave() {
+  KivOrderLock::Entry entry(order_lock_);
   if (!drop_data_) return E_UNEXPECTED;
   KivActiveRect* target = drop_target_rect_;
   drop_target_rect_ = nullptr;
@@ -109,6 +115,8 @@ STDMETHODIMP KivWindow::DragLeave() {
 }
 
 STDMETHODIMP KivWindow::Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
+  // The drop may delete this window (it loads a preset): the lock is kept apart.
+  KivOrderLock::Entry entry(order_lock_);
   if (!data || !effect) return E_INVALIDARG;
   drop_key_state = keys;
   *effect = DROPEFFECT_NONE;

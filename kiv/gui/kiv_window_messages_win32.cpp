@@ -41,7 +41,7 @@ KivModifiers kiv_keyboard_modifiers() {
 }
 
 LRESULT KivWindow::OnPaint(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (!created_ || !IsVisible()) return DefWindowProcA(handle, message, wparam, lparam);
+  if (!created_ || !IsVisible()) return kiv_default_window_proc(handle, message, wparam, lparam);
   const DispatchFrame* frame = dispatching_;
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(handle, &paint);
@@ -97,7 +97,7 @@ LRESULT KivWindow::OnMouse(HWND handle, UINT message, WPARAM wparam, LPARAM lpar
   } else {
     target = HitTest(point, &local, true);
   }
-  if (!target) return DefWindowProcA(handle, message, wparam, lparam);
+  if (!target) return kiv_default_window_proc(handle, message, wparam, lparam);
   if (message == WM_MOUSEMOVE && application_ && local != last_mouse_point_) {
     application_->HideTooltip();
   }
@@ -119,7 +119,7 @@ LRESULT KivWindow::OnMouse(HWND handle, UINT message, WPARAM wparam, LPARAM lpar
   }
   if (!Alive(frame)) return 0;
   last_mouse_point_ = local;
-  return handled ? 0 : DefWindowProcA(handle, message, wparam, lparam);
+  return handled ? 0 : kiv_default_window_proc(handle, message, wparam, lparam);
 }
 
 LRESULT KivWindow::OnMouseWheel(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -144,24 +144,24 @@ LRESULT KivWindow::OnKey(HWND handle, UINT message, WPARAM wparam, LPARAM lparam
   const KivKeyCode code = kiv_translate_key(static_cast<unsigned>(wparam));
   KivCommandHandler* holder = GetFocusHandler();
   if (GetFocusPathState() != FocusPath::kActive || code == kiv_key_none || !holder) {
-    return DefWindowProcA(handle, message, wparam, lparam);
+    return kiv_default_window_proc(handle, message, wparam, lparam);
   }
   const DispatchFrame* frame = dispatching_;
   const KivModifiers modifiers = kiv_keyboard_modifiers();
   const bool handled = message == WM_KEYDOWN ? holder->OnKeyDown(code, modifiers)
                                              : holder->OnKeyUp(code, modifiers);
   if (!Alive(frame)) return 0;
-  return handled ? 0 : DefWindowProcA(handle, message, wparam, lparam);
+  return handled ? 0 : kiv_default_window_proc(handle, message, wparam, lparam);
 }
 
 LRESULT KivWindow::OnCommand(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   if (lparam != 0) {
     KivActiveRect* rect = FindNativeChild(reinterpret_cast<HWND>(lparam));
     return rect ? rect->OnNativeMessage(handle, message, wparam, lparam)
-                : DefWindowProcA(handle, message, wparam, lparam);
+                : kiv_default_window_proc(handle, message, wparam, lparam);
   }
   const int source = HIWORD(wparam);  // 0 a menu, 1 an accelerator
-  if (source != 0 && source != 1) return DefWindowProcA(handle, message, wparam, lparam);
+  if (source != 0 && source != 1) return kiv_default_window_proc(handle, message, wparam, lparam);
   KivCommandHandler* holder = GetFocusHandler();
   if (GetFocusPathState() != FocusPath::kActive || !holder) return 1;
   const DispatchFrame* frame = dispatching_;
@@ -219,11 +219,11 @@ void KivWindow::OnInitMenuPopup(HMENU menu, LPARAM lparam) {
 }
 
 LRESULT KivWindow::OnScroll(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (!IsVisible()) return DefWindowProcA(handle, message, wparam, lparam);
+  if (!IsVisible()) return kiv_default_window_proc(handle, message, wparam, lparam);
   HWND sender = reinterpret_cast<HWND>(lparam);
   KivActiveRect* rect = FindNativeChild(sender);
   KivActiveRect* owner = rect ? rect->GetParentRect() : nullptr;
-  if (!rect || !owner) return DefWindowProcA(handle, message, wparam, lparam);
+  if (!rect || !owner) return kiv_default_window_proc(handle, message, wparam, lparam);
   const bool horizontal = message == WM_HSCROLL;
   KivActiveRect* own_bar = horizontal ? static_cast<KivActiveRect*>(owner->GetHorizontalBar())
                                       : static_cast<KivActiveRect*>(owner->GetVerticalBar());
@@ -250,7 +250,7 @@ LRESULT KivWindow::OnNotifyMessage(HWND handle, UINT message, WPARAM wparam, LPA
   const auto* header = reinterpret_cast<const NMHDR*>(lparam);
   KivActiveRect* rect = header ? FindNativeChild(header->hwndFrom) : nullptr;
   return rect ? rect->OnNativeMessage(handle, message, wparam, lparam)
-              : DefWindowProcA(handle, message, wparam, lparam);
+              : kiv_default_window_proc(handle, message, wparam, lparam);
 }
 
 // A hidden window follows its size too: it may be resized before its owner shows it.

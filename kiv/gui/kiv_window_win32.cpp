@@ -208,9 +208,11 @@ LRESULT CALLBACK KivWindow::Procedure(HWND handle, UINT message, WPARAM wparam, 
       window = static_cast<KivWindow*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
       if (window) window->AttachNativeWindow(handle);
     }
-    if (!window) return DefWindowProcA(handle, message, wparam, lparam);
+    if (!window) return kiv_default_window_proc(handle, message, wparam, lparam);
   }
   if (window->creating_native_child_) return 0;
+  // The lock outlives the window, which a message may delete.
+  KivOrderLock::Entry entry(window->order_lock_);
   DispatchFrame frame{false, window->dispatching_};
   window->dispatching_ = &frame;
   LRESULT result;
@@ -298,5 +300,21 @@ LRESULT KivWindow::WindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM l
       }
       break;
   }
-  return DefWindowProcA(handle, message, wparam, lparam);
+  return kiv_default_window_proc(handle, message, wparam, lparam);
+}
+
+void KivWindow::SetOrderLock(KivOrderLock* lock) {
+  order_lock_ = lock;
+  SetTickLock(lock);
+}
+
+LRESULT kiv_default_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  KivOrderLock::DefaultProcessing without_lock;
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+LRESULT kiv_call_window_proc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
+                             LPARAM lparam) {
+  KivOrderLock::DefaultProcessing without_lock;
+  return CallWindowProcA(procedure, window, message, wparam, lparam);
 }

@@ -62,7 +62,8 @@ class KivGuiQueueReader {
 // without the handshake.
 class KivSplitGuiQueueWriter : public KivGuiQueueWriter, public KivSubject {
  public:
-  class GuiMsg : public KivMsg {
+  // Carries the message for its delivery only: readers are never homed on another thread.
+  class GuiMsg : public KivMsgOf<GuiMsg> {
    public:
     explicit GuiMsg(const t_message* message) : message_(message) {}
     const t_message* GetMessage() const { return message_; }

@@ -1,5 +1,7 @@
 #include "kiv/services/kiv_timer.h"
 
+#include "kiv/core/kiv_order_lock.h"
+
 #include <map>
 #include <mutex>
 
@@ -107,5 +109,9 @@ void KivTimerCallback::Stop() {
 }
 
 void kiv_timer_proc(void*, unsigned, uintptr_t timer_id, unsigned long) {
-  if (KivTimerCallback* callback = FindTimer(timer_id)) callback->Tick();
+  KivTimerCallback* callback = FindTimer(timer_id);
+  if (!callback) return;
+  // The callback may destroy itself in its tick: the lock is kept apart.
+  KivOrderLock::Entry entry(callback->GetTickLock());
+  callback->Tick();
 }

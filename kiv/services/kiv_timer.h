@@ -7,6 +7,8 @@
 
 #include "kiv/core/kiv_array.h"
 
+class KivOrderLock;
+
 class KivTimerClient {
  public:
   virtual ~KivTimerClient() = default;
@@ -39,6 +41,11 @@ class KivTimerCallback {
   // client runs (a modal box) during its tick.
   static int GetTickDepth();
 
+  // The lock each tick takes as an entry of the window's code (kiv_order_lock.h); none by
+  // default.
+  void SetTickLock(KivOrderLock* lock) { tick_lock_ = lock; }
+  KivOrderLock* GetTickLock() const { return tick_lock_; }
+
   int GetPeriod() const { return period_; }
   uintptr_t GetTimerId() const { return timer_id_; }
   int GetEntryCount() const { return entries_.GetCount(); }
@@ -59,6 +66,7 @@ class KivTimerCallback {
 
   int period_ = 0;
   uintptr_t timer_id_ = 0;
+  KivOrderLock* tick_lock_ = nullptr;
   KivArray<Entry> entries_;
   TickFrame* ticking_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kiv/core/kiv_interaction.h"
+#include "kiv/core/kiv_order_lock.h"
 
 // Runs the template (a name, or a number made with MAKEINTRESOURCE) with the model as creation
 // parameter; the value the procedure ended it with, -1 (after a warning) when it could not be
@@ -28,13 +29,20 @@ Model* vek_dialog_model(HWND dialog, UINT message, LPARAM lparam) {
 
 // The two buttons of every dialog: OK ends it with IDOK when `confirm()` agrees (a dialog that
 // must stay open answers false), Cancel ends it with IDCANCEL. TRUE when the command was one of
-// them.
+// them. What `confirm()` hands over may change the document or the library: it runs as a
+// callback into the window's code, holding the order locks the dialog's loop gave up.
 template <class Confirm>
 INT_PTR vek_dialog_ok_cancel(HWND dialog, WPARAM wparam, Confirm confirm) {
   switch (LOWORD(wparam)) {
-    case IDOK:
-      if (confirm()) EndDialog(dialog, IDOK);
+    case IDOK: {
+      bool confirmed = false;
+      {
+        KivOrderLock::ModalCallback entered;
+        confirmed = confirm();
+      }
+      if (confirmed) EndDialog(dialog, IDOK);
       return TRUE;
+    }
     case IDCANCEL:
       EndDialog(dialog, IDCANCEL);
       return TRUE;

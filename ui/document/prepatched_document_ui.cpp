@@ -48,6 +48,8 @@ bool PrepatchedDocumentUi::Init(Vek* vek, VekDb* database, VekWindow* window,
                                 SynthDocument* document, VekParameterSetUI* parameter_set_ui) {
   SynthDocumentUi::Init(vek, database, window, document, parameter_set_ui);
   SetParent(window);
+  // It hears the document and the library on the window's thread.
+  SetHome(window->GetOrderLock());
   prepatched_ = dynamic_cast<PrepatchedDocument*>(document);
   if (!prepatched_) return false;
   if (database) {
@@ -71,7 +73,6 @@ bool PrepatchedDocumentUi::Init(Vek* vek, VekDb* database, VekWindow* window,
   if (!player_->Create(context)) return false;
   player_->Show(false);
   document->Attach(this);
-  prepatched_->SetUiLink(this);
   prepatched_->PostPresetModify(false);
   prepatched_->PostMidiLinksModify();
   if (database) {
@@ -100,7 +101,6 @@ void PrepatchedDocumentUi::DetachTables() {
 }
 
 void PrepatchedDocumentUi::ReleaseParameterSetUi() {
-  if (prepatched_ && prepatched_->GetUiLink() == this) prepatched_->SetUiLink(nullptr);
   DestroyPlayer();
   SynthDocumentUi::ReleaseParameterSetUi();
 }
@@ -110,10 +110,6 @@ void PrepatchedDocumentUi::Show(bool show) {
   player_->Show(show);
   if (show) player_->RequestFocus();
   player_->Invalidate(nullptr, false);
-}
-
-void PrepatchedDocumentUi::SetPlayerSynth(Synth* synth) {
-  if (player_) player_->SetSynth(synth);
 }
 
 bool PrepatchedDocumentUi::ConfirmDiscardEdits(bool may_cancel) {
@@ -248,10 +244,13 @@ void PrepatchedDocumentUi::RenameCurrentProgram() {
   VekTextEntryModel model;
   model.title = "Rename Current Program";
   model.prompt = "Enter new program name:";
-  model.text = GetVek()->GetMidiBank()->GetProgramName(GetVek()->GetMidiBank()->GetCurrentIndex() + 1);
+  const int program = GetVek()->GetMidiBank()->GetCurrentIndex();
+  model.text = GetVek()->GetMidiBank()->GetProgramName(program + 1);
   const std::string before = model.text;
   if (!VekTextEntryDialog::Run(GetWindow()->GetHandle(), model)) return;
   if (model.text.empty() || model.text == before) return;
+  // The host may have switched programs while the dialog was open: the name was for the other.
+  if (!GetVek()->GetMidiBank() || GetVek()->GetMidiBank()->GetCurrentIndex() != program) return;
   prepatched_->RenamePreset(model.text, true);
   VekRefreshHostDisplay refresh;
   ExecuteCommand(&refresh);
@@ -403,6 +402,9 @@ void PrepatchedDocumentUi::OnMessage(const KivMsg& message) {
     }
   } else if (auto* modify = dynamic_cast<const PrepatchedPresetModifyMsg*>(&message)) {
     if (modify->IsNewPreset() && player_) player_->ClearCurrentUndo();
+  } else if (dynamic_cast<const VekSynthReplacedMsg*>(&message)) {
+    // Read from the document now: a message heard later may name a synth already replaced.
+    if (player_) player_->SetSynth(GetDocument()->GetSynth());
   } else if (auto* replaced = dynamic_cast<const VekProgramsReplacedMsg*>(&message)) {
     if (player_) player_->ClearUndo(replaced->GetPrograms());
   }

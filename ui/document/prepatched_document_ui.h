@@ -12,7 +12,7 @@
 
 class DocumentPlayer;
 
-class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver, public PrepatchedUiLink {
+class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver {
  public:
   ~PrepatchedDocumentUi() override;
 
@@ -29,8 +29,8 @@ class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver, public 
 
   bool QueryCommand(int command_id, std::string& label, bool& checkable, bool& checked) override;
   bool DoCommand(int command_id) override;
+  // The document's messages and the library's (a rebuilt synth goes to the player).
   void OnMessage(const KivMsg& message) override;
-  void SetPlayerSynth(Synth* synth) override;
 
   DocumentPlayer* GetPlayer() const { return player_; }
   PrepatchedDocument* GetPrepatchedDocument() const { return prepatched_; }

@@ -57,6 +57,8 @@ bool PrepatchedPlayer::Create(const DocumentPlayerContext& context) {
   SetParent(context.command_parent);
   SetNoFocus(false);
   vek_ = context.vek;
+  // It hears the document on the window's thread.
+  if (vek_) SetHome(&vek_->GetOrderLock());
   document_ = context.document;
   parameter_set_ = context.parameter_set;
   parameter_set_ui_ = context.parameter_set_ui;

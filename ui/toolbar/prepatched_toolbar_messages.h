@@ -7,7 +7,7 @@
 
 #include "kiv/core/kiv_msg.h"
 
-class PrepatchedControlValueMsg : public KivMsg {
+class PrepatchedControlValueMsg : public KivMsgOf<PrepatchedControlValueMsg> {
  public:
   explicit PrepatchedControlValueMsg(int value) : value_(value) {}
   int GetValue() const { return value_; }
@@ -16,7 +16,7 @@ class PrepatchedControlValueMsg : public KivMsg {
   int value_;
 };
 
-class PrepatchedControlStringValueMsg : public KivMsg {
+class PrepatchedControlStringValueMsg : public KivMsgOf<PrepatchedControlStringValueMsg> {
  public:
   explicit PrepatchedControlStringValueMsg(std::string text) : text_(std::move(text)) {}
   const std::string& GetText() const { return text_; }

@@ -29,6 +29,9 @@ constexpr int kCpuTicksBetweenChanges = 10;
 
 // Asks the window to run the audio port dialog outside the timer's tick.
 constexpr UINT kVekRunAudioSettings = WM_APP + 0x29;
+// Posted by another thread that left news for the window: handling it is taking the order lock,
+// which hears them.
+constexpr UINT kVekNewsArrived = WM_APP + 0x2A;
 
 // The one application object that is also the toolkit's (the standalone program's).
 KivApplication* ApplicationOf(Vek* vek) { return dynamic_cast<KivApplication*>(vek); }
@@ -43,6 +46,7 @@ VekWindow::VekWindow(Vek* vek)
       synth_panel_(new VekSynthPanel()),
       hider_pane_(new KivActiveRect()) {
   MakeFocusRoot();
+  SetOrderLock(&vek->GetOrderLock());
 }
 
 VekWindow::~VekWindow() {
@@ -62,6 +66,13 @@ void VekWindow::SetMenuBar(KivMenuBar* menu_bar) {
 }
 
 bool VekWindow::Initialize(VekDb* database, bool use_splitter) {
+  // From here on this thread is where the window's observers hear what changes.
+  KivOrderLock& order = vek_->GetOrderLock();
+  KivOrderLock::Entry entry(&order);
+  order.SetHome();
+  order.SetWake([handle = GetHandle()] { PostMessageA(handle, kVekNewsArrived, 0, 0); });
+  SetHome(&order);
+  browser_->SetHome(&order);
   database_ = database;
   SetPeriod(VekRegistry::GetRefreshPeriod());
   // The browser's Info command shows the item information dialog.
@@ -71,6 +82,7 @@ bool VekWindow::Initialize(VekDb* database, bool use_splitter) {
 
   toolbar_ = CreateToolbar();
   if (toolbar_) {
+    toolbar_->SetHome(&order);
     if (!CreateAndBuildToolbar(toolbar_)) return false;
     KivSubject::Attach(toolbar_);  // the toolbar observes the window,
     vek_->GetDocumentSubject().Attach(toolbar_);  // and the application, which observes it
@@ -179,7 +191,7 @@ void VekWindow::SaveScrollState() {
 }
 
 SynthDocumentUi* VekWindow::CreateDocumentPanel(SynthDocument* document) {
-  if (!document) return nullptr;
+  if (!document || document_uis_.count(document)) return nullptr;
   SynthDocumentUi* ui = CreateDocumentUi();
   if (!ui) return nullptr;
   VekParameterSetUI* parameter_set_ui = CreateParameterSetUi(document);
@@ -219,19 +231,41 @@ void VekWindow::ReleaseDocumentUi(SynthDocumentUi* ui, bool store_player) {
   delete ui;
 }
 
+void VekWindow::RetireDocumentUi(SynthDocumentUi* ui) {
+  ui->Show(false);
+  retired_uis_.push_back(ui);
+  // The document stays until after this runs: the application deletes it the same way, later.
+  vek_->GetOrderLock().DeleteLater([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) DeleteRetiredUis();
+  });
+}
+
+void VekWindow::DeleteRetiredUis() {
+  std::vector<SynthDocumentUi*> retired;
+  retired.swap(retired_uis_);
+  for (SynthDocumentUi* ui : retired) ReleaseDocumentUi(ui, false);
+}
+
+bool VekWindow::IsOpen(SynthDocument* document) const {
+  const std::vector<SynthDocument*> open = vek_->GetDocuments();
+  return document && std::find(open.begin(), open.end(), document) != open.end();
+}
+
 void VekWindow::OnMessage(const KivMsg& message) {
   if (auto* created = dynamic_cast<const VekNewDocumentMsg*>(&message)) {
+    // One that closed before this was heard gets no UI.
+    if (!IsOpen(created->GetDocument())) return;
     if (SynthDocumentUi* ui = CreateDocumentPanel(created->GetDocument())) ui->Show(false);
   } else if (auto* changed = dynamic_cast<const VekCurrentDocChangedMsg*>(&message)) {
     ShowDocumentUi(changed->GetPrevious(), false);
-    OnCurrentDocumentChanged(changed->GetCurrent());
+    if (IsOpen(changed->GetCurrent())) OnCurrentDocumentChanged(changed->GetCurrent());
     ShowDocumentUi(changed->GetCurrent(), true);
   } else if (auto* closing = dynamic_cast<const VekForceCloseDocumentMsg*>(&message)) {
     auto found = document_uis_.find(closing->GetDocument());
     if (found == document_uis_.end()) return;
     SynthDocumentUi* ui = found->second;
     document_uis_.erase(found);
-    ReleaseDocumentUi(ui, false);
+    RetireDocumentUi(ui);
   }
 }
 
@@ -350,6 +384,7 @@ LRESULT VekWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     RunAudioSettings();
     return 0;
   }
+  if (message == kVekNewsArrived) return 0;
   return KivWindow::WindowProc(window, message, wparam, lparam);
 }
 
@@ -384,8 +419,11 @@ void VekWindow::SaveWindowPlacement() {
 }
 
 void VekWindow::Destroy() {
+  KivOrderLock& order = vek_->GetOrderLock();
+  KivOrderLock::Entry entry(&order);
   KivActiveRect::StopTimer();
-  for (auto& entry : document_uis_) ReleaseDocumentUi(entry.second, true);
+  DeleteRetiredUis();
+  for (auto& ui : document_uis_) ReleaseDocumentUi(ui.second, true);
   document_uis_.clear();
   if (observing_vek_) {
     vek_->GetDocumentSubject().Detach(this);
@@ -416,4 +454,6 @@ void VekWindow::Destroy() {
   SetMainMenuBar(nullptr);
   delete menu_bar_;
   menu_bar_ = nullptr;
+  // No window hears the news any more; what other threads closed meanwhile goes now.
+  if (order.IsHome()) order.ClearHome();
 }

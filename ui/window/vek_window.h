@@ -6,9 +6,15 @@
 // commands to the browser, the current document UI or the window itself, and the deferred
 // commands that open or reveal library rows. Each host form derives its window from this class
 // and supplies the factory operations; the window runs on the GUI thread only.
+//
+// Every callback into the window's code holds the application's order lock, and the window's
+// thread is the lock's home (kiv_order_lock.h): the window, its toolbar, browser, document UIs
+// and panels hear of a change another thread made (a host's state load, a MIDI program change)
+// on this thread, in order, before they next do anything.
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kiv/core/kiv_msg.h"
 #include "kiv/gui/kiv_window.h"
@@ -128,8 +134,19 @@ class VekWindow : public KivWindow,
   void RunAudioControlPanel();
   void AddMidiLink();
 
+  // The UIs of documents that closed, deleted once no callback into the window's code is in
+  // progress (one up the stack, which ran a modal loop meanwhile, may still use them).
+  void RetireDocumentUi(SynthDocumentUi* ui);
+  void DeleteRetiredUis();
+  // Whether the application still holds the document (a message heard later may name one that
+  // closed meanwhile).
+  bool IsOpen(SynthDocument* document) const;
+
   Vek* vek_;
   std::map<SynthDocument*, SynthDocumentUi*> document_uis_;
+  std::vector<SynthDocumentUi*> retired_uis_;
+  // Lets a deletion that waits for the window's callbacks find out whether the window is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<KivActiveRectNotify> window_pane_;
   std::unique_ptr<VekBrowser> browser_;
   std::unique_ptr<VekSynthPanel> synth_panel_;

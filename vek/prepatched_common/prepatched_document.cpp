@@ -39,6 +39,22 @@ constexpr int kPresetHold = 44100;
 
 int ItemOf(const KivDbRowPtr& node) { return node.As<VekDbTree>()->GetItem(); }
 
+// The host's parameter calls held off for a scope (without an application there are none).
+class ParameterCallsHeldOff {
+ public:
+  explicit ParameterCallsHeldOff(Vek* application) : application_(application) {
+    if (application_) application_->HoldParameterCallsOff();
+  }
+  ~ParameterCallsHeldOff() {
+    if (application_) application_->LetParameterCallsIn();
+  }
+  ParameterCallsHeldOff(const ParameterCallsHeldOff&) = delete;
+  ParameterCallsHeldOff& operator=(const ParameterCallsHeldOff&) = delete;
+
+ private:
+  Vek* application_;
+};
+
 }  // namespace
 
 // Edit and compare works on the document through this view.
@@ -130,11 +146,14 @@ bool PrepatchedDocument::Process(intptr_t first_argument, int frame_count, float
 }
 
 void PrepatchedDocument::InstallSynth(std::unique_ptr<Synth> synth) {
+  ParameterCallsHeldOff held_off(application_);
   synth_ = std::move(synth);
   if (parameter_set_) parameter_set_->SetSynth(synth_.get());
 }
 
 std::unique_ptr<Synth> PrepatchedDocument::DetachSynth() {
+  // A host's call that read the synth has left before it goes; those after read none.
+  ParameterCallsHeldOff held_off(application_);
   if (parameter_set_) parameter_set_->SetSynth(nullptr);
   return std::move(synth_);
 }
@@ -144,9 +163,7 @@ void PrepatchedDocument::DeleteSynth() {
   if (synth) synth->Release();
 }
 
-void PrepatchedDocument::HandSynthToUi() {
-  if (ui_) ui_->SetPlayerSynth(synth_.get());
-}
+void PrepatchedDocument::AnnounceNewSynth() { Notify(VekSynthReplacedMsg()); }
 
 VekMidiBank* PrepatchedDocument::GetBank() const {
   return application_ ? application_->GetMidiBank() : nullptr;
@@ -196,7 +213,7 @@ bool PrepatchedDocument::RebuildSynthKeepingEdits() {
   synth_->EnforceLocks();
   SetPresetDirty(preset_dirty);
   SetMidiLinksDirty(midi_links_dirty);
-  HandSynthToUi();
+  AnnounceNewSynth();
   return true;
 }
 
@@ -224,7 +241,7 @@ bool PrepatchedDocument::RebuildSynth() {
   }
   old->Release();
   old.reset();
-  HandSynthToUi();
+  AnnounceNewSynth();
   if (!preset_text.empty()) {
     synth_->IgnoreLocks();
     LoadPresetText(preset_text, false);

@@ -20,14 +20,6 @@
 class VekMidiBank;
 class VekMidiProgram;
 
-// What the document needs of its window-side companion: after a rebuild the companion's player
-// works on the new synth.
-class PrepatchedUiLink {
- public:
-  virtual ~PrepatchedUiLink() = default;
-  virtual void SetPlayerSynth(Synth* synth) = 0;
-};
-
 // The player's state kept while the player is destroyed: one undo history per program, the
 // scroll position and the panel shown. The document creates and destroys it; the UI fills it.
 struct PrepatchedPlayerState {
@@ -129,8 +121,6 @@ class PrepatchedDocument : public SynthDocument {
   void PostMidiLinksModify();
 
   PrepatchedPlayerState& GetSavedPlayerState() { return *player_state_; }
-  void SetUiLink(PrepatchedUiLink* ui) { ui_ = ui; }
-  PrepatchedUiLink* GetUiLink() const { return ui_; }
   const std::string& GetLoadedPresetText() const { return loaded_preset_text_; }
   const std::string& GetLoadedMidiLinksText() const { return loaded_midi_links_text_; }
   const std::string& GetSavedPresetText() const { return saved_preset_text_; }
@@ -159,7 +149,8 @@ class PrepatchedDocument : public SynthDocument {
   // parameter announced, and the document's polyphony.
   bool CreateSynthWithDefaults(int sample_rate, MidiContext* context);
   VekMidiBank* GetBank() const;
-  void HandSynthToUi();
+  // Tells the views that the synth was made anew (VekSynthReplacedMsg).
+  void AnnounceNewSynth();
   // The MIDI links of a state: the row's; a state that carries its links has them win.
   void RestoreMidiLinks(const KivDbRowPtr& midi_links_node, const XmlDocument& state,
                         bool state_has_links);
@@ -196,7 +187,6 @@ class PrepatchedDocument : public SynthDocument {
   bool midi_links_dirty_ = false;
   std::unique_ptr<PrepatchedPlayerState> player_state_;
   int polyphony_ = 4;
-  PrepatchedUiLink* ui_ = nullptr;
   // The current program has no preset and plays the instrument's default preset.
   bool plays_empty_program_ = false;
   // The host's queued changes up to this count were in the queue the synth last took.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "hosts/vst/editor/vek_editor_factory.h"
 #include "hosts/vst/editor/vek_window_vst.h"
@@ -58,6 +57,8 @@ bool VekEditorVst::getRect(ERect** rect) {
 }
 
 bool VekEditorVst::open(void* parent_window) {
+  // The window is made and its observers attach while no change is made on another thread.
+  KivOrderLock::Entry entry(&effect_->GetOrderLock());
   close();
   HWND parent = static_cast<HWND>(parent_window);
   if (!parent || !IsWindow(parent)) return false;
@@ -65,9 +66,6 @@ bool VekEditorVst::open(void* parent_window) {
   VekVst* application = effect_->StartForEditor();
   if (!application) return false;
   application_ = application;
-  // From here on what MIDI changes of the program is applied on this thread, which the window
-  // lives on.
-  effect_->SetEditorThread(std::this_thread::get_id());
   window_ = effect_->CreateEditorWindow(application);
   if (!window_) {
     kiv_error(nullptr, kSource, __LINE__, "%s", kiv_text::kMemoryAllocation);
@@ -84,17 +82,18 @@ bool VekEditorVst::open(void* parent_window) {
 }
 
 void VekEditorVst::close() {
+  KivOrderLock::Entry entry(&effect_->GetOrderLock());
   if (window_ && owns_window_) {
     window_->Destroy();
     delete window_;
   }
   window_ = nullptr;
-  effect_->SetEditorThread(std::thread::id());
   last_key_down_ = 0;
   AEffEditor::close();
 }
 
 bool VekEditorVst::onKeyDown(const VstKeyCode& key) {
+  KivOrderLock::Entry entry(&effect_->GetOrderLock());
   if (!keys_enabled_ || !window_) return false;
   if (key.character != 0 && key.character == last_key_down_) {
     last_key_down_ = 0;
@@ -107,6 +106,7 @@ bool VekEditorVst::onKeyDown(const VstKeyCode& key) {
 }
 
 bool VekEditorVst::onKeyUp(const VstKeyCode& key) {
+  KivOrderLock::Entry entry(&effect_->GetOrderLock());
   if (!keys_enabled_ || !window_) return false;
   last_key_down_ = 0;
   const VstTranslatedKey translated = vst_translate_key(key);
@@ -115,5 +115,6 @@ bool VekEditorVst::onKeyUp(const VstKeyCode& key) {
 }
 
 void VekEditorVst::DrainGuiQueue() {
+  KivOrderLock::Entry entry(&effect_->GetOrderLock());
   if (window_) window_->DrainGuiQueue();
 }

@@ -3,7 +3,8 @@
 // host's window and destroys it again, and hands the window the keys the host passes on. The host
 // may open and close it any number of times, each time with a new window; the effect hands it
 // the application when it starts one and takes it back (the window closing first) before it
-// shuts the application down. Windows build; every call on the host's GUI thread.
+// shuts the application down. Windows build; every call on the host's GUI thread, holding the
+// effect's order lock as the window's own code does.
 
 #include "hosts/vst/layer/aeff_editor.h"
 

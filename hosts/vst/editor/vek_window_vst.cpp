@@ -86,8 +86,6 @@ bool VekWindowVst::HandleCustomCommand(KivCustomCommand* command) {
 }
 
 void VekWindowVst::OnTimer() {
-  // What MIDI changed of the program is applied here while the window shows it.
-  effect_->ApplyMidiProgramChangesForEditor();
   DrainGuiQueue();
   VekWindow::OnTimer();
 }

@@ -8,7 +8,7 @@
 
 #include "kiv/core/kiv_msg.h"
 
-class PrepatchedPresetModifyMsg : public KivMsg {
+class PrepatchedPresetModifyMsg : public KivMsgOf<PrepatchedPresetModifyMsg> {
  public:
   PrepatchedPresetModifyMsg(std::string preset_name, bool dirty, bool new_preset)
       : preset_name_(std::move(preset_name)), dirty_(dirty), new_preset_(new_preset) {}

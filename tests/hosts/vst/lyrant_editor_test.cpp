@@ -28,6 +28,7 @@
 #include "hosts/vst/vst_plugin_main.h"
 #include "kiv/core/kiv_diagnostics.h"
 #include "kiv/core/kiv_mutex.h"
+#include "kiv/core/kiv_order_lock.h"
 #include "kiv/gui/kiv_control.h"
 #include "kiv/gui/kiv_graphics.h"
 #include "kiv/gui/kiv_keys_to_host.h"
@@ -43,6 +44,7 @@
 #include "ui/document/prepatched_document_ui.h"
 #include "ui/document/synth_document_ui.h"
 #include "ui/panel/lyrant_player.h"
+#include "ui/toolbar/prepatched_toolbar.h"
 #include "ui/resources/lyrant_dialog_ids.h"
 #include "vek/synth_document.h"
 
@@ -770,19 +772,27 @@ TEST_F(LyrantEditorTest, AnEditInTheEditorReachesTheHostsAutomationBetweenBeginA
   EXPECT_FLOAT_EQ(effect->GetParameter(index), 1.0f);
 }
 
-TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedOnTheEditorsThread) {
+// A MIDI program change with the editor open is applied by the effect's worker at once, while the
+// window's thread is busy elsewhere; the window hears of it on its own thread when it next runs.
+TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedAtOnceAndShownOnTheWindowsThread) {
   auto effect = Start();
   ASSERT_TRUE(effect);
   effect->SetOffline(false);
   std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
   ASSERT_TRUE(frame);
-  // What the document tells its observers (the window's toolbar among them) about the change.
+  // Hears what the document tells the window's observers (its toolbar among them), homed on the
+  // window's thread as they are.
   struct ThreadRecorder : KivObserver {
     void OnMessage(const KivMsg&) override { threads.insert(std::this_thread::get_id()); }
     std::set<std::thread::id> threads;
   } recorder;
+  KivOrderLock& order = EffectOf(*effect)->GetOrderLock();
   SynthDocument* document = EffectOf(*effect)->GetApplication()->GetCurrentDocument();
-  document->Attach(&recorder);
+  {
+    KivOrderLock::Scope lock(&order);
+    recorder.SetHome(&order);
+    document->Attach(&recorder);
+  }
   // The block renders on a thread of its own, as a host's audio thread does.
   effect->AddMidiEvent(10, 0xC0, 5, 0);
   std::thread audio([&] {
@@ -790,12 +800,26 @@ TEST_F(LyrantEditorTest, WithTheEditorOpenAMidiProgramChangeIsAppliedOnTheEditor
     effect->RenderBlock(kBlock, left.data(), right.data());
   });
   audio.join();
-  // The editor's timer applies it while this thread hands out its messages.
-  EXPECT_TRUE(desktop::PumpUntil([&] { return effect->GetProgram() == 5; }, 20000));
-  document->Detach(&recorder);
+  // Applied without this thread handing out its messages; nothing of the window heard of it yet.
+  for (int wait = 0; wait < 2000 && effect->GetProgram() != 5; ++wait) Sleep(10);
+  EXPECT_EQ(effect->GetProgram(), 5);
+  EXPECT_TRUE(recorder.threads.empty());
+  // The window hears it when its thread runs, and its toolbar shows the new program.
+  auto* toolbar = dynamic_cast<PrepatchedToolbar*>(EditorOf(*effect)->GetWindow()->GetToolbar());
+  ASSERT_TRUE(toolbar);
+  EXPECT_TRUE(desktop::PumpUntil(
+      [&] {
+        const std::string shown = toolbar->GetChild(kToolbarPresetName)->GetName();
+        return !recorder.threads.empty() && shown.rfind("6 - ", 0) == 0;
+      },
+      20000));
+  {
+    KivOrderLock::Scope lock(&order);
+    document->Detach(&recorder);
+  }
   EXPECT_EQ(recorder.threads, std::set<std::thread::id>({std::this_thread::get_id()}));
   frame->Close();
-  // Closed, the worker applies them again without this thread.
+  // Closed, the worker applies them as before.
   effect->AddMidiEvent(10, 0xC0, 7, 0);
   std::thread more([&] {
     std::vector<float> left(kBlock), right(kBlock);

@@ -11,6 +11,15 @@
 
 #include "tests/hosts/vst/lyrant_plugin.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+
+#include "tools/vst_host/plugin_module.h"
+#include "tools/vst_host/vst_plugin_library.h"
+#endif
+
 namespace {
 
 TEST(LyrantEffectTest, DeclaresTheInstrumentToTheHost) {
@@ -144,5 +153,33 @@ TEST(LyrantEffectTest, ARecordKeptAfterCloseAnswersNothing) {
   float* outputs[] = {left, right};
   record->processReplacing(record, nullptr, outputs, 16);
 }
+
+#if defined(_WIN32) && !defined(LYRANT_VST_LINKED_IN)
+// A host unloads the plug-in file once its last effect closed, also while the thread that made
+// the calls lives on (its GUI thread): nothing the calls left on that thread keeps the file
+// loaded. A copy of the file is loaded beside the one the tests share, as a second file.
+TEST(LyrantEffectTest, TheFileUnloadsAfterItsEffectClosedWhileTheCallingThreadLivesOn) {
+  const std::filesystem::path copy = std::filesystem::path(::testing::TempDir()) /
+                                     ("LyrantVstUnload" + std::to_string(GetCurrentProcessId()) +
+                                      ".dll");
+  std::filesystem::copy_file(std::filesystem::u8path(LYRANT_VST_PLUGIN), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    VstPluginLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.Load(copy.u8string(), &error)) << error;
+    std::unique_ptr<VstHostedEffect> effect = VstHostedEffect::Create(library.GetEntry(), &error);
+    ASSERT_TRUE(effect) << error;
+    // Calls that take the effect's locks on this thread.
+    char name[kVstMaxProgNameLen + 1] = {};
+    effect->Dispatch(effGetProgramName, 0, 0, name);
+    effect->GetChunk();
+    effect->Close();
+  }
+  EXPECT_FALSE(PluginModule::IsLoaded(copy.u8string()));
+  std::error_code ignored;
+  std::filesystem::remove(copy, ignored);
+}
+#endif
 
 }  // namespace

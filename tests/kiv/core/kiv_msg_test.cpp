@@ -9,7 +9,7 @@
 
 namespace {
 
-struct TextMsg : KivMsg {
+struct TextMsg : KivMsgOf<TextMsg> {
   explicit TextMsg(std::string t) : text(std::move(t)) {}
   std::string text;
 };

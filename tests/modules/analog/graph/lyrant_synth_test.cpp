@@ -295,7 +295,7 @@ TEST(LyrantSynthHolding, ParameterChangesKeepSilentVoicesRunningInTurn) {
   synth.OnMessage(PrepatchedPresetModifyMsg("Preset", true, false));
   rig.Block(1024);
   EXPECT_EQ(counters(), (std::vector<int>{2048, 2048, 1024, 2048}));
-  synth.OnMessage(KivMsg());  // any other message holds nothing
+  synth.OnMessage(KivSubjectDiedMsg(nullptr));  // any other message holds nothing
   for (int i = 0; i < 8; ++i) rig.Block();
   EXPECT_EQ(counters(), (std::vector<int>{0, 0, 0, 0}));
   EXPECT_EQ(synth.GetActiveVoiceCount(), 0);
