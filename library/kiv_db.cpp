@@ -32,6 +32,15 @@ bool is_sqlite2_file(const std::string& path) {
 // The program's statement texts are a small set; more than this means texts carry values.
 constexpr size_t kMaxKeptStatements = 256;
 
+// The text of a failure: the engine's, except where another instance kept the file busy past the
+// time-out, which the engine's "database is locked" does not tell a user.
+std::string failure_text(int code, const char* engine_text) {
+  if ((code & 0xFF) != SQLITE_BUSY) return engine_text ? engine_text : sqlite3_errstr(code);
+  return "The library is busy: another instance of the application kept it locked for more than " +
+         std::to_string(kBusyTimeoutMs / 1000) +
+         " seconds. Nothing was changed; please try again.";
+}
+
 }  // namespace
 
 KivDbCallback::~KivDbCallback() = default;
@@ -48,7 +57,7 @@ KivDb::KivDb(const std::string& path)
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string failure;
   if (opened != SQLITE_OK) {
-    failure = handle_ ? sqlite3_errmsg(handle_) : "out of memory";
+    failure = failure_text(opened, handle_ ? sqlite3_errmsg(handle_) : "out of memory");
   } else {
     sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     // SQLite opens lazily: read the schema now so that a file that is no database fails here.
@@ -60,7 +69,7 @@ KivDb::KivDb(const std::string& path)
                       "which this version cannot read."
                     : "\"" + path + "\" is not a library database.";
     } else if (probed != SQLITE_OK) {
-      failure = sqlite3_errmsg(handle_);
+      failure = failure_text(probed, sqlite3_errmsg(handle_));
     } else if (sqlite3_db_readonly(handle_, "main") == 1) {
       failure = "\"" + path + "\" is read-only.";
     }
@@ -78,14 +87,14 @@ KivDb::~KivDb() {
 }
 
 void KivDb::ThrowLastError(int code) const {
-  throw KivDbException(code, sqlite3_errmsg(handle_));
+  throw KivDbException(code, failure_text(code, sqlite3_errmsg(handle_)));
 }
 
 void KivDb::Exec(const char* sql) {
   char* message = nullptr;
   const int result = sqlite3_exec(handle_, sql, nullptr, nullptr, &message);
   if (result == SQLITE_OK) return;
-  std::string text = message ? message : sqlite3_errstr(result);
+  std::string text = failure_text(result, message);
   sqlite3_free(message);
   throw KivDbException(result, text);
 }
@@ -169,6 +178,8 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
   if (result != SQLITE_DONE) ThrowLastError(result);
 }
 
+bool KivDb::UseWriteAheadJournal() { return false; }
+
 bool KivDb::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
 int KivDb::LastInsertRowId() const {
@@ -211,7 +222,10 @@ KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
   name_ = "kiv_work_" + std::to_string(db_.savepoint_depth_);
   db_.RowJournal().BeginUnit();
   try {
-    db_.Execute("SAVEPOINT " + name_ + ";", {});
+    // The outermost unit begins as the file's writer, waiting its turn behind another
+    // instance's unit. Begun as a reader, it would read first and then find the file taken,
+    // which the engine answers at once with "busy", without waiting.
+    db_.Execute(db_.savepoint_depth_ == 0 ? "BEGIN IMMEDIATE;" : "SAVEPOINT " + name_ + ";", {});
   } catch (...) {
     db_.RowJournal().RollBackUnit();  // nothing happened in it
     throw;
@@ -251,7 +265,7 @@ KivDbTransaction::~KivDbTransaction() {
 }
 
 void KivDbTransaction::Commit() {
-  db_.Execute("RELEASE " + name_ + ";", {});
+  db_.Execute(db_.savepoint_depth_ == 1 ? "COMMIT;" : "RELEASE " + name_ + ";", {});
   --db_.savepoint_depth_;
   done_ = true;
   db_.RowJournal().CommitUnit();

@@ -69,6 +69,10 @@ class KivDb {
   // connection's own changes.
   int64_t GetDataVersion();
 
+  // Journals the file ahead of writes (a journal file beside it), so that other instances read
+  // while this one writes and write while it reads. False when the engine kept another journal.
+  bool UseWriteAheadJournal();
+
   const std::string& GetPath() const { return path_; }
 
  private:

@@ -151,6 +151,9 @@ void Vek::RegisterInstruments() {
   KivDbRowPtr folder = tree.GetModuleFolderRoot();
   if (!folder) return;
   KivDbTransaction work(*database_);
+  // Another instance starting at the same moment may have registered them while this one
+  // waited for its turn to write.
+  if (IsLibraryPopulated()) return;
   tree.DeleteSubtree(folder->GetId());
   database_->Modules().DeleteAll();
   for (int index = 0; index < type_repository_.GetCategoryCount(); ++index) {
