@@ -15,7 +15,7 @@
 namespace {
 
 // Several plug-in instances share one library file: wait for a while before reporting it busy.
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // The first bytes of a library written by SQLite 2.
 constexpr char kSqlite2Header[] = "** This file contains an SQLite 2";
@@ -34,19 +34,30 @@ constexpr size_t kMaxKeptStatements = 256;
 
 // The text of a failure: the engine's, except where another instance kept the file busy past the
 // time-out, which the engine's "database is locked" does not tell a user.
-std::string failure_text(int code, const char* engine_text) {
+std::string failure_text(int code, const char* engine_text, int busy_timeout_ms) {
   if ((code & 0xFF) != SQLITE_BUSY) return engine_text ? engine_text : sqlite3_errstr(code);
-  return "The library is busy: another instance of the application kept it locked for more than " +
-         std::to_string(kBusyTimeoutMs / 1000) +
-         " seconds. Nothing was changed; please try again.";
+  char waited[32];
+  std::snprintf(waited, sizeof waited, "%g", busy_timeout_ms / 1000.0);
+  return std::string("The library is busy: another instance of the application kept it locked "
+                     "for more than ") +
+         waited + " seconds. Nothing was changed; please try again.";
 }
 
 }  // namespace
 
 KivDbCallback::~KivDbCallback() = default;
 
+KivDbRowGone::KivDbRowGone(const std::string& table_name, int id)
+    : KivDbException(SQLITE_NOTFOUND, "Row " + std::to_string(id) + " of " + table_name +
+                                          " is no longer in the library: another instance of "
+                                          "the application deleted it."),
+      table_name_(table_name),
+      id_(id) {}
+
 KivDb::KivDb(const std::string& path)
-    : path_(path), row_journal_(std::make_unique<KivDbRowJournal>()) {
+    : path_(path),
+      busy_timeout_ms_(kDefaultBusyTimeoutMs),
+      row_journal_(std::make_unique<KivDbRowJournal>()) {
   // The engine takes file names in UTF-8.
   std::string utf8_path;
   KivUTF8Converter::Instance().AnsiToUtf8(path, utf8_path);
@@ -57,9 +68,10 @@ KivDb::KivDb(const std::string& path)
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string failure;
   if (opened != SQLITE_OK) {
-    failure = failure_text(opened, handle_ ? sqlite3_errmsg(handle_) : "out of memory");
+    failure = failure_text(opened, handle_ ? sqlite3_errmsg(handle_) : "out of memory",
+                           busy_timeout_ms_);
   } else {
-    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(handle_, busy_timeout_ms_);
     // SQLite opens lazily: read the schema now so that a file that is no database fails here.
     const int probed = sqlite3_exec(handle_, "SELECT count(*) FROM sqlite_master;", nullptr,
                                     nullptr, nullptr);
@@ -69,7 +81,7 @@ KivDb::KivDb(const std::string& path)
                       "which this version cannot read."
                     : "\"" + path + "\" is not a library database.";
     } else if (probed != SQLITE_OK) {
-      failure = failure_text(probed, sqlite3_errmsg(handle_));
+      failure = failure_text(probed, sqlite3_errmsg(handle_), busy_timeout_ms_);
     } else if (sqlite3_db_readonly(handle_, "main") == 1) {
       failure = "\"" + path + "\" is read-only.";
     }
@@ -87,14 +99,14 @@ KivDb::~KivDb() {
 }
 
 void KivDb::ThrowLastError(int code) const {
-  throw KivDbException(code, failure_text(code, sqlite3_errmsg(handle_)));
+  throw KivDbException(code, failure_text(code, sqlite3_errmsg(handle_), busy_timeout_ms_));
 }
 
 void KivDb::Exec(const char* sql) {
   char* message = nullptr;
   const int result = sqlite3_exec(handle_, sql, nullptr, nullptr, &message);
   if (result == SQLITE_OK) return;
-  std::string text = failure_text(result, message);
+  std::string text = failure_text(result, message, busy_timeout_ms_);
   sqlite3_free(message);
   throw KivDbException(result, text);
 }
@@ -180,6 +192,11 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
 
 bool KivDb::UseWriteAheadJournal() { return false; }
 
+void KivDb::SetBusyTimeout(int milliseconds) {
+  busy_timeout_ms_ = milliseconds;
+  sqlite3_busy_timeout(handle_, milliseconds);
+}
+
 bool KivDb::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
 int KivDb::LastInsertRowId() const {
@@ -187,6 +204,8 @@ int KivDb::LastInsertRowId() const {
   if (id < 0 || id > INT_MAX) throw KivDbException(SQLITE_RANGE, "row id out of range");
   return static_cast<int>(id);
 }
+
+int KivDb::ChangedRowCount() const { return sqlite3_changes(handle_); }
 
 bool KivDb::TableExists(const char* table_name) {
   struct Found : KivDbCallback {

@@ -28,6 +28,19 @@ class KivDbException : public std::exception {
   std::string message_;
 };
 
+// A write that reached no stored row: another instance (another connection to the file) deleted
+// it since it was read. Nothing was written.
+class KivDbRowGone : public KivDbException {
+ public:
+  KivDbRowGone(const std::string& table_name, int id);
+  const std::string& GetTableName() const { return table_name_; }
+  int GetId() const { return id_; }
+
+ private:
+  std::string table_name_;
+  int id_;
+};
+
 // Receives the rows of a query: value i is the text of result column i (null for SQL NULL),
 // name i its column name. Answering false ends the query quietly with the rows seen so far.
 class KivDbCallback {
@@ -62,6 +75,8 @@ class KivDb {
 
   // The key of the last inserted row (throws when it does not fit an int).
   int LastInsertRowId() const;
+  // How many rows the last completed INSERT, UPDATE or DELETE reached.
+  int ChangedRowCount() const;
   // Whether a table of that name exists (a look-up in the schema; engine failures throw).
   bool TableExists(const char* table_name);
   // The file's data version: it moves whenever another connection to the file (another
@@ -74,6 +89,9 @@ class KivDb {
   bool UseWriteAheadJournal();
 
   const std::string& GetPath() const { return path_; }
+  // How long a statement waits for another instance that holds the file before it fails
+  // (KivDbException with the busy code, whose text says so).
+  void SetBusyTimeout(int milliseconds);
 
  private:
   friend class KivDbTransaction;
@@ -88,6 +106,7 @@ class KivDb {
   // The program's statements, prepared once: the same few texts run again and again.
   std::map<std::string, sqlite3_stmt*> statements_;
   std::string path_;
+  int busy_timeout_ms_;
   int savepoint_depth_ = 0;
   std::unique_ptr<KivDbRowJournal> row_journal_;
 };

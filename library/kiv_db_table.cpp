@@ -322,6 +322,24 @@ void KivDbTable::UpdateColumns(KivDbRow& row, const std::vector<const char*>& na
   sql += std::string(" WHERE ") + key_column_ + " = ?;";
   params.push_back(KivDbValue::Integer(row.GetId()));
   db_->Execute(sql, params);
+  if (db_->ChangedRowCount() == 0) ForgetGoneRow(row);
+}
+
+void KivDbTable::ForgetGoneRow(KivDbRow& row) {
+  // Another instance deleted the stored row since it was read, and nothing was written.
+  // Observers hear that the row is gone (a document forgets it, a browser drops it), as they do
+  // of a deletion here; then the row is cut off, so that it changes nothing any more.
+  const int id = row.GetId();
+  KivDbRowPtr gone(&row);
+  RecordAnnounced(id, false);
+  try {
+    AnnounceRestored(gone, false);
+  } catch (...) {
+    Detach(row);
+    throw;
+  }
+  Detach(row);
+  throw KivDbRowGone(table_name_, id);
 }
 
 void KivDbTable::UpdateColumn(KivDbRow& row, const char* name) { UpdateColumns(row, {name}); }

@@ -9,26 +9,13 @@
 //                                    creating the file MARK once it holds it
 // Ends with 0 when the action worked, 1 when it failed (the reason printed) and 2 on bad usage.
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "library/vek_db.h"
-#include "library/vek_db_tree.h"
 #include "tests/ui/library_instances_support.h"
-#include "ui/browser/vek_library_delete.h"
 
 namespace {
-
-void Sleep(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void Mark(const std::string& path) { std::ofstream(path) << "held\n"; }
 
 int Start(const std::string& application_name, const std::string& product_key) {
   TestRegistry registry(application_name, product_key);
@@ -41,48 +28,6 @@ int Start(const std::string& application_name, const std::string& product_key) {
   return run.Plays() ? 0 : 1;
 }
 
-int Library(const std::string& path, const std::vector<std::string>& args) {
-  VekDb db(path);
-  db.UseWriteAheadJournal();
-  const std::string& action = args[0];
-  if (action == "delete-node" && args.size() == 2) {
-    KivDbRowPtr node = db.Tree().GetById(std::atoi(args[1].c_str()));
-    if (!node) throw std::runtime_error("no such node");
-    vek_delete_rows_recursively(db, {node});
-    return 0;
-  }
-  if (action == "rename-node" && args.size() == 3) {
-    KivDbRowPtr node = db.Tree().GetById(std::atoi(args[1].c_str()));
-    if (!node) throw std::runtime_error("no such node");
-    node.As<VekDbTree>()->Rename(args[2]);
-    return 0;
-  }
-  if (action == "hold-write" && args.size() == 3) {
-    KivDbTransaction unit(db);
-    db.Tree().GetRoot().As<VekDbTree>()->SetExpanded(true);
-    Mark(args[2]);
-    Sleep(std::atoi(args[1].c_str()));
-    unit.Commit();
-    return 0;
-  }
-  if (action == "hold-read" && args.size() == 3) {
-    struct Hold : KivDbCallback {
-      int milliseconds;
-      std::string mark;
-      bool OnRow(int, const char* const*, const char* const*) override {
-        Mark(mark);
-        Sleep(milliseconds);
-        return false;
-      }
-    } hold;
-    hold.milliseconds = std::atoi(args[1].c_str());
-    hold.mark = args[2];
-    db.Query("SELECT id FROM Arbre;", {}, hold);
-    return 0;
-  }
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +35,7 @@ int main(int argc, char** argv) {
   try {
     if (args.size() == 3 && args[0] == "start") return Start(args[1], args[2]);
     if (args.size() >= 3 && args[0] == "library") {
-      return Library(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+      return run_library_action(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     }
   } catch (const std::exception& e) {
     std::printf("failed: %s\n", e.what());

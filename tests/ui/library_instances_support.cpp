@@ -1,7 +1,17 @@
 #include "tests/ui/library_instances_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "library/vek_db.h"
+#include "library/vek_db_tree.h"
+#include "ui/browser/vek_library_delete.h"
 
 float play_chord(LyrantHeadlessVek& vek) {
   std::vector<float> left, right;
@@ -25,4 +35,65 @@ InstanceRun start_and_play(LyrantHeadlessVek& vek) {
   run.started = vek.StartInstrument();
   if (run.started) run.peak = play_chord(vek);
   return run;
+}
+
+namespace {
+
+void Sleep(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void Mark(const std::string& path) { std::ofstream(path) << "held\n"; }
+
+int LibraryAction(VekDb& db, const std::vector<std::string>& args) {
+  const std::string& action = args[0];
+  if (action == "delete-node" && args.size() == 2) {
+    KivDbRowPtr node = db.Tree().GetById(std::atoi(args[1].c_str()));
+    if (!node) throw std::runtime_error("no such node");
+    vek_delete_rows_recursively(db, {node});
+    return 0;
+  }
+  if (action == "rename-node" && args.size() == 3) {
+    KivDbRowPtr node = db.Tree().GetById(std::atoi(args[1].c_str()));
+    if (!node) throw std::runtime_error("no such node");
+    node.As<VekDbTree>()->Rename(args[2]);
+    return 0;
+  }
+  if (action == "hold-write" && args.size() == 3) {
+    KivDbTransaction unit(db);
+    db.Tree().GetRoot().As<VekDbTree>()->SetExpanded(true);
+    Mark(args[2]);
+    Sleep(std::atoi(args[1].c_str()));
+    unit.Commit();
+    return 0;
+  }
+  if (action == "hold-read" && args.size() == 3) {
+    struct Hold : KivDbCallback {
+      int milliseconds = 0;
+      std::string mark;
+      bool OnRow(int, const char* const*, const char* const*) override {
+        Mark(mark);
+        Sleep(milliseconds);
+        return false;
+      }
+    } hold;
+    hold.milliseconds = std::atoi(args[1].c_str());
+    hold.mark = args[2];
+    db.Query("SELECT id FROM Arbre;", {}, hold);
+    return 0;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int run_library_action(const std::string& path, const std::vector<std::string>& args) {
+  try {
+    VekDb db(path);
+    db.UseWriteAheadJournal();
+    return args.empty() ? 2 : LibraryAction(db, args);
+  } catch (const std::exception& e) {
+    std::printf("failed: %s\n", e.what());
+    return 1;
+  }
 }

@@ -40,3 +40,8 @@ struct InstanceRun {
   bool Plays() const { return started && peak > 0.01f; }
 };
 InstanceRun start_and_play(LyrantHeadlessVek& vek);
+
+// One of the helper program's library actions on the library file, opened as an instance opens
+// it (see library_instance_helper.cpp): 0 when it worked, 1 when it failed (the reason printed),
+// 2 for an action it does not know.
+int run_library_action(const std::string& path, const std::vector<std::string>& args);

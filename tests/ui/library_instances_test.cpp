@@ -9,19 +9,25 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "kiv/services/kiv_clock.h"
 #include "kiv/services/kiv_registry.h"
 #include "library/vek_db.h"
+#include "library/vek_db_midi_link.h"
+#include "library/vek_db_preset.h"
 #include "library/vek_db_tree.h"
 #include "library/vek_db_user_config.h"
+#include "tests/library/library_test_support.h"
 #include "tests/support/running_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/library_instances_support.h"
+#include "ui/browser/vek_library_delete.h"
 #include "vek/vek_registry.h"
 
 namespace {
@@ -135,5 +141,217 @@ TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
     }
   }
 }
+
+// ---- writing beside another instance
+
+// Another instance on the library file: a connection of its own on a thread of this process, or
+// the helper program in a process of its own. Both run the same library actions.
+class OtherInstance {
+ public:
+  enum Form { kInThisProcess, kInAnotherProcess };
+
+  OtherInstance(Form form, std::string path) : form_(form), path_(std::move(path)) {}
+  ~OtherInstance() { EndHold(); }
+
+  // Runs the action to its end; its result (0 when it worked).
+  int Run(const std::vector<std::string>& action) {
+    if (form_ == kInThisProcess) return run_library_action(path_, action);
+    RunningProcess process(HelperPath(), Arguments(action), outputs_.File("run.txt"));
+    const int result = process.Wait();
+    if (result != 0) ADD_FAILURE() << process.Output();
+    return result;
+  }
+
+  // Starts holding the file ("hold-write" or "hold-read") for the time and returns once it
+  // holds it.
+  void Hold(const std::string& hold, int milliseconds) {
+    const std::string mark = outputs_.File("held" + std::to_string(++holds_));
+    const std::vector<std::string> action{hold, std::to_string(milliseconds), mark};
+    if (form_ == kInThisProcess) {
+      thread_ = std::thread([this, action] { hold_result_ = run_library_action(path_, action); });
+    } else {
+      process_ = std::make_unique<RunningProcess>(HelperPath(), Arguments(action),
+                                                  outputs_.File("hold.txt"));
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(std::filesystem::exists(mark)) << "the other instance never held the file";
+  }
+
+  // Waits for the hold to end; its result.
+  int EndHold() {
+    if (thread_.joinable()) thread_.join();
+    if (process_) {
+      hold_result_ = process_->Wait();
+      if (hold_result_ != 0) ADD_FAILURE() << process_->Output();
+      process_.reset();
+    }
+    return hold_result_;
+  }
+
+ private:
+  std::vector<std::string> Arguments(const std::vector<std::string>& action) const {
+    std::vector<std::string> arguments{"library", path_};
+    arguments.insert(arguments.end(), action.begin(), action.end());
+    return arguments;
+  }
+
+  Form form_;
+  std::string path_;
+  TempFolder outputs_;
+  int holds_ = 0;
+  std::thread thread_;
+  std::unique_ptr<RunningProcess> process_;
+  int hold_result_ = 0;
+};
+
+// Records the rows a table tells its observers are gone.
+template <class Row>
+class DeletionWatch : public KivObserver {
+ public:
+  explicit DeletionWatch(TKivDbTable<Row>& table) : table_(table) { table_.KivSubject::Attach(this); }
+  ~DeletionWatch() override { table_.KivSubject::Detach(this); }
+  void OnMessage(const KivMsg& message) override {
+    if (auto* deleted = dynamic_cast<const TKivRowDeleteMsg<Row>*>(&message)) {
+      if (deleted->GetRow()) ids.push_back(deleted->GetRow()->GetId());
+    }
+  }
+  std::vector<int> ids;
+
+ private:
+  TKivDbTable<Row>& table_;
+};
+
+class LibraryWriters : public ::testing::TestWithParam<OtherInstance::Form> {
+ protected:
+  void SetUp() override { Db().UseWriteAheadJournal(); }
+  VekDb& Db() { return library_.Db(); }
+  VekDbTreeTable& Tree() { return Db().Tree(); }
+  KivDbRowPtr Folder(const std::string& name) {
+    return Tree().CreateItem(name, VekDbTree::eFolder, 0, Tree().GetRoot()->GetId(), false);
+  }
+  KivDbRowPtr NodeOf(VekDbTree::EType kind, const KivDbRowPtr& item) {
+    return Tree().GetByTypeAndItem(kind, item->GetId());
+  }
+  std::string StoredName(int node_id) {
+    return query_column(Db(), "SELECT nom FROM Arbre WHERE id = " + std::to_string(node_id) + ";");
+  }
+
+  TestLibrary library_;
+  ScriptedInteraction boxes_;
+  OtherInstance other_{GetParam(), library_.GetPath()};
+};
+
+// A write that reaches no row is an error: the writer hears that the row is gone (and forgets
+// it), nothing is stored anywhere, and nothing is left that belongs to no node.
+TEST_P(LibraryWriters, AWriteToARowAnotherInstanceDeletedFailsAndForgetsTheRow) {
+  const KivDbRowPtr folder = Folder("Shared");
+  const std::tm now = kiv_local_time();
+  DeletionWatch<VekDbPreset> presets(Db().Presets());
+  DeletionWatch<VekDbMidiLink> links(Db().MidiLinks());
+  DeletionWatch<VekDbTree> nodes(Tree());
+  struct Case {
+    const char* name;
+    VekDbTree::EType kind;
+    std::function<KivDbRowPtr(const std::string&)> create;
+    std::function<void(const KivDbRowPtr& row, const KivDbRowPtr& node)> write;
+    std::vector<int>* told;
+  };
+  const std::vector<Case> cases = {
+      {"Save Preset", VekDbTree::ePreset,
+       [&](const std::string& name) {
+         return Db().Presets().Create(folder->GetId(), name, "", "", "", "gain=1", now, now, 1);
+       },
+       [](const KivDbRowPtr& row, const KivDbRowPtr&) {
+         row.As<VekDbPreset>()->SetSource("gain=2");
+       },
+       &presets.ids},
+      {"Save MIDI Links", VekDbTree::eMidiLink,
+       [&](const std::string& name) {
+         return Db().MidiLinks().Create(folder->GetId(), name, "", "", "", "link=1", now, now, 1);
+       },
+       [](const KivDbRowPtr& row, const KivDbRowPtr&) {
+         row.As<VekDbMidiLink>()->SetSource("link=2");
+       },
+       &links.ids},
+      {"a rename", VekDbTree::ePreset,
+       [&](const std::string& name) {
+         return Db().Presets().Create(folder->GetId(), name, "", "", "", "gain=1", now, now, 1);
+       },
+       [](const KivDbRowPtr&, const KivDbRowPtr& node) {
+         node.As<VekDbTree>()->Rename("Renamed Meanwhile");
+       },
+       &nodes.ids},
+  };
+  for (const Case& write : cases) {
+    SCOPED_TRACE(write.name);
+    const KivDbRowPtr row = write.create(write.name);
+    const KivDbRowPtr node = NodeOf(write.kind, row);
+    ASSERT_TRUE(node);
+    ASSERT_EQ(other_.Run({"delete-node", std::to_string(node->GetId())}), 0);
+    const int told_id = write.told == &nodes.ids ? node->GetId() : row->GetId();
+    EXPECT_THROW(write.write(row, node), KivDbRowGone);
+    EXPECT_TRUE((write.told == &nodes.ids ? node : row)->IsDeleted());
+    EXPECT_NE(std::find(write.told->begin(), write.told->end(), told_id), write.told->end())
+        << "observers (the document, the browser) hear that the row is gone";
+    EXPECT_EQ(StoredName(node->GetId()), "");
+  }
+  EXPECT_EQ(query_column(Db(), "SELECT count(*) FROM Preset WHERE id_preset NOT IN "
+                               "(SELECT item FROM Arbre WHERE type = 9);"),
+            "0");
+}
+
+// A unit that reads before it writes waits for another instance's unit instead of failing at
+// once; one that still finds the file held when its time is up fails, says why, and changes
+// nothing.
+TEST_P(LibraryWriters, AUnitThatReadsFirstWaitsItsTurnBehindAnotherInstancesUnit) {
+  const KivDbRowPtr folder = Folder("Strings");
+  const std::tm now = kiv_local_time();
+  const KivDbRowPtr preset =
+      Db().Presets().Create(folder->GetId(), "Doomed", "", "", "", "gain=1", now, now, 1);
+  other_.Hold("hold-write", 1500);
+  EXPECT_NO_THROW(folder.As<VekDbTree>()->Rename("Bowed Strings"));
+  EXPECT_NO_THROW(vek_delete_rows_recursively(Db(), {NodeOf(VekDbTree::ePreset, preset)}));
+  EXPECT_EQ(other_.EndHold(), 0);
+  EXPECT_EQ(StoredName(folder->GetId()), "Bowed Strings");
+  EXPECT_EQ(query_column(Db(), "SELECT count(*) FROM Preset WHERE id_preset = " +
+                                   std::to_string(preset->GetId()) + ";"),
+            "0");
+
+  Db().SetBusyTimeout(200);
+  other_.Hold("hold-write", 1500);
+  try {
+    folder.As<VekDbTree>()->Rename("Plucked Strings");
+    ADD_FAILURE() << "the rename went through while the other instance held the file";
+  } catch (const KivDbException& e) {
+    EXPECT_EQ(e.GetCode() & 0xFF, 5);
+    EXPECT_NE(std::string(e.what()).find("another instance"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(other_.EndHold(), 0);
+  EXPECT_EQ(folder.As<VekDbTree>()->GetName(), "Bowed Strings");
+  EXPECT_EQ(StoredName(folder->GetId()), "Bowed Strings");
+}
+
+// Another instance reading (a long query in progress) keeps no writer waiting.
+TEST_P(LibraryWriters, AnotherInstancesLongReadHoldsUpNoWrite) {
+  const KivDbRowPtr folder = Folder("Strings");
+  Db().SetBusyTimeout(200);
+  other_.Hold("hold-read", 1500);
+  EXPECT_NO_THROW(folder.As<VekDbTree>()->Rename("Bowed Strings"));
+  EXPECT_NO_THROW(Folder("Winds"));
+  EXPECT_EQ(other_.EndHold(), 0);
+  EXPECT_EQ(StoredName(folder->GetId()), "Bowed Strings");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LibraryWriters,
+                         ::testing::Values(OtherInstance::kInThisProcess,
+                                           OtherInstance::kInAnotherProcess),
+                         [](const ::testing::TestParamInfo<OtherInstance::Form>& form) {
+                           return form.param == OtherInstance::kInThisProcess
+                                      ? std::string("InThisProcess")
+                                      : std::string("InAnotherProcess");
+                         });
 
 }  // namespace
