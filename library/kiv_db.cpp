@@ -67,6 +67,7 @@ KivDb::KivDb(const std::string& path)
   const int opened = sqlite3_open_v2(utf8_path.c_str(), &handle_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string failure;
+  int failure_code = SQLITE_CANTOPEN;
   if (opened != SQLITE_OK) {
     failure = failure_text(opened, handle_ ? sqlite3_errmsg(handle_) : "out of memory",
                            busy_timeout_ms_);
@@ -82,6 +83,8 @@ KivDb::KivDb(const std::string& path)
                     : "\"" + path + "\" is not a library database.";
     } else if (probed != SQLITE_OK) {
       failure = failure_text(probed, sqlite3_errmsg(handle_), busy_timeout_ms_);
+      // Another instance kept the file: a busy file, not one that cannot serve.
+      if ((probed & 0xFF) == SQLITE_BUSY) failure_code = SQLITE_BUSY;
     } else if (sqlite3_db_readonly(handle_, "main") == 1) {
       failure = "\"" + path + "\" is read-only.";
     }
@@ -89,7 +92,7 @@ KivDb::KivDb(const std::string& path)
   if (!failure.empty()) {
     sqlite3_close(handle_);
     handle_ = nullptr;
-    throw KivDbException(SQLITE_CANTOPEN, failure);
+    throw KivDbException(failure_code, failure);
   }
 }
 
@@ -190,7 +193,29 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
   if (result != SQLITE_DONE) ThrowLastError(result);
 }
 
-bool KivDb::UseWriteAheadJournal() { return false; }
+bool KivDb::UseWriteAheadJournal() {
+  try {
+    // The mode is kept in the file: every connection to it uses it from then on.
+    return QueryFirstText("PRAGMA journal_mode = WAL;") == "wal";
+  } catch (const KivDbException& e) {
+    kiv_trace(__FILE__, __LINE__, "the library keeps its journal: %s", e.what());
+    return false;
+  }
+}
+
+std::string KivDb::GetJournalMode() { return QueryFirstText("PRAGMA journal_mode;"); }
+
+std::string KivDb::QueryFirstText(const std::string& sql) {
+  struct First : KivDbCallback {
+    std::string text;
+    bool OnRow(int argc, const char* const* values, const char* const*) override {
+      if (argc > 0 && values[0]) text = values[0];
+      return false;
+    }
+  } first;
+  Query(sql, {}, first);
+  return first.text;
+}
 
 void KivDb::SetBusyTimeout(int milliseconds) {
   busy_timeout_ms_ = milliseconds;
@@ -203,6 +228,12 @@ int KivDb::LastInsertRowId() const {
   const sqlite3_int64 id = sqlite3_last_insert_rowid(handle_);
   if (id < 0 || id > INT_MAX) throw KivDbException(SQLITE_RANGE, "row id out of range");
   return static_cast<int>(id);
+}
+
+void KivDb::CopyJournalIntoFile() {
+  // As far as no reader needs the older pages: a copy of the file made now (a backup) holds
+  // what was stored. It waits for nobody, and what it cannot copy now is copied later.
+  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 int KivDb::ChangedRowCount() const { return sqlite3_changes(handle_); }
@@ -221,15 +252,7 @@ bool KivDb::TableExists(const char* table_name) {
 }
 
 int64_t KivDb::GetDataVersion() {
-  struct Version : KivDbCallback {
-    int64_t value = 0;
-    bool OnRow(int argc, const char* const* values, const char* const*) override {
-      if (argc > 0 && values[0]) value = std::strtoll(values[0], nullptr, 10);
-      return false;
-    }
-  } version;
-  Query("PRAGMA data_version;", {}, version);
-  return version.value;
+  return std::strtoll(QueryFirstText("PRAGMA data_version;").c_str(), nullptr, 10);
 }
 
 KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
@@ -287,5 +310,6 @@ void KivDbTransaction::Commit() {
   db_.Execute(db_.savepoint_depth_ == 1 ? "COMMIT;" : "RELEASE " + name_ + ";", {});
   --db_.savepoint_depth_;
   done_ = true;
+  if (db_.savepoint_depth_ == 0) db_.CopyJournalIntoFile();
   db_.RowJournal().CommitUnit();
 }

@@ -53,7 +53,8 @@ class KivDb {
  public:
   // Opens (or creates) the database file; the path is in the local code page. Throws
   // KivDbException with code 14 when the file cannot serve as a writable database: not a
-  // database, a library of the older SQLite 2 format, or read-only.
+  // database, a library of the older SQLite 2 format, or read-only; with the busy code (5) when
+  // another instance kept it busy past the time-out.
   explicit KivDb(const std::string& path);
   virtual ~KivDb();
   KivDb(const KivDb&) = delete;
@@ -67,6 +68,8 @@ class KivDb {
   // exception thrown by the callback passes on to the caller.
   void Query(const std::string& sql, const std::vector<KivDbValue>& params,
              KivDbCallback& callback);
+  // The first column of the program's own statement's first row ("" for none or NULL).
+  std::string QueryFirstText(const std::string& sql);
 
   // Whether the engine has a transaction open (units of work go through KivDbTransaction only).
   bool InTransaction() const;
@@ -85,8 +88,11 @@ class KivDb {
   int64_t GetDataVersion();
 
   // Journals the file ahead of writes (a journal file beside it), so that other instances read
-  // while this one writes and write while it reads. False when the engine kept another journal.
+  // while this one writes and write while it reads. False when the engine kept another journal
+  // (the file is then used as it was).
   bool UseWriteAheadJournal();
+  // "wal", "delete", ...
+  std::string GetJournalMode();
 
   const std::string& GetPath() const { return path_; }
   // How long a statement waits for another instance that holds the file before it fails
@@ -97,6 +103,8 @@ class KivDb {
   friend class KivDbTransaction;
 
   [[noreturn]] void ThrowLastError(int code) const;
+  // Copies the pages that the write-ahead journal holds into the file (nothing without one).
+  void CopyJournalIntoFile();
   // A prepared statement of the text: a kept one (no longer kept while in use) or a new one.
   sqlite3_stmt* TakeStatement(const std::string& sql);
   // Resets the statement and keeps it for the next use of its text.

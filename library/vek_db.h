@@ -66,4 +66,10 @@ extern const char* const kVekShippedLibraryPath;  // "Database\OriginalDatabase.
 // the installation folder there, writable, never over an existing file. False on any failure,
 // leaving no partial copy behind.
 bool kiv_install_database(const std::string& target);
+// Before the file is moved on its own (a factory restore keeps the old library under another
+// name): what a journal beside it holds is brought into it and the journal file goes, so that
+// nothing stays behind for the file that takes its place. False while another connection (an
+// instance of this process or another) has it open or writes to it. A file that is no library
+// has no journal to settle.
+bool kiv_settle_database(const std::string& path);
 bool kiv_install_database_from(const std::string& installation_folder, const std::string& target);

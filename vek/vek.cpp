@@ -96,6 +96,9 @@ void Vek::OpenLibrary() {
   if (!VekRegistry::GetUserDatabasePath(path) || path.empty()) {
     throw std::runtime_error("runtime error");
   }
+  // Instances of this process starting at once take the file's steps one after the other:
+  // one restores the factory library, and the others find the request cleared.
+  std::unique_lock<std::mutex> file_steps = vek_library_file_lock();
   bool restore = false;
   VekRegistry::GetRestoreFactory(restore);
   if (restore) RestoreFactoryLibrary(path);
@@ -105,8 +108,12 @@ void Vek::OpenLibrary() {
     throw std::runtime_error("cannot create database");
   }
   database_ = std::make_unique<VekDb>(path);
+  // Other instances (of this process or another) read while this one writes and write while
+  // it reads.
+  database_->UseWriteAheadJournal();
   database_path_ = path;
   vek_library_opened(database_path_);  // until CloseLibrary
+  file_steps.unlock();
   if (!IsLibraryPopulated()) RegisterInstruments();
   database_->Upgrade();
   bank_ = std::make_unique<VekMidiBank>(VekMidiBank::kProgramCount, database_.get());
@@ -119,9 +126,10 @@ void Vek::RestoreFactoryLibrary(const std::string& path) {
   // With no library yet there is nothing to keep: the shipped one is installed anyway.
   if (!vek_file_exists(path)) return;
   const std::string backup = vek_library_backup_name(path, kiv_local_time());
-  // Another instance of this process working on the file keeps it; another process holds it
-  // open, which makes the rename fail.
-  if (!vek_library_in_use(path) && vek_rename_new_file(path, backup)) {
+  // Another instance working on the file keeps it: one of this process, or one of another
+  // process, whose connection keeps the file from settling (and from being renamed on Windows).
+  if (!vek_library_in_use(path) && kiv_settle_database(path) &&
+      vek_rename_new_file(path, backup)) {
     if (kiv_install_database(path)) {
       kiv_warning(nullptr, kSource, __LINE__,
                   "The factory library was restored.\n\nA backup of your old library was saved "

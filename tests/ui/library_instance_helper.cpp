@@ -7,6 +7,10 @@
 //                                    milliseconds, creating the file MARK once it holds it
 //   library PATH hold-read MS MARK   holds a read (a query in progress) for MS milliseconds,
 //                                    creating the file MARK once it holds it
+//   library PATH hold-open MS MARK   keeps the library open (doing nothing) for MS milliseconds,
+//                                    creating the file MARK once it has opened it
+//   library PATH store-and-crash TEXT  stores TEXT as the last preset text and ends at once,
+//                                    closing nothing, as a process that crashed
 // Ends with 0 when the action worked, 1 when it failed (the reason printed) and 2 on bad usage.
 
 #include <cstdio>

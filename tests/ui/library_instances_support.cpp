@@ -11,6 +11,7 @@
 
 #include "library/vek_db.h"
 #include "library/vek_db_tree.h"
+#include "library/vek_db_user_config.h"
 #include "ui/browser/vek_library_delete.h"
 
 float play_chord(LyrantHeadlessVek& vek) {
@@ -66,6 +67,16 @@ int LibraryAction(VekDb& db, const std::vector<std::string>& args) {
     Sleep(std::atoi(args[1].c_str()));
     unit.Commit();
     return 0;
+  }
+  if (action == "hold-open" && args.size() == 3) {
+    Mark(args[2]);
+    Sleep(std::atoi(args[1].c_str()));
+    return 0;
+  }
+  if (action == "store-and-crash" && args.size() == 2) {
+    db.UserConfigs().SetLastPresetText(args[1]);
+    std::fflush(stdout);
+    std::_Exit(0);  // the journal's files stay, as after a crash
   }
   if (action == "hold-read" && args.size() == 3) {
     struct Hold : KivDbCallback {

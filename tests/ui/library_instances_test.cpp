@@ -207,6 +207,108 @@ class OtherInstance {
   int hold_result_ = 0;
 };
 
+// ---- the factory restore beside other instances
+
+std::string LastPresetText(Vek& vek) {
+  std::string text;
+  vek.GetDatabase()->UserConfigs().GetLastPresetText(text);
+  return text;
+}
+
+// The backup's path, from the box that names it (empty when the box is not there).
+std::string BackupNamedIn(const std::vector<std::string>& texts) {
+  const std::string prefix =
+      "The factory library was restored.\n\nA backup of your old library was saved in ";
+  for (const std::string& text : texts) {
+    if (text.rfind(prefix, 0) == 0) {
+      return text.substr(prefix.size(), text.find(".\n\nRefer") - prefix.size());
+    }
+  }
+  return "";
+}
+
+void StoreLastPresetText(const std::string& text) {
+  HeadlessVek vek;
+  ASSERT_TRUE(vek.Start());
+  vek.GetDatabase()->UserConfigs().SetLastPresetText(text);
+  vek.Shutdown();
+}
+
+TEST(LibraryInstances, InstancesStartingTogetherWithARestoreRequestRestoreOnceAndAllPlay) {
+  constexpr int kInstances = 3;
+  TestRegistry registry;
+  SharedInteraction boxes;
+  StoreLastPresetText("mine");
+  VekRegistry::SetRestoreFactory(true);
+  std::vector<std::unique_ptr<LyrantHeadlessVek>> instances;
+  for (int i = 0; i < kInstances; ++i) instances.push_back(std::make_unique<LyrantHeadlessVek>());
+  StartLine line(kInstances);
+  std::vector<std::thread> threads;
+  std::vector<InstanceRun> runs(kInstances);
+  for (int i = 0; i < kInstances; ++i) {
+    threads.emplace_back([&, i] {
+      line.Arrive();
+      runs[static_cast<size_t>(i)].started = instances[static_cast<size_t>(i)]->StartInstrument();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kInstances; ++i) {
+    LyrantHeadlessVek& vek = *instances[static_cast<size_t>(i)];
+    if (runs[static_cast<size_t>(i)].started) runs[static_cast<size_t>(i)].peak = play_chord(vek);
+    EXPECT_TRUE(runs[static_cast<size_t>(i)].Plays()) << "instance " << i;
+    if (vek.GetDatabase()) EXPECT_EQ(LastPresetText(vek), "") << "the factory library";
+  }
+  const std::vector<std::string> texts = boxes.TakeTexts();
+  ASSERT_EQ(texts.size(), 1u) << "one restore, and no other box";
+  EXPECT_FALSE(BackupNamedIn(texts).empty()) << texts[0];
+  for (auto& vek : instances) vek->Shutdown();
+}
+
+// Another process that has the library open keeps it, as one of this process does.
+TEST(LibraryInstances, AFactoryRestoreWhileAnotherProcessHasTheLibraryOpenKeepsIt) {
+  TestRegistry registry;
+  SharedInteraction boxes;
+  StoreLastPresetText("mine");
+  OtherInstance other(OtherInstance::kInAnotherProcess, registry.UserLibraryPath());
+  other.Hold("hold-open", 2000);
+  VekRegistry::SetRestoreFactory(true);
+  HeadlessVek vek;
+  ASSERT_TRUE(vek.Start());
+  EXPECT_EQ(boxes.TakeTexts(),
+            std::vector<std::string>{
+                "The factory library was not restored.\n\nMake sure that there is only one "
+                "instance of Lyrant ZR-3 running and try again."});
+  EXPECT_EQ(LastPresetText(vek), "mine");
+  vek.Shutdown();
+  EXPECT_EQ(other.EndHold(), 0);
+}
+
+// What a process that crashed left in the journal beside the library goes into the backup, and
+// nothing of it into the new library.
+TEST(LibraryInstances, AFactoryRestoreAfterACrashKeepsEverythingStoredInTheBackup) {
+  TestRegistry registry;
+  SharedInteraction boxes;
+  const std::string path = registry.UserLibraryPath();
+  StoreLastPresetText("before");
+  OtherInstance other(OtherInstance::kInAnotherProcess, path);
+  ASSERT_EQ(other.Run({"store-and-crash", "mine"}), 0);
+  VekRegistry::SetRestoreFactory(true);
+  HeadlessVek vek;
+  ASSERT_TRUE(vek.Start());
+  const std::string backup = BackupNamedIn(boxes.TakeTexts());
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(LastPresetText(vek), "");
+  EXPECT_EQ(query_column(*vek.GetDatabase(), "PRAGMA integrity_check;"), "ok");
+  vek.Shutdown();
+  for (const char* journal : {"-wal", "-shm", "-journal"}) {
+    EXPECT_FALSE(std::filesystem::exists(backup + journal)) << journal;
+  }
+  VekDb old(backup);
+  std::string kept;
+  old.UserConfigs().GetLastPresetText(kept);
+  EXPECT_EQ(kept, "mine");
+}
+
 // Records the rows a table tells its observers are gone.
 template <class Row>
 class DeletionWatch : public KivObserver {
