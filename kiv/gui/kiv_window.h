@@ -12,6 +12,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <exception>
+
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_surface.h"
 #include "kiv/services/kiv_timer.h"
@@ -108,6 +110,9 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
 
   // The procedure of every window class made by Create.
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // A message's handler failed: a warning box for what the user asked for (a command, a key,
+  // the mouse, a notification of a control), the log for the rest.
+  static void ReportFailure(HWND handle, UINT message, const std::exception& failure);
 
  private:
   // One message being dispatched to this window; a window deleted meanwhile marks it, so that

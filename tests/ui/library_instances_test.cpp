@@ -79,8 +79,6 @@ const std::vector<StartCase>& StartCases() {
   return cases;
 }
 
-std::string HelperPath() { return LYRANT_LIBRARY_INSTANCE_HELPER; }
-
 // ---- point: every instance of a song plays
 
 TEST(LibraryInstances, InstancesStartingTogetherInOneProcessAllPlay) {
@@ -129,7 +127,7 @@ TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
       std::vector<std::unique_ptr<RunningProcess>> processes;
       for (int i = 0; i < kProcesses; ++i) {
         processes.push_back(std::make_unique<RunningProcess>(
-            HelperPath(), std::vector<std::string>{"start", registry.ApplicationName(),
+            library_instance_helper_path(), std::vector<std::string>{"start", registry.ApplicationName(),
                                                    registry.ProductKey()},
             outputs.File("instance" + std::to_string(i) + ".txt")));
       }
@@ -143,69 +141,6 @@ TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
 }
 
 // ---- writing beside another instance
-
-// Another instance on the library file: a connection of its own on a thread of this process, or
-// the helper program in a process of its own. Both run the same library actions.
-class OtherInstance {
- public:
-  enum Form { kInThisProcess, kInAnotherProcess };
-
-  OtherInstance(Form form, std::string path) : form_(form), path_(std::move(path)) {}
-  ~OtherInstance() { EndHold(); }
-
-  // Runs the action to its end; its result (0 when it worked).
-  int Run(const std::vector<std::string>& action) {
-    if (form_ == kInThisProcess) return run_library_action(path_, action);
-    RunningProcess process(HelperPath(), Arguments(action), outputs_.File("run.txt"));
-    const int result = process.Wait();
-    if (result != 0) ADD_FAILURE() << process.Output();
-    return result;
-  }
-
-  // Starts holding the file ("hold-write" or "hold-read") for the time and returns once it
-  // holds it.
-  void Hold(const std::string& hold, int milliseconds) {
-    const std::string mark = outputs_.File("held" + std::to_string(++holds_));
-    const std::vector<std::string> action{hold, std::to_string(milliseconds), mark};
-    if (form_ == kInThisProcess) {
-      thread_ = std::thread([this, action] { hold_result_ = run_library_action(path_, action); });
-    } else {
-      process_ = std::make_unique<RunningProcess>(HelperPath(), Arguments(action),
-                                                  outputs_.File("hold.txt"));
-    }
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(std::filesystem::exists(mark)) << "the other instance never held the file";
-  }
-
-  // Waits for the hold to end; its result.
-  int EndHold() {
-    if (thread_.joinable()) thread_.join();
-    if (process_) {
-      hold_result_ = process_->Wait();
-      if (hold_result_ != 0) ADD_FAILURE() << process_->Output();
-      process_.reset();
-    }
-    return hold_result_;
-  }
-
- private:
-  std::vector<std::string> Arguments(const std::vector<std::string>& action) const {
-    std::vector<std::string> arguments{"library", path_};
-    arguments.insert(arguments.end(), action.begin(), action.end());
-    return arguments;
-  }
-
-  Form form_;
-  std::string path_;
-  TempFolder outputs_;
-  int holds_ = 0;
-  std::thread thread_;
-  std::unique_ptr<RunningProcess> process_;
-  int hold_result_ = 0;
-};
 
 // ---- the factory restore beside other instances
 
@@ -256,7 +191,9 @@ TEST(LibraryInstances, InstancesStartingTogetherWithARestoreRequestRestoreOnceAn
     LyrantHeadlessVek& vek = *instances[static_cast<size_t>(i)];
     if (runs[static_cast<size_t>(i)].started) runs[static_cast<size_t>(i)].peak = play_chord(vek);
     EXPECT_TRUE(runs[static_cast<size_t>(i)].Plays()) << "instance " << i;
-    if (vek.GetDatabase()) EXPECT_EQ(LastPresetText(vek), "") << "the factory library";
+    if (vek.GetDatabase()) {
+      EXPECT_EQ(LastPresetText(vek), "") << "the factory library";
+    }
   }
   const std::vector<std::string> texts = boxes.TakeTexts();
   ASSERT_EQ(texts.size(), 1u) << "one restore, and no other box";

@@ -4,6 +4,7 @@
 // browser, rename and switch program), and keeps the document's names and modified state in step
 // with the library: a rename or delete of the preset or link map the document uses reaches it.
 
+#include <exception>
 #include <string>
 
 #include "kiv/core/kiv_msg.h"
@@ -51,6 +52,16 @@ class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver, public 
   // Asks a new item name through the text entry, proposing the current one; empty when
   // cancelled or refused (with a message) because it is empty or taken under the parent.
   std::string AskNewName(const char* title, const std::string& proposal, int parent_id);
+  // What a user calls the two kinds of item a document saves, and the way to save a new one.
+  struct SavedKind {
+    const char* noun;
+    const char* save_as;
+  };
+  static const SavedKind kPresetKind;
+  static const SavedKind kMidiLinksKind;
+  // Tells the user why the save failed; over_own_row: the save wrote over the document's row.
+  void ReportSaveFailure(const SavedKind& kind, const std::string& name, bool over_own_row,
+                         const std::exception& failure);
   int ParentOf(const KivDbRowPtr& node) const;
   void EditPreferences();
   void RenameCurrentProgram();
