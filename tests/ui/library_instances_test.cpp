@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "tests/support/running_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/library_instances_support.h"
+#include "tests/ui/library_stress.h"
 #include "ui/browser/vek_library_delete.h"
 #include "vek/vek_registry.h"
 
@@ -141,6 +144,35 @@ TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
 }
 
 // ---- writing beside another instance
+
+// ---- all at once
+
+// Instances in this process and in another start, play, save, rename, delete and import on one
+// library at once: every start plays, no save is lost, and each refusal is one the user is told
+// of. LYRANT_LIBRARY_STRESS_SECONDS sets how long they work (the suite takes a few seconds; a
+// minute makes it the stress of the instances).
+TEST(LibraryInstances, InstancesOfTwoProcessesWorkingTogetherLoseNothing) {
+  const char* seconds_text = std::getenv("LYRANT_LIBRARY_STRESS_SECONDS");
+  const int seconds = seconds_text ? std::atoi(seconds_text) : 6;
+  TestRegistry registry;
+  TempFolder outputs;
+  RunningProcess other(library_instance_helper_path(),
+                       {"stress", registry.ApplicationName(), registry.ProductKey(),
+                        std::to_string(seconds), "2", "B", "7"},
+                       outputs.File("stress.txt"));
+  LibraryStressOptions options;
+  options.seconds = seconds;
+  options.instances = 3;
+  options.name = "A";
+  const LibraryStressReport report = run_library_stress(options);
+  EXPECT_EQ(other.Wait(), 0) << other.Output();
+  EXPECT_TRUE(report.surprises.empty()) << report.Summary();
+  EXPECT_EQ(report.silent, 0);
+  for (const char* operation : {"save", "save as", "rename", "delete", "import", "read"}) {
+    EXPECT_GT(report.done.count(operation) ? report.done.at(operation) : 0, 0) << operation;
+  }
+  std::printf("this process: %s\nthe other: %s", report.Summary().c_str(), other.Output().c_str());
+}
 
 // ---- the factory restore beside other instances
 
