@@ -230,8 +230,13 @@ void VekBrowser::RevealRow(const KivDbRowPtr& row) {
   if (item->HasChildren() && !item->Node().IsExpanded()) tree_view_.Expand(item);
 }
 
+bool VekBrowser::IsInUse() {
+  // A label being edited or rows being dragged belong to the items shown now.
+  return IsEditingLabel() || !drag_selection_.empty();
+}
+
 bool VekBrowser::CatchUp() {
-  if (!ready_ || !database_ || IsEditingLabel()) return false;
+  if (!ready_ || !database_ || IsInUse()) return false;
   // Read before the tree is: a change made while it is read shows at the next catch-up.
   const int64_t version = database_->GetDataVersion();
   if (version == read_version_) return false;
@@ -257,9 +262,9 @@ bool VekBrowser::CatchUp() {
 }
 
 void VekBrowser::OnWindowTimer(bool visible) {
-  const bool shown_now = visible && !was_visible_;
+  catch_up_due_ = catch_up_due_ || (visible && !was_visible_);
   was_visible_ = visible;
-  if (!visible || (!shown_now && !catch_up_due_)) return;
+  if (!visible || !catch_up_due_ || IsInUse()) return;
   catch_up_due_ = false;
   try {
     CatchUp();

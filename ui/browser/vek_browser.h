@@ -131,6 +131,8 @@ class VekBrowser : public KivActiveRect, public KivObserver, public VekImportBro
   bool QueryLibraryCommand(int command_id, std::string& label);
   // CatchUp, where a failure to read leaves the tree as it is shown.
   void CatchUpBeforeUse();
+  // Whether its items are in use (a label edit or a drag of this browser's): no catching up.
+  bool IsInUse();
   void Copy();
   bool Paste();
   void DeleteSelection();
