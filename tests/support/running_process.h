@@ -28,26 +28,13 @@ class RunningProcess {
       : output_file_(output_file) {
 #ifdef _WIN32
     using namespace child_process_detail;
-    std::wstring line;
-    AppendQuoted(line, Wide(program));
-    for (const std::string& argument : arguments) {
-      line += L' ';
-      AppendQuoted(line, Wide(argument));
-    }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileW(Wide(output_file).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) return;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
     PROCESS_INFORMATION process{};
-    started_ = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                              &startup, &process) != 0;
+    started_ = StartWithOutput(CommandLine(program, arguments), output, &process);
     CloseHandle(output);
     if (started_) {
       CloseHandle(process.hThread);

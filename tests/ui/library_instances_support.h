@@ -63,6 +63,12 @@ class OtherInstance {
  public:
   enum Form { kInThisProcess, kInAnotherProcess };
 
+  // Both forms, for a test of each, and the test's name of a form.
+  static auto Forms() { return ::testing::Values(kInThisProcess, kInAnotherProcess); }
+  static std::string FormName(const ::testing::TestParamInfo<Form>& form) {
+    return form.param == kInThisProcess ? "InThisProcess" : "InAnotherProcess";
+  }
+
   OtherInstance(Form form, std::string path) : form_(form), path_(std::move(path)) {}
   ~OtherInstance() { EndHold(); }
 

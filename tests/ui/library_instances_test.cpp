@@ -84,63 +84,73 @@ const std::vector<StartCase>& StartCases() {
 
 // ---- point: every instance of a song plays
 
-TEST(LibraryInstances, InstancesStartingTogetherInOneProcessAllPlay) {
-  constexpr int kRounds = 3;
-  constexpr int kInstances = 3;
+// Starts the instances on threads of their own at the same moment; each started one then plays.
+std::vector<InstanceRun> StartTogether(std::vector<std::unique_ptr<LyrantHeadlessVek>>& instances) {
+  std::vector<InstanceRun> runs(instances.size());
+  StartLine line(static_cast<int>(instances.size()));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < instances.size(); ++i) {
+    threads.emplace_back([&, i] {
+      line.Arrive();
+      runs[i].started = instances[i]->StartInstrument();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < instances.size(); ++i) {
+    if (runs[i].started) runs[i].peak = play_chord(*instances[i]);
+  }
+  return runs;
+}
+
+std::vector<std::unique_ptr<LyrantHeadlessVek>> NewInstances(int count) {
+  std::vector<std::unique_ptr<LyrantHeadlessVek>> instances;
+  for (int i = 0; i < count; ++i) instances.push_back(std::make_unique<LyrantHeadlessVek>());
+  return instances;
+}
+
+// Runs the round for every start case, the given number of times, each on a fresh identity
+// prepared for the case; stops at the first round that failed.
+void ForEachStartRound(int rounds,
+                       const std::function<void(TestRegistry&, SharedInteraction&)>& round) {
   for (const StartCase& start : StartCases()) {
-    for (int round = 0; round < kRounds; ++round) {
-      SCOPED_TRACE(std::string(start.name) + ", round " + std::to_string(round));
+    for (int i = 0; i < rounds; ++i) {
+      SCOPED_TRACE(std::string(start.name) + ", round " + std::to_string(i));
       TestRegistry registry;
       SharedInteraction boxes;
       start.prepare(registry);
-      std::vector<std::unique_ptr<LyrantHeadlessVek>> instances;
-      for (int i = 0; i < kInstances; ++i) instances.push_back(std::make_unique<LyrantHeadlessVek>());
-      std::vector<InstanceRun> runs(kInstances);
-      StartLine line(kInstances);
-      std::vector<std::thread> threads;
-      for (int i = 0; i < kInstances; ++i) {
-        threads.emplace_back([&, i] {
-          line.Arrive();
-          runs[static_cast<size_t>(i)].started = instances[static_cast<size_t>(i)]->StartInstrument();
-        });
-      }
-      for (std::thread& thread : threads) thread.join();
-      for (int i = 0; i < kInstances; ++i) {
-        if (runs[static_cast<size_t>(i)].started) {
-          runs[static_cast<size_t>(i)].peak = play_chord(*instances[static_cast<size_t>(i)]);
-        }
-        EXPECT_TRUE(runs[static_cast<size_t>(i)].Plays()) << "instance " << i;
-        instances[static_cast<size_t>(i)]->Shutdown();
-      }
-      EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>());
-      if (HasFailure()) return;
+      round(registry, boxes);
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }
 
-TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
-  constexpr int kRounds = 2;
-  constexpr int kProcesses = 3;
-  for (const StartCase& start : StartCases()) {
-    for (int round = 0; round < kRounds; ++round) {
-      SCOPED_TRACE(std::string(start.name) + ", round " + std::to_string(round));
-      TestRegistry registry;
-      TempFolder outputs;
-      start.prepare(registry);
-      std::vector<std::unique_ptr<RunningProcess>> processes;
-      for (int i = 0; i < kProcesses; ++i) {
-        processes.push_back(std::make_unique<RunningProcess>(
-            library_instance_helper_path(), std::vector<std::string>{"start", registry.ApplicationName(),
-                                                   registry.ProductKey()},
-            outputs.File("instance" + std::to_string(i) + ".txt")));
-      }
-      for (auto& process : processes) {
-        ASSERT_TRUE(process->Started());
-        EXPECT_EQ(process->Wait(), 0) << process->Output();
-      }
-      if (HasFailure()) return;
+TEST(LibraryInstances, InstancesStartingTogetherInOneProcessAllPlay) {
+  ForEachStartRound(3, [](TestRegistry&, SharedInteraction& boxes) {
+    auto instances = NewInstances(3);
+    const std::vector<InstanceRun> runs = StartTogether(instances);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_TRUE(runs[i].Plays()) << "instance " << i;
+      instances[i]->Shutdown();
     }
-  }
+    EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>());
+  });
+}
+
+TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
+  ForEachStartRound(2, [](TestRegistry& registry, SharedInteraction&) {
+    TempFolder outputs;
+    std::vector<std::unique_ptr<RunningProcess>> processes;
+    for (int i = 0; i < 3; ++i) {
+      processes.push_back(std::make_unique<RunningProcess>(
+          library_instance_helper_path(),
+          std::vector<std::string>{"start", registry.ApplicationName(), registry.ProductKey()},
+          outputs.File("instance" + std::to_string(i) + ".txt")));
+    }
+    for (auto& process : processes) {
+      ASSERT_TRUE(process->Started());
+      EXPECT_EQ(process->Wait(), 0) << process->Output();
+    }
+  });
 }
 
 // ---- writing beside another instance
@@ -207,24 +217,12 @@ TEST(LibraryInstances, InstancesStartingTogetherWithARestoreRequestRestoreOnceAn
   SharedInteraction boxes;
   StoreLastPresetText("mine");
   VekRegistry::SetRestoreFactory(true);
-  std::vector<std::unique_ptr<LyrantHeadlessVek>> instances;
-  for (int i = 0; i < kInstances; ++i) instances.push_back(std::make_unique<LyrantHeadlessVek>());
-  StartLine line(kInstances);
-  std::vector<std::thread> threads;
-  std::vector<InstanceRun> runs(kInstances);
-  for (int i = 0; i < kInstances; ++i) {
-    threads.emplace_back([&, i] {
-      line.Arrive();
-      runs[static_cast<size_t>(i)].started = instances[static_cast<size_t>(i)]->StartInstrument();
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < kInstances; ++i) {
-    LyrantHeadlessVek& vek = *instances[static_cast<size_t>(i)];
-    if (runs[static_cast<size_t>(i)].started) runs[static_cast<size_t>(i)].peak = play_chord(vek);
-    EXPECT_TRUE(runs[static_cast<size_t>(i)].Plays()) << "instance " << i;
-    if (vek.GetDatabase()) {
-      EXPECT_EQ(LastPresetText(vek), "") << "the factory library";
+  auto instances = NewInstances(kInstances);
+  const std::vector<InstanceRun> runs = StartTogether(instances);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_TRUE(runs[i].Plays()) << "instance " << i;
+    if (instances[i]->GetDatabase()) {
+      EXPECT_EQ(LastPresetText(*instances[i]), "") << "the factory library";
     }
   }
   const std::vector<std::string> texts = boxes.TakeTexts();
@@ -330,27 +328,24 @@ TEST_P(LibraryWriters, AWriteToARowAnotherInstanceDeletedFailsAndForgetsTheRow) 
     std::function<void(const KivDbRowPtr& row, const KivDbRowPtr& node)> write;
     std::vector<int>* told;
   };
+  const auto preset = [&](const std::string& name) {
+    return Db().Presets().Create(folder->GetId(), name, "", "", "", "gain=1", now, now, 1);
+  };
+  const auto links_map = [&](const std::string& name) {
+    return Db().MidiLinks().Create(folder->GetId(), name, "", "", "", "link=1", now, now, 1);
+  };
   const std::vector<Case> cases = {
-      {"Save Preset", VekDbTree::ePreset,
-       [&](const std::string& name) {
-         return Db().Presets().Create(folder->GetId(), name, "", "", "", "gain=1", now, now, 1);
-       },
+      {"Save Preset", VekDbTree::ePreset, preset,
        [](const KivDbRowPtr& row, const KivDbRowPtr&) {
          row.As<VekDbPreset>()->SetSource("gain=2");
        },
        &presets.ids},
-      {"Save MIDI Links", VekDbTree::eMidiLink,
-       [&](const std::string& name) {
-         return Db().MidiLinks().Create(folder->GetId(), name, "", "", "", "link=1", now, now, 1);
-       },
+      {"Save MIDI Links", VekDbTree::eMidiLink, links_map,
        [](const KivDbRowPtr& row, const KivDbRowPtr&) {
          row.As<VekDbMidiLink>()->SetSource("link=2");
        },
        &links.ids},
-      {"a rename", VekDbTree::ePreset,
-       [&](const std::string& name) {
-         return Db().Presets().Create(folder->GetId(), name, "", "", "", "gain=1", now, now, 1);
-       },
+      {"a rename", VekDbTree::ePreset, preset,
        [](const KivDbRowPtr&, const KivDbRowPtr& node) {
          node.As<VekDbTree>()->Rename("Renamed Meanwhile");
        },
@@ -416,13 +411,6 @@ TEST_P(LibraryWriters, AnotherInstancesLongReadHoldsUpNoWrite) {
   EXPECT_EQ(StoredName(folder->GetId()), "Bowed Strings");
 }
 
-INSTANTIATE_TEST_SUITE_P(, LibraryWriters,
-                         ::testing::Values(OtherInstance::kInThisProcess,
-                                           OtherInstance::kInAnotherProcess),
-                         [](const ::testing::TestParamInfo<OtherInstance::Form>& form) {
-                           return form.param == OtherInstance::kInThisProcess
-                                      ? std::string("InThisProcess")
-                                      : std::string("InAnotherProcess");
-                         });
+INSTANTIATE_TEST_SUITE_P(, LibraryWriters, OtherInstance::Forms(), OtherInstance::FormName);
 
 }  // namespace

@@ -213,13 +213,7 @@ TEST_P(EditorBesideAnotherInstance, TheBrowserCatchesUpWhenShownFocusedOrUsed) {
   desktop::SaveScreenshot(window_->GetHandle(), "library_browser_caught_up");
 }
 
-INSTANTIATE_TEST_SUITE_P(, EditorBesideAnotherInstance,
-                         ::testing::Values(OtherInstance::kInThisProcess,
-                                           OtherInstance::kInAnotherProcess),
-                         [](const ::testing::TestParamInfo<OtherInstance::Form>& form) {
-                           return form.param == OtherInstance::kInThisProcess
-                                      ? std::string("InThisProcess")
-                                      : std::string("InAnotherProcess");
-                         });
+INSTANTIATE_TEST_SUITE_P(, EditorBesideAnotherInstance, OtherInstance::Forms(),
+                         OtherInstance::FormName);
 
 }  // namespace

@@ -334,10 +334,10 @@ void PrepatchedDocumentUi::ReportSaveFailure(const SavedKind& kind, const std::s
   kiv_warning_text(GetWindow()->GetHandle(), __FILE__, __LINE__, text.c_str());
 }
 
-const PrepatchedDocumentUi::SavedKind PrepatchedDocumentUi::kPresetKind{"preset",
-                                                                        "Save Preset As"};
+const PrepatchedDocumentUi::SavedKind PrepatchedDocumentUi::kPresetKind{
+    "preset", "Save Preset As", VekDbTree::ePreset};
 const PrepatchedDocumentUi::SavedKind PrepatchedDocumentUi::kMidiLinksKind{
-    "MIDI link map", "Save MIDI Links As"};
+    "MIDI link map", "Save MIDI Links As", VekDbTree::eMidiLink};
 
 bool PrepatchedDocumentUi::SavePreset() {
   if (prepatched_->IsComparing()) return false;
@@ -366,19 +366,8 @@ bool PrepatchedDocumentUi::SavePresetAs() {
   if (name.empty()) return false;
   std::string text;
   if (!prepatched_->SavePresetText(text, false)) return false;
-  const std::tm now = kiv_local_time();
-  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
-  KivDbRowPtr row;
   KivDbRowPtr node;
-  try {
-    row = GetDatabase()->Presets().Create(parent, vek_to_library(name), "", "", "",
-                                          vek_to_library(text), now, now,
-                                          instrument ? instrument->GetId() : 1);
-    if (row) node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::ePreset, row->GetId());
-  } catch (const std::exception& failure) {
-    ReportSaveFailure(kPresetKind, name, false, failure);
-    return false;
-  }
+  const KivDbRowPtr row = StoreNewItem(kPresetKind, parent, name, text, node);
   if (!row) return false;
   prepatched_->SavePresetText(text, true);
   prepatched_->AdoptSavedPreset(row, node, text);
@@ -409,22 +398,33 @@ bool PrepatchedDocumentUi::SaveMidiLinksAs() {
   if (name.empty()) return false;
   std::string text;
   prepatched_->WriteMidiLinksText(text, false);
-  const std::tm now = kiv_local_time();
-  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
-  KivDbRowPtr row;
   KivDbRowPtr node;
-  try {
-    row = GetDatabase()->MidiLinks().Create(parent, vek_to_library(name), "", "", "",
-                                            vek_to_library(text), now, now,
-                                            instrument ? instrument->GetId() : 1);
-    if (row) node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
-  } catch (const std::exception& failure) {
-    ReportSaveFailure(kMidiLinksKind, name, false, failure);
-    return false;
-  }
+  const KivDbRowPtr row = StoreNewItem(kMidiLinksKind, parent, name, text, node);
   if (!row) return false;
   prepatched_->AdoptSavedMidiLinks(row, node, text);
   return true;
+}
+
+KivDbRowPtr PrepatchedDocumentUi::StoreNewItem(const SavedKind& kind, int parent,
+                                               const std::string& name, const std::string& text,
+                                               KivDbRowPtr& node) {
+  const std::tm now = kiv_local_time();
+  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
+  const int patch_id = instrument ? instrument->GetId() : 1;
+  VekDb& db = *GetDatabase();
+  try {
+    const KivDbRowPtr row =
+        kind.node_kind == VekDbTree::ePreset
+            ? db.Presets().Create(parent, vek_to_library(name), "", "", "", vek_to_library(text),
+                                  now, now, patch_id)
+            : db.MidiLinks().Create(parent, vek_to_library(name), "", "", "",
+                                    vek_to_library(text), now, now, patch_id);
+    if (row) node = db.Tree().GetByTypeAndItem(kind.node_kind, row->GetId());
+    return row;
+  } catch (const std::exception& failure) {
+    ReportSaveFailure(kind, name, false, failure);
+    return KivDbRowPtr();
+  }
 }
 
 // --- Library and document messages --------------------------------------------------------------

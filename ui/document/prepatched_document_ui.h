@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kiv/core/kiv_msg.h"
+#include "library/vek_db_tree.h"
 #include "ui/document/synth_document_ui.h"
 #include "vek/prepatched_common/prepatched_document.h"
 
@@ -56,9 +57,14 @@ class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver, public 
   struct SavedKind {
     const char* noun;
     const char* save_as;
+    VekDbTree::EType node_kind;
   };
   static const SavedKind kPresetKind;
   static const SavedKind kMidiLinksKind;
+  // Stores the text as a new item of the kind under the parent: its row and node, or a null row
+  // once the user was told why not.
+  KivDbRowPtr StoreNewItem(const SavedKind& kind, int parent, const std::string& name,
+                           const std::string& text, KivDbRowPtr& node);
   // Tells the user why the save failed; over_own_row: the save wrote over the document's row.
   void ReportSaveFailure(const SavedKind& kind, const std::string& name, bool over_own_row,
                          const std::exception& failure);
