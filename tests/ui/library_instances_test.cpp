@@ -130,6 +130,9 @@ TEST(LibraryInstances, InstancesStartingTogetherInOneProcessAllPlay) {
     const std::vector<InstanceRun> runs = StartTogether(instances);
     for (size_t i = 0; i < runs.size(); ++i) {
       EXPECT_TRUE(runs[i].Plays()) << "instance " << i;
+      if (VekDb* db = instances[i]->GetDatabase()) {
+        EXPECT_EQ(db->GetJournalMode(), "wal");
+      }
       instances[i]->Shutdown();
     }
     EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>());
