@@ -48,9 +48,9 @@ std::string failure_text(int code, const char* engine_text, int busy_timeout_ms)
 KivDbCallback::~KivDbCallback() = default;
 
 KivDbRowGone::KivDbRowGone(const std::string& table_name, int id)
-    : KivDbException(SQLITE_NOTFOUND, "Row " + std::to_string(id) + " of " + table_name +
-                                          " is no longer in the library: another instance of "
-                                          "the application deleted it."),
+    : KivDbException(SQLITE_NOTFOUND,
+                     "The item is no longer in the library: another instance of the "
+                     "application deleted it."),
       table_name_(table_name),
       id_(id) {}
 

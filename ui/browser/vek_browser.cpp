@@ -818,13 +818,17 @@ void VekBrowser::NewFolder() {
       continue;
     }
     KivDbRowPtr folder;
+    std::string reason;
     try {
       folder = tree_table_->CreateItem(name, VekDbTree::eFolder, 0, parent_id, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // Why, where the library says (another instance deleted the parent, or kept it busy).
+      reason = std::string("\n\n") + e.what();
       folder = KivDbRowPtr();
     }
     if (!folder) {
-      kiv_warning_text(Owner(), __FILE__, __LINE__, "Could not create folder.");
+      kiv_warning_text(Owner(), __FILE__, __LINE__, ("Could not create folder." + reason).c_str());
+      CatchUpSoon();
       return;
     }
     RevealRow(folder);
