@@ -321,8 +321,28 @@ void KivDbTable::UpdateColumns(KivDbRow& row, const std::vector<const char*>& na
   }
   sql += std::string(" WHERE ") + key_column_ + " = ?;";
   params.push_back(KivDbValue::Integer(row.GetId()));
-  db_->Execute(sql, params);
+  try {
+    db_->Execute(sql, params);
+  } catch (...) {
+    // Alone, the statement was its own unit, and nothing rolls the row back: it would keep
+    // values the file does not hold (another instance kept the file busy, say).
+    if (!db_->RowJournal().InUnit()) TakeBackStoredValues(row);
+    throw;
+  }
   if (db_->ChangedRowCount() == 0) ForgetGoneRow(row);
+}
+
+void KivDbTable::TakeBackStoredValues(KivDbRow& row) {
+  KivDbRowChange change;
+  change.table = this;
+  change.id = row.GetId();
+  change.told = KivDbRowChange::Told::Present;  // gone meanwhile: observers hear it
+  try {
+    RestoreAfterRollback(change);
+  } catch (const std::exception& e) {
+    kiv_trace(__FILE__, __LINE__, "%s %d was not read again: %s", table_name_, change.id,
+              e.what());
+  }
 }
 
 void KivDbTable::ForgetGoneRow(KivDbRow& row) {

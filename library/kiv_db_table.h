@@ -131,6 +131,9 @@ class KivDbTable {
   // A write that reached no stored row: observers hear that the row is gone, it is cut off, and
   // KivDbRowGone is thrown.
   [[noreturn]] void ForgetGoneRow(KivDbRow& row);
+  // A write outside a unit of work failed: the row reads its stored values again (cut off when
+  // they cannot be read), and observers hear what changed back.
+  void TakeBackStoredValues(KivDbRow& row);
   void ReportRefusedRows();
 
   KivDb* db_;

@@ -389,18 +389,46 @@ TEST_P(LibraryWriters, AUnitThatReadsFirstWaitsItsTurnBehindAnotherInstancesUnit
                                    std::to_string(preset->GetId()) + ";"),
             "0");
 
+  // Past the time-out: a unit (a rename) and a statement of its own (a save over a preset).
+  const KivDbRowPtr kept =
+      Db().Presets().Create(folder->GetId(), "Kept", "", "", "", "gain=1", now, now, 1);
+  struct Write {
+    const char* name;
+    std::function<void()> write;
+    std::function<std::string()> held;    // what the instance holds afterwards
+    std::function<std::string()> stored;  // what the file holds
+  };
+  const auto source = [&] {
+    std::string text;
+    kept.As<VekDbPreset>()->GetSource(text);
+    return text;
+  };
+  const std::string kept_id = std::to_string(kept->GetId());
+  const std::vector<Write> writes = {
+      {"a rename", [&] { folder.As<VekDbTree>()->Rename("Plucked Strings"); },
+       [&] { return folder.As<VekDbTree>()->GetName(); },
+       [&] { return StoredName(folder->GetId()); }},
+      {"a save", [&] { kept.As<VekDbPreset>()->SetSource("gain=2"); }, source,
+       [&] {
+         return query_column(Db(), "SELECT source FROM Preset WHERE id_preset = " + kept_id + ";");
+       }},
+  };
   Db().SetBusyTimeout(200);
-  other_.Hold("hold-write", 1500);
-  try {
-    folder.As<VekDbTree>()->Rename("Plucked Strings");
-    ADD_FAILURE() << "the rename went through while the other instance held the file";
-  } catch (const KivDbException& e) {
-    EXPECT_EQ(e.GetCode() & 0xFF, 5);
-    EXPECT_NE(std::string(e.what()).find("another instance"), std::string::npos) << e.what();
+  for (const Write& write : writes) {
+    SCOPED_TRACE(write.name);
+    const std::string before = write.stored();
+    other_.Hold("hold-write", 1500);
+    try {
+      write.write();
+      ADD_FAILURE() << "the write went through while the other instance held the file";
+    } catch (const KivDbException& e) {
+      EXPECT_EQ(e.GetCode() & 0xFF, 5);
+      EXPECT_NE(std::string(e.what()).find("another instance"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(other_.EndHold(), 0);
+    EXPECT_EQ(write.stored(), before);
+    EXPECT_EQ(write.held(), before) << "the instance holds what is stored";
   }
-  EXPECT_EQ(other_.EndHold(), 0);
-  EXPECT_EQ(folder.As<VekDbTree>()->GetName(), "Bowed Strings");
-  EXPECT_EQ(StoredName(folder->GetId()), "Bowed Strings");
 }
 
 // Another instance reading (a long query in progress) keeps no writer waiting.

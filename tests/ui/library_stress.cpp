@@ -43,9 +43,11 @@ class StressInstance {
  public:
   StressInstance(std::string name, unsigned seed) : name_(std::move(name)), random_(seed) {}
 
-  void Run(Clock::time_point end) {
+  // Works until the time is up and it did at least the given number of operations (a machine
+  // under load may take all the time to start the instances).
+  void Run(Clock::time_point end, int min_operations) {
     Restart();
-    while (Clock::now() < end) {
+    for (int operations = 0; Clock::now() < end || operations < min_operations; ++operations) {
       switch (random_() % 15) {
         case 0: case 1: case 2: Do("save", [this] { Save(); }); break;
         case 3: case 4: case 5: Do("save as", [this] { SaveAs(); }); break;
@@ -253,7 +255,8 @@ LibraryStressReport run_library_stress(const LibraryStressOptions& options) {
   const Clock::time_point end = Clock::now() + std::chrono::seconds(options.seconds);
   std::vector<std::thread> threads;
   for (auto& instance : instances) {
-    threads.emplace_back([&instance, end] { instance->Run(end); });
+    threads.emplace_back(
+        [&instance, end, &options] { instance->Run(end, options.min_operations); });
   }
   for (std::thread& thread : threads) thread.join();
 

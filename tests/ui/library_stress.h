@@ -13,6 +13,8 @@
 struct LibraryStressOptions {
   int seconds = 8;
   int instances = 3;
+  // Operations each instance does at least, however long they take.
+  int min_operations = 60;
   unsigned seed = 1;
   // Names what this run's instances store, unique among the runs on the library.
   std::string name = "A";
