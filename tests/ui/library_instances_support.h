@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ class SharedInteraction : public ScriptedInteraction {
   KivAnswer ShowMessageBox(KivWindowHandle owner, const std::string& text,
                            const std::string& caption, KivBoxIcon icon,
                            KivBoxButtons buttons) override {
+    if (while_shown) while_shown(text);  // as a user takes a while to read a box
     std::lock_guard<std::mutex> lock(mutex_);
     return ScriptedInteraction::ShowMessageBox(owner, text, caption, icon, buttons);
   }
@@ -33,6 +35,9 @@ class SharedInteraction : public ScriptedInteraction {
     boxes.clear();
     return texts;
   }
+
+  // Runs while a box is shown, on the thread that shows it (set it before the instances start).
+  std::function<void(const std::string& text)> while_shown;
 
  private:
   std::mutex mutex_;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -232,6 +233,34 @@ TEST(LibraryInstances, InstancesStartingTogetherWithARestoreRequestRestoreOnceAn
   ASSERT_EQ(texts.size(), 1u) << "one restore, and no other box";
   EXPECT_FALSE(BackupNamedIn(texts).empty()) << texts[0];
   for (auto& vek : instances) vek->Shutdown();
+}
+
+// The user reads the restore's box while the song's other instances start and play.
+TEST(LibraryInstances, AnotherInstanceStartsWhileTheRestoresBoxIsShown) {
+  TestRegistry registry;
+  SharedInteraction boxes;
+  StoreLastPresetText("mine");
+  VekRegistry::SetRestoreFactory(true);
+  LyrantHeadlessVek restoring;
+  LyrantHeadlessVek other;
+  bool other_started_meanwhile = false;
+  std::future<bool> other_start;
+  boxes.while_shown = [&](const std::string&) {
+    if (other_start.valid()) return;
+    other_start = std::async(std::launch::async, [&] { return other.StartInstrument(); });
+    // A start that waits for the box never ends here; half a minute is long past any start.
+    other_started_meanwhile =
+        other_start.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  };
+  ASSERT_TRUE(restoring.StartInstrument());
+  ASSERT_TRUE(other_start.valid()) << "the restore's box was shown";
+  EXPECT_TRUE(other_started_meanwhile);
+  EXPECT_TRUE(other_start.get());
+  EXPECT_FALSE(BackupNamedIn(boxes.TakeTexts()).empty());
+  EXPECT_EQ(LastPresetText(restoring), "") << "the factory library";
+  EXPECT_EQ(LastPresetText(other), "") << "the factory library";
+  restoring.Shutdown();
+  other.Shutdown();
 }
 
 // Another process that has the library open keeps it, as one of this process does.
