@@ -29,8 +29,8 @@ class VekDb : public KivDb {
 
   // Creates what an older library lacks: the MIDI bank, MIDI program, performance and user
   // configuration tables, the "Performances" and "HiddenPresets" roots and the lookup indexes.
-  // Each step is one unit of work; a failed step is reported as a warning and the next step
-  // runs. Never throws.
+  // Each step is one unit of work, begun only when the library lacks what it makes; a failed
+  // step is reported as a warning and the next step runs. Never throws.
   void Upgrade();
 
   VekDbTreeTable& Tree() const { return *tree_; }
@@ -45,6 +45,8 @@ class VekDb : public KivDb {
   VekDbUserConfigTable& UserConfigs() const { return *user_configs_; }
 
  private:
+  // Whether the lookup indexes are all there.
+  bool HasLookupIndexes();
   void CheckShippedTables();
 
   std::unique_ptr<VekDbTreeTable> tree_;

@@ -159,6 +159,21 @@ TEST(LibraryInstances, ProcessesStartingTogetherAllPlay) {
 
 // ---- writing beside another instance
 
+// A start reads what it needs of a library that is up to date: it does not wait for another
+// instance's long unit of work (an import of many presets, say), let alone fail on it.
+TEST(LibraryInstances, AnInstanceStartsAndPlaysWhileAnotherProcessWritesALongUnit) {
+  TestRegistry registry;
+  SharedInteraction boxes;
+  RunOnce();
+  OtherInstance other(OtherInstance::kInAnotherProcess, registry.UserLibraryPath());
+  other.Hold("hold-write", 8000);  // longer than a statement waits for the file
+  LyrantHeadlessVek vek;
+  EXPECT_TRUE(start_and_play(vek).Plays());
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>());
+  EXPECT_EQ(other.EndHold(), 0);
+  vek.Shutdown();
+}
+
 // ---- all at once
 
 // Instances in this process and in another start, play, save, rename, delete and import on one
