@@ -262,7 +262,10 @@ class Vek : public KivObserver {
 
  private:
   void OpenLibrary();
-  void RestoreFactoryLibrary(const std::string& path);
+  // Restores the factory library when that was asked for: the text of the box that tells the
+  // user how it went (empty when nothing was asked).
+  std::string RestoreFactoryLibrary(const std::string& path);
+  void OpenLibraryFile(const std::string& path);
   void RegisterInstrumentType(CCategory& category, int parent_id);
   void SetMidiChannelAndOmni(int channel, bool omni);
   // The standalone form read its MIDI ports, channel and omni mode at start: they are written

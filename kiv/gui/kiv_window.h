@@ -16,6 +16,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <exception>
+
 #include "kiv/core/kiv_order_lock.h"
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_surface.h"
@@ -128,6 +130,9 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
     ProcedureScope(const ProcedureScope&) = delete;
     ProcedureScope& operator=(const ProcedureScope&) = delete;
   };
+  // A message's handler failed: a warning box for what the user asked for (a command, a key,
+  // the mouse, a notification of a control), the log for the rest.
+  static void ReportFailure(HWND handle, UINT message, const std::exception& failure);
 
  private:
   // One message being dispatched to this window; a window deleted meanwhile marks it, so that
