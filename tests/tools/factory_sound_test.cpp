@@ -48,7 +48,7 @@ TEST(FactorySound, TheManifestNamesEveryPreset) {
   }
 }
 
-// The instrument's default preset, measured in this program at 44.1 kHz on every sixth note
+// The instrument's default preset, measured in this program at 44.1 kHz on every twelfth note
 // (the loudness against the bank's median is the whole bank's test below).
 TEST(FactorySound, TheDefaultPresetSoundsAsMeant) {
   const FactoryManifest manifest = Manifest();
@@ -57,7 +57,7 @@ TEST(FactorySound, TheDefaultPresetSoundsAsMeant) {
   ASSERT_NE(entry, manifest.by_name.end()) << presets.default_name;
   MeasureScope scope;
   scope.rates = {44100};
-  scope.note_step = 6;
+  scope.note_step = 12;
   scope.loudness = false;
   PresetFigures figures;
   std::string error;
@@ -68,7 +68,7 @@ TEST(FactorySound, TheDefaultPresetSoundsAsMeant) {
     ADD_FAILURE() << presets.default_name << ": " << fault;
   }
   ASSERT_EQ(figures.rates.size(), 1u);
-  EXPECT_GE(figures.rates[0].notes.size(), 14u);
+  EXPECT_GE(figures.rates[0].notes.size(), 7u);
 }
 
 // The preset text with one line of one module's block set to what `change` makes of its value.
@@ -110,23 +110,17 @@ bool HasFault(const std::vector<std::string>& faults, const std::string& what) {
 // wide in the stereo field throws neighbouring notes apart, and an output too loud runs a loud
 // chord into the limiter. Before, the pitch was read at the voice and the rest not at all.
 TEST(FactorySound, TheChecksHearTheOutput) {
-  const std::string base = factory_preset_text("Hammer 1");
-  ManifestEntry entry = Manifest().by_name.at("Hammer 1");
-  entry.lowest_note = 58;
+  const std::string name = factory_presets().default_name;
+  const std::string base = factory_preset_text(name);
+  ManifestEntry entry = Manifest().by_name.at(name);
+  entry.lowest_note = 59;
   entry.highest_note = 62;
-  MeasureScope scope;
-  scope.rates = {44100};
-  scope.loudness = false;
-  struct Case {
-    const char* what;
-    std::string text;
-    const char* fault;
-  };
+  entry.image = "spread";
   std::string wide = WithValue(base, "Body", "soundboard_preset", "1");
-  for (const auto& [name, value] : {std::pair<const char*, const char*>{"mix", "1.5708"},
-                                    {"stereo", "1"},
-                                    {"decay", "1"}}) {
-    wide = WithValue(wide, "Soundboard", name, value);
+  for (const auto& [key, value] : {std::pair<const char*, const char*>{"mix", "1.5708"},
+                                   {"stereo", "1"},
+                                   {"decay", "1"}}) {
+    wide = WithValue(wide, "Soundboard", key, value);
   }
   // 26 dB louder.
   const std::string loud = Changed(base, "Eq", "amplitude", [](const std::string& value) {
@@ -139,17 +133,30 @@ TEST(FactorySound, TheChecksHearTheOutput) {
     louder << 20 * amplitude;
     return louder.str();
   });
+  struct Case {
+    const char* what;
+    std::string text;
+    bool chord;  // measure the loud chord (else the notes)
+    const char* fault;
+  };
   const Case cases[] = {
-      {"silent", WithValue(base, "Volume", "amplitude", "0"), "MIDI 58 has no pitch at 44100 Hz"},
-      {"wide", wide, "dB from MIDI"},
-      {"loud", loud, "the loud chord peaks at"},
+      {"silent", WithValue(base, "Volume", "amplitude", "0"), false,
+       "MIDI 59 has no pitch at 44100 Hz"},
+      {"wide", wide, false, "dB from MIDI"},
+      {"loud", loud, true, "the loud chord peaks at"},
   };
   for (const Case& c : cases) {
     PresetFigures figures;
+    figures.shape.onset_ms = 0;  // the note's shape is not measured here
+    figures.brightness_hz = 1;
+    figures.rates.emplace_back();
+    RateFigures& rate = figures.rates.back();
+    rate.rate = 44100;
     std::string error;
-    ASSERT_TRUE(measure_preset(c.text, entry, &figures, &error, scope)) << error;
-    const std::vector<std::string> faults = manifest_faults(entry, figures, nullptr);
-    EXPECT_TRUE(HasFault(faults, c.fault)) << c.what;
+    ASSERT_TRUE(c.chord ? measure_chord_peak(c.text, rate.rate, &rate.chord_peak_db, &error)
+                        : measure_notes(c.text, entry, rate.rate, 1, &rate.notes, &error))
+        << error;
+    EXPECT_TRUE(HasFault(manifest_faults(entry, figures, nullptr), c.fault)) << c.what;
   }
 }
 

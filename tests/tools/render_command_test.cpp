@@ -124,6 +124,8 @@ TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
       {{midi, "--seed"}, "--seed needs a value"},
       {{midi, "--block", "0"}, "--block must be a whole number from 1 to 8192"},
       {{"--jobs", "0"}, "--jobs must be a whole number from 1 to 64"},
+      {{"--text", midi}, "--text needs --preset"},
+      {{"--preset", "Hammer 1", "--text", folder.File("none.txt")}, "cannot read"},
       {{"--write-dense", folder.File("no folder") + kKivPathSeparator + "d.mid"}, "cannot write"},
       {{midi, "--loud"}, "unknown option --loud"},
       {{midi, midi}, "one MIDI file at a time"},

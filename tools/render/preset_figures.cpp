@@ -33,6 +33,10 @@ constexpr double kMiddleC = 261.6255653;
 // whole second, where its onset, which places it for a listener, weighs most.
 constexpr double kPitchWindows[][2] = {{0.2, 0.6}, {0.6, 1.0}};
 constexpr double kNoteSeconds = 1.0;
+// A note more than 50 dB below its loudest, or below -100 dBFS, has ended: its pitch is read
+// while it sounds.
+constexpr double kEndedBelow = 0.00316;
+constexpr double kSilent = 1e-5;
 // The chord that shows the headroom: eight notes over two and a half octaves, as hard as MIDI
 // plays them.
 constexpr int kChord[] = {36, 43, 48, 52, 55, 60, 64, 67};
@@ -261,9 +265,15 @@ NoteFigures MeasureNote(const std::vector<float>& left, const std::vector<float>
   figures.expected_hz = expected_hz;
   figures.pitched = true;
   const std::vector<float> mono = Mix(left, right);
+  const double loudest = LevelCurve(mono, rate).Loudest(0, kNoteSeconds);
   for (const auto& window : kPitchWindows) {
     const size_t from = static_cast<size_t>(window[0] * rate);
     const size_t to = std::min(mono.size(), static_cast<size_t>(window[1] * rate));
+    // A note that has died away by a later window has had its say; by the first, it has none.
+    if (rms_of(mono, from, to) < std::max(loudest * kEndedBelow, kSilent)) {
+      if (&window == &kPitchWindows[0]) figures.pitched = false;
+      break;
+    }
     const PitchEstimate estimate = estimate_pitch(mono.data() + from, to - from, rate, expected_hz);
     if (estimate.frequency <= 0) {
       figures.pitched = false;
@@ -274,41 +284,6 @@ NoteFigures MeasureNote(const std::vector<float>& left, const std::vector<float>
   }
   figures.balance_db = dbfs(rms_of(right)) - dbfs(rms_of(left));
   return figures;
-}
-
-bool MeasureRate(const std::string& preset_text, const ManifestEntry& entry, int rate,
-                 const MeasureScope& scope, const double intended[128], RateFigures* figures,
-                 std::string* error) {
-  const int note_step = std::max(1, scope.note_step);
-  figures->rate = rate;
-  for (int note = entry.lowest_note; note <= entry.highest_note; note += note_step) {
-    if (note + note_step > entry.highest_note) note = entry.highest_note;
-    InstrumentRenderer renderer;
-    if (!RenderNotes(preset_text, rate, kNoteVoices, {note}, kVelocity, kNoteSeconds,
-                     kNoteSeconds, &renderer, error)) {
-      return false;
-    }
-    figures->notes.push_back(
-        MeasureNote(renderer.AllLeft(), renderer.AllRight(), rate, note, intended[note]));
-  }
-  InstrumentRenderer chord;
-  if (!RenderNotes(preset_text, rate, kManyVoices, std::vector<int>(std::begin(kChord), std::end(kChord)),
-                   kChordVelocity, kChordHoldSeconds, kChordSeconds, &chord, error)) {
-    return false;
-  }
-  figures->chord_peak_db = dbfs(chord.Stats().inner_peak);
-  if (!scope.loudness) return true;
-  RenderOptions options;
-  options.sample_rate = rate;
-  options.voices = kManyVoices;
-  options.preset_text = preset_text;
-  options.keep_samples = true;
-  const MidiFile music = dense_material();
-  options.expected_seconds = music.duration_seconds + kDenseTailSeconds;
-  InstrumentRenderer dense;
-  if (!render_midi_file(music, options, kDenseTailSeconds, &dense, error)) return false;
-  figures->loudness_lufs = integrated_loudness(dense.AllLeft(), dense.AllRight(), rate);
-  return true;
 }
 
 }  // namespace
@@ -335,14 +310,57 @@ bool intended_frequencies(const std::string& preset_text, double frequencies[128
   return true;
 }
 
-bool measure_preset(const std::string& preset_text, const ManifestEntry& entry,
-                    PresetFigures* figures, std::string* error, const MeasureScope& scope) {
-  *figures = PresetFigures{};
+bool measure_notes(const std::string& preset_text, const ManifestEntry& entry, int rate,
+                   int note_step, std::vector<NoteFigures>* notes, std::string* error) {
   double intended[128];
   if (!intended_frequencies(preset_text, intended)) {
     *error = "the preset selects a Scala scale it does not carry";
     return false;
   }
+  note_step = std::max(1, note_step);
+  for (int note = entry.lowest_note; note <= entry.highest_note; note += note_step) {
+    if (note + note_step > entry.highest_note) note = entry.highest_note;
+    InstrumentRenderer renderer;
+    if (!RenderNotes(preset_text, rate, kNoteVoices, {note}, kVelocity, kNoteSeconds,
+                     kNoteSeconds, &renderer, error)) {
+      return false;
+    }
+    notes->push_back(
+        MeasureNote(renderer.AllLeft(), renderer.AllRight(), rate, note, intended[note]));
+  }
+  return true;
+}
+
+bool measure_chord_peak(const std::string& preset_text, int rate, double* peak_db,
+                        std::string* error) {
+  InstrumentRenderer chord;
+  if (!RenderNotes(preset_text, rate, kManyVoices,
+                   std::vector<int>(std::begin(kChord), std::end(kChord)), kChordVelocity,
+                   kChordHoldSeconds, kChordSeconds, &chord, error)) {
+    return false;
+  }
+  *peak_db = dbfs(chord.Stats().inner_peak);
+  return true;
+}
+
+bool measure_loudness(const std::string& preset_text, int rate, double* lufs,
+                      std::string* error) {
+  RenderOptions options;
+  options.sample_rate = rate;
+  options.voices = kManyVoices;
+  options.preset_text = preset_text;
+  options.keep_samples = true;
+  const MidiFile music = dense_material();
+  options.expected_seconds = music.duration_seconds + kDenseTailSeconds;
+  InstrumentRenderer dense;
+  if (!render_midi_file(music, options, kDenseTailSeconds, &dense, error)) return false;
+  *lufs = integrated_loudness(dense.AllLeft(), dense.AllRight(), rate);
+  return true;
+}
+
+bool measure_preset(const std::string& preset_text, const ManifestEntry& entry,
+                    PresetFigures* figures, std::string* error, const MeasureScope& scope) {
+  *figures = PresetFigures{};
   if (!MeasurePhrase(preset_text, figures, error) ||
       !MeasureShape(preset_text, entry, figures, error) ||
       (entry.Has("ping-pong") && !MeasureEchoes(preset_text, figures, error))) {
@@ -350,7 +368,11 @@ bool measure_preset(const std::string& preset_text, const ManifestEntry& entry,
   }
   for (int rate : scope.rates) {
     figures->rates.emplace_back();
-    if (!MeasureRate(preset_text, entry, rate, scope, intended, &figures->rates.back(), error)) {
+    RateFigures& at = figures->rates.back();
+    at.rate = rate;
+    if (!measure_notes(preset_text, entry, rate, scope.note_step, &at.notes, error) ||
+        !measure_chord_peak(preset_text, rate, &at.chord_peak_db, error) ||
+        (scope.loudness && !measure_loudness(preset_text, rate, &at.loudness_lufs, error))) {
       return false;
     }
   }

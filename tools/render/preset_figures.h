@@ -9,9 +9,9 @@
 //   echoes rise over what sounds before each, and how far each stands to its side;
 // - at each measured rate:
 //   - every note of the entry's range alone at velocity 100, held for a second: its pitch from
-//     0.2 s on (in two windows, 0.2-0.6 s and 0.6-1 s; the one farther off counts) against the
-//     played note, in equal temperament at A 440 or in the Scala scale the preset carries, and
-//     its stereo balance over the whole second;
+//     0.2 s on (in two windows, 0.2-0.6 s and 0.6-1 s, while the note sounds within 50 dB of its
+//     loudest and above -100 dBFS; the window farther off counts) against the played note, in equal temperament at
+//     A 440 or in the Scala scale the preset carries, and its stereo balance over the second;
 //   - a chord of eight notes from MIDI 36 to 67 at velocity 127: its peak before the output's
 //     limiter;
 //   - dense music (dense_material.h) on 32 voices: its integrated loudness.
@@ -32,7 +32,7 @@ inline const std::vector<int>& measured_rates() {
 struct NoteFigures {
   int note = 0;
   double expected_hz = 0;
-  bool pitched = false;    // each window found a periodic tone
+  bool pitched = false;    // it still sounded at 0.2 s, and each window found a periodic tone
   double cents = 0;        // against expected: the window farther off
   double balance_db = 0;   // the right channel's level against the left's
 };
@@ -73,6 +73,15 @@ struct MeasureScope {
 // when the preset text selects a Scala scale, that scale's pitch. False when the text selects a
 // scale it does not carry.
 bool intended_frequencies(const std::string& preset_text, double frequencies[128]);
+
+// The parts of the measurement at one rate, each false with one line: every `note_step`th note of
+// the entry's range (its ends always) alone; the loud chord's peak before the limiter; the dense
+// music's loudness.
+bool measure_notes(const std::string& preset_text, const ManifestEntry& entry, int rate,
+                   int note_step, std::vector<NoteFigures>* notes, std::string* error);
+bool measure_chord_peak(const std::string& preset_text, int rate, double* peak_db,
+                        std::string* error);
+bool measure_loudness(const std::string& preset_text, int rate, double* lufs, std::string* error);
 
 // Renders and measures the preset with the notes of its manifest entry. False with one line.
 bool measure_preset(const std::string& preset_text, const ManifestEntry& entry,

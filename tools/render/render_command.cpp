@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv/services/kiv_file_utils.h"
 #include "tools/render/builtin_phrase.h"
 #include "tools/render/command_line.h"
 #include "tools/render/dense_material.h"
@@ -30,7 +31,8 @@ constexpr double kMaxFileSeconds = 3600.0;
 constexpr char kUsage[] =
     "usage: lyrant run [FILE.mid] [--preset NAME] [--rate HZ] [--voices N] [--seed N] "
     "[--block FRAMES] [-o OUT.wav] [--folder DIR] [--library FILE] [--report] [--table] "
-    "[--figures] [--check] [--manifest FILE] [--jobs N] [--write-dense FILE.mid]";
+    "[--figures] [--check] [--manifest FILE] [--jobs N] [--write-dense FILE.mid] "
+    "[--text FILE]";
 
 struct Arguments {
   std::string midi_file;
@@ -40,6 +42,7 @@ struct Arguments {
   std::string library;
   std::string manifest;
   std::string dense_file;
+  std::string text_file;
   RenderOptions render;
   int jobs = 1;
   bool rate_given = false;
@@ -67,6 +70,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       if (!walk.Value(&out->library, error)) return false;
     } else if (arg == "--manifest") {
       if (!walk.Value(&out->manifest, error)) return false;
+    } else if (arg == "--text") {
+      if (!walk.Value(&out->text_file, error)) return false;
     } else if (arg == "--write-dense") {
       if (!walk.Value(&out->dense_file, error)) return false;
     } else if (arg == "--table") {
@@ -104,6 +109,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       *error = "one MIDI file at a time (" + arg + " is a second one)";
       return false;
     }
+  }
+  if (!out->text_file.empty() && out->preset.empty()) {
+    *error = "--text needs --preset: the preset whose place the text takes";
+    return false;
   }
   if (out->midi_file.empty() && !out->output.empty()) {
     *error = "-o needs a MIDI file; without one, --folder says where the renders go";
@@ -279,6 +288,14 @@ int run_render_command(const std::vector<std::string>& command_line,
       std::fprintf(err, "lyrant run: unknown preset \"%s\" (the factory presets are: %s)\n",
                    args.preset.c_str(), presets.Names().c_str());
       return 1;
+    }
+    if (!args.text_file.empty()) {
+      // A text being voiced plays in the preset's place, measured by its manifest line.
+      FactoryPreset& replaced = presets.presets[static_cast<size_t>(chosen - presets.presets.data())];
+      if (!kiv_read_text_file(args.text_file.c_str(), replaced.text)) {
+        std::fprintf(err, "lyrant run: cannot read %s\n", args.text_file.c_str());
+        return 1;
+      }
     }
   }
 

@@ -22,6 +22,8 @@
 // each preset is meant for from the manifest (--manifest FILE, default: `default_manifest`),
 // measure at 44.1, 48 and 96 kHz unless --rate names one rate, and measure the presets on
 // --jobs N threads side by side (1..64, default 1), printing them in the library's order.
+// --text FILE plays the preset text in FILE in the place of --preset NAME (measured by its
+// manifest line), for voicing a preset before it goes into the library.
 // --write-dense FILE.mid writes the dense music the loudness is measured on (dense_material.h)
 // as a standard MIDI file, to play with the other form, and does nothing else.
 // An error is one line on `err`; the answer is then 1 (2 for a misused command line), else 0.
