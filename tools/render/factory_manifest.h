@@ -3,19 +3,20 @@
 // saying what the sound is meant to do, and lines comparing two presets whose names promise a
 // difference; the measuring tools and the tests read it.
 //
-//   file | family | notes | attack ms | decay s | brightness | tuning | tail s | image [| character]
+// file | family | notes | attack ms | decay s | brightness | tuning | tail s | image [| character]
 //
 // file: the preset text, relative to the manifest's folder; family: its folder's kind (bowed,
 // struck, plucked, synth); notes: the lowest and highest MIDI note it is meant for ("28-67");
-// attack: the range of the time from note-on until the note comes within 3 dB of its loudest
-// ("5-40"); decay: the range of the time from the note's loudest moment until it has fallen
-// 20 dB while the key stays down ("0.5-3"), "held" for a sound that does not fall that far
-// while held, or "N-held" for one that takes at least N seconds or does not fall that far at
-// all; brightness: the class of the note's spectral centroid (dark, warm, bright, brilliant);
-// tuning: equal (every note within 3 cents of equal temperament at A 440), bow (the same within
-// the bow's limit), scale (the same against the Scala scale the preset carries) or free (not
-// meant to sound at the played pitch; the line's character must say why); tail: the longest time the
-// sound may ring on after the last key is released, until it stays below -60 dB of full scale;
+// attack: the range of the time from note-on until the note comes within 3 dB of the level it
+// holds (NoteShape in sound_figures.h) ("5-40"); decay: the range of the time from the note's
+// loudest moment until it has fallen 20 dB while the key stays down ("0.5-3"), "held" for a
+// sound that does not fall that far while held, or "N-held" for one that takes at least N
+// seconds or does not fall that far at all; brightness: the class of the note's spectral
+// centroid (dark, warm, bright, brilliant); tuning: equal (every note within 3 cents of equal
+// temperament at A 440), bow (the same within the bow's limit), scale (the same against the
+// Scala scale the preset carries) or free (not meant to sound at the played pitch; the line's
+// character must say why); tail: the longest time the sound may ring on after the last key is
+// released, until it stays below -60 dB of full scale;
 // image: solo (one instrument in one place: every note near the middle) or spread (an ensemble
 // or a wide instrument, which may move across the field with the register, smoothly);
 // character: words for what the sound does on purpose: "tremolo" (a held note's level swings),
