@@ -34,7 +34,7 @@ constexpr double kEchoSideDb = 6;
 // "Clearly" in a comparison: the shorter decay at most this part of the other, the brighter
 // sound's centroid at least this many times the other's.
 constexpr double kClearlyShorter = 0.8;
-constexpr double kClearlyBrighter = 1.15;
+constexpr double kClearlyBrighter = 1.25;
 
 // The bank's median loudness of the dense music at each measured rate.
 using BankLoudness = std::map<int, double>;
