@@ -33,10 +33,10 @@ constexpr double kMiddleC = 261.6255653;
 // whole second, where its onset, which places it for a listener, weighs most.
 constexpr double kPitchWindows[][2] = {{0.2, 0.6}, {0.6, 1.0}};
 constexpr double kNoteSeconds = 1.0;
-// A note more than 50 dB below its loudest, or below -100 dBFS, has ended: its pitch is read
+// A note more than 50 dB below its loudest, or below -120 dBFS, has ended: its pitch is read
 // while it sounds.
 constexpr double kEndedBelow = 0.00316;
-constexpr double kSilent = 1e-5;
+constexpr double kSilent = 1e-6;
 // The chord that shows the headroom: eight notes over two and a half octaves, as hard as MIDI
 // plays them.
 constexpr int kChord[] = {36, 43, 48, 52, 55, 60, 64, 67};

@@ -10,8 +10,9 @@
 // - at each measured rate:
 //   - every note of the entry's range alone at velocity 100, held for a second: its pitch from
 //     0.2 s on (in two windows, 0.2-0.6 s and 0.6-1 s, while the note sounds within 50 dB of its
-//     loudest and above -100 dBFS; the window farther off counts) against the played note, in equal temperament at
-//     A 440 or in the Scala scale the preset carries, and its stereo balance over the second;
+//     loudest and above -120 dBFS; the window farther off counts) against the played note, in
+//     equal temperament at A 440 or in the Scala scale the preset carries, and its stereo
+//     balance over the second;
 //   - a chord of eight notes from MIDI 36 to 67 at velocity 127: its peak before the output's
 //     limiter;
 //   - dense music (dense_material.h) on 32 voices: its integrated loudness.
