@@ -17,6 +17,7 @@
 #include "kiv/core/kiv_msg.h"
 #include "library/kiv_db_row.h"
 #include "modular/midi_links.h"
+#include "vek/vek_midi_bank.h"
 
 class CMidiInputPortManager;
 class CSyncInputPort;
@@ -89,8 +90,12 @@ class SynthDocument : public KivSubject {
   // The program bank's current program into the synth.
   virtual bool LoadCurrentProgram(bool post, bool ignore_locks = false) { return false; }
   // The synth's state into the program bank's current program: read from the synth (processing
-  // suspended), or with from_snapshot from the copy the last suspension kept.
+  // suspended), or with from_snapshot from the copy the last suspension kept. What a host or a
+  // linked controller changed counts as an edit; a synth that cannot be read stores nothing.
   virtual void StoreCurrentProgram(bool from_snapshot) {}
+  // The programs were replaced: the undo histories the document keeps for them, and those of an
+  // open panel (told with VekProgramsReplacedMsg), are forgotten.
+  virtual void ForgetUndoHistories(const VekProgramSet& programs) {}
   // Switches between the edited and the stored preset.
   virtual void ToggleCompare() {}
   bool IsComparing() const { return comparing_; }

@@ -28,6 +28,7 @@
 #include "vek/audio_port_manager/midi_input_port_manager.h"
 #include "vek/audio_port_manager/port_notify.h"
 #include "vek/vek_gain_ramp.h"
+#include "vek/vek_midi_bank.h"
 
 class CCategory;
 class CPortFactory;
@@ -162,6 +163,9 @@ class Vek : public KivObserver {
   void SelectPreviousPreset();
   // Puts the preset into the current program and loads it.
   virtual void LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool unused);
+  // The current program as the current document plays it (read between two blocks, the sound
+  // playing on) over program number 1..128, whose undo histories are forgotten; false outside.
+  bool CopyCurrentProgram(int number);
   // The tree node at the path of names below the root (names compared without case); null when
   // a name is missing.
   KivDbRowPtr FindTreeRowByPath(const std::vector<std::string>& names);
@@ -233,6 +237,8 @@ class Vek : public KivObserver {
   void RemoveDocument(SynthDocument* document);
   // The chunk's form read and applied (SetStateChunk's work).
   void ApplyStateChunk(const void* data, int size);
+  // Every document forgets the undo histories of the programs (they were replaced).
+  void ForgetUndoHistories(const VekProgramSet& programs);
   // A blank document becomes current, reusable as the start document (mode builder).
   void OpenBlankStartDocument();
   std::list<std::unique_ptr<SynthDocument>>::iterator FindDocument(SynthDocument* document);

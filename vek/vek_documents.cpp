@@ -357,6 +357,25 @@ void Vek::SelectPreviousPreset() {
   if (previous >= 0) OnProgramChange(midi_ports_.GetMidiChannel() - 1, previous);
 }
 
+void Vek::ForgetUndoHistories(const VekProgramSet& programs) {
+  for (const auto& document : documents_) document->ForgetUndoHistories(programs);
+}
+
+bool Vek::CopyCurrentProgram(int number) {
+  if (!bank_ || number < 1 || number > bank_->GetProgramCount()) return false;
+  if (SynthDocument* document = GetCurrentDocument()) {
+    // The synth takes what was queued for it and the document keeps what it plays, between two
+    // blocks and without a fade.
+    SuspendProcessing();
+    ResumeProcessing(false);
+    document->StoreCurrentProgram(true);
+  }
+  if (number - 1 == bank_->GetCurrentIndex()) return true;
+  bank_->SetProgram(number, bank_->GetCurrentProgram());
+  ForgetUndoHistories(vek_program_set_of(number - 1));
+  return true;
+}
+
 void Vek::LoadRowIntoCurrentProgram(const KivDbRowPtr& preset_node, bool) {
   if (!bank_) return;
   bank_->AssignRowToCurrentProgram(preset_node);

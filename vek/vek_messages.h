@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kiv/core/kiv_msg.h"
+#include "vek/vek_midi_bank.h"
 
 class SynthDocument;
 
@@ -118,4 +119,15 @@ class PrepatchedMidiLinksModifyMsg : public KivMsg {
  private:
   std::string name_;
   bool dirty_;
+};
+
+// Programs of the bank were replaced (by a state or a copy): the undo histories of the panel kept
+// for them undo edits of sounds that are gone, and are forgotten.
+class VekProgramsReplacedMsg : public KivMsg {
+ public:
+  explicit VekProgramsReplacedMsg(const VekProgramSet& programs) : programs_(programs) {}
+  const VekProgramSet& GetPrograms() const { return programs_; }
+
+ private:
+  VekProgramSet programs_;
 };

@@ -13,6 +13,14 @@
 #include "vek/vek_library_text.h"
 #include "vek/vek_xml_state_parser.h"
 
+VekProgramSet vek_program_set_of(int index) {
+  VekProgramSet programs;
+  if (index >= 0 && static_cast<size_t>(index) < programs.size()) {
+    programs.set(static_cast<size_t>(index));
+  }
+  return programs;
+}
+
 VekMidiBank::VekMidiBank(int count, VekDb* database)
     : session_id_(kiv_make_uuid_prefix()),
       programs_(static_cast<size_t>(count > 0 ? count : 0)),

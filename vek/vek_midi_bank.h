@@ -4,6 +4,7 @@
 // It is kept in the library's user configuration as vek-midi-bank XML and first filled from the
 // library's default MIDI bank.
 
+#include <bitset>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -80,3 +81,8 @@ class VekMidiBank {
   int current_index_ = 0;
   VekDb* database_;
 };
+
+// Programs of the bank by number - 1, one bit each.
+using VekProgramSet = std::bitset<VekMidiBank::kProgramCount>;
+// The program of the 0-based index alone; none for an index outside the set.
+VekProgramSet vek_program_set_of(int index);

@@ -88,6 +88,10 @@ class VekParameterSet {
   virtual void OnSynthBlock(uint64_t counted) {}
   virtual void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const {
   }
+  // Whether a host or a controller moved through a MIDI link changed a value since the last
+  // call (any thread notes it). They change the program that plays as the panel's edits do: the
+  // document takes this when it stores its program, and drops it when it loads another.
+  virtual bool TakeValueChanges() { return false; }
 
   // An existing descriptor for the key stays as it is.
   void AddParameter(int module_id, int parameter_id, int kind, bool published, bool automatable,

@@ -37,6 +37,11 @@ std::vector<std::string> NamesOf(const std::unique_ptr<XmlPath>& path) {
   return path ? path->names : std::vector<std::string>();
 }
 
+// The bank's current program alone; none without a bank.
+VekProgramSet CurrentProgramOf(const VekMidiBank* bank) {
+  return bank ? vek_program_set_of(bank->GetCurrentIndex()) : VekProgramSet();
+}
+
 // Parses the whole text; null unless it is a well-formed state.
 std::unique_ptr<VekXmlStateParser> ParseState(const char* text, size_t length) {
   auto parser = std::make_unique<VekXmlStateParser>();
@@ -134,7 +139,14 @@ void Vek::ApplyState(const VekXmlStateParser& state) {
     if (parsed) {
       document->RestoreState(FindTreeRowByPath(NamesOf(parsed->midilink)), *parsed, carries_sound);
     }
-    if (carries_sound && bank_) bank_->ApplyState(*state.bank);
+    VekProgramSet replaced;
+    if (carries_sound && bank_) {
+      bank_->ApplyState(*state.bank);
+      replaced = state.bank->present;
+    }
+    // The program that plays takes the state's sound, whether or not its bank carried it. Its
+    // history goes first: no step of it may undo into the state should the load stop half-way.
+    ForgetUndoHistories(replaced | CurrentProgramOf(bank_.get()));
     document->LoadCurrentProgram(true);
     if (parsed) document->ApplyHostChanges(parsed->host_changes);
     return;
@@ -146,6 +158,8 @@ void Vek::ApplyState(const VekXmlStateParser& state) {
     }
     for (size_t i = 1; i < state.documents.size(); ++i) ApplyDocumentState(*state.documents[i]);
     ApplyDocumentState(*state.documents[0]);
+    // The current program plays the first document's preset now.
+    ForgetUndoHistories(CurrentProgramOf(bank_.get()));
   }
   if (version == 2 && state.performance) {
     const XmlPerformanceState& performance = *state.performance;
@@ -208,6 +222,7 @@ void Vek::ApplyLegacyBank(const VekLegacyBank& legacy) {
   if (!bank_) return;
   VekProcessingGuard guard(this, false);
   bank_->ResetPrograms();
+  ForgetUndoHistories(VekProgramSet().set());
   const std::vector<VekLegacyProgram>& programs = legacy.GetPrograms();
   for (size_t i = 0; i < programs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;

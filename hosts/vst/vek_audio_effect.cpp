@@ -402,11 +402,11 @@ int32_t VekAudioEffect::getMidiProgramName(int32_t channel, MidiProgramName* nam
 
 bool VekAudioEffect::copyProgram(int32_t destination) {
   KivMutexLock lock(&mutex_);
-  VekMidiBank* programs = Programs();
+  VekVst* application = GetApplication();
+  const VekMidiBank* programs = Programs();
   if (!programs || destination < 0 || destination >= programs->GetProgramCount()) return false;
-  const VekMidiProgram current = programs->GetCurrentProgram();
-  programs->SetProgram(destination + 1, current);
-  return true;
+  KivFpuGuard engine_mode;
+  return application->CopyCurrentProgram(destination + 1);
 }
 
 // --- State ---
@@ -422,7 +422,6 @@ int32_t VekAudioEffect::getChunk(void** data, bool is_preset) {
   }
   KivFpuGuard engine_mode;
   // Written from what the application keeps for its state: the sound plays on meanwhile.
-  application->TakeHostChanges();
   KivCompressedBuffer& buffer = chunk_buffers_[next_chunk_buffer_];
   if (!application->GetStateChunk(buffer, is_preset)) return 0;
   next_chunk_buffer_ = 1 - next_chunk_buffer_;

@@ -129,7 +129,7 @@ void VekParameterSetVst::SetNormalized(int index, float value) {
   parameter->known.store(normalized, std::memory_order_relaxed);
   parameter->pending_until.store(BlocksRendered() + kBlocksUntilTaken, std::memory_order_release);
   NoteQueued(*parameter, whole);
-  if (changed) host_changed_.store(true);
+  if (changed) values_changed_.store(true);
   if (!parameter->in_edit.load()) KivSplitGuiQueueWriter::Post(message);
 }
 
@@ -228,6 +228,7 @@ void VekParameterSetVst::PostControllerChange(t_module* source, int parameter_id
   if (index >= 0) {
     HostParameter& parameter = host_parameters_[index];
     const float normalized = Normalize(*parameter.descriptor, static_cast<float>(value));
+    if (normalized != parameter.known.load(std::memory_order_relaxed)) values_changed_.store(true);
     parameter.known.store(normalized, std::memory_order_relaxed);
     parameter.pending_until.store(0, std::memory_order_release);
     // Counted with the host's changes: the saved state carries it until a suspension has let

@@ -62,10 +62,7 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   // The display text within kVstMaxParamStrLen characters; nothing for an index outside.
   void GetDisplay(int index, char* text) const;
   bool CanBeAutomated(int index) const;
-  // GUI thread: whether the host changed a value since the last call. Its changes belong to the
-  // document's state as the panel's do: the document marks its preset modified, so that the
-  // state a host saves carries them.
-  bool TakeHostChanges() { return host_changed_.exchange(false); }
+  bool TakeValueChanges() override { return values_changed_.exchange(false); }
   bool IsSwitch(int index) const;
 
   // --- The panel's edit gesture (GUI thread) ---
@@ -117,7 +114,8 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   // Filled while the document registers its parameters, before any host call; read-only after.
   std::deque<HostParameter> host_parameters_;
   std::map<VekParameterKey, int> host_indexes_;
-  std::atomic<bool> host_changed_{false};
+  // A host or a linked controller changed a value since the document last took it.
+  std::atomic<bool> values_changed_{false};
   std::atomic<uint64_t> queued_count_{0};
   // The count up to which the audio thread read changed values back (its own).
   uint64_t read_back_count_ = 0;

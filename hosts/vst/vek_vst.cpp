@@ -142,10 +142,3 @@ void VekVst::SetSampleRate(float rate) {
   DeliverAudioPortNotifications();
 }
 
-void VekVst::TakeHostChanges() {
-  SynthDocument* document = GetCurrentDocument();
-  auto* parameters =
-      document ? dynamic_cast<VekParameterSetVst*>(document->GetParameterSet()) : nullptr;
-  if (parameters && parameters->TakeHostChanges()) document->SetPresetDirty(true);
-}
-

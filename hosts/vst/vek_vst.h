@@ -60,8 +60,6 @@ class VekVst : public Vek {
   // The host's rate, truncated to whole hertz, applied at once when it is new.
   void SetSampleRate(float rate);
 
-  // Values the host changed mark the current document's preset modified.
-  void TakeHostChanges();
   // The program changes queued from MIDI, in order: at most one queue's worth per call, so that
   // MIDI that never pauses cannot hold the caller. The caller holds the effect's lock.
   void ApplyProgramChanges();

@@ -213,6 +213,17 @@ TEST_F(VekDocumentsTest, ProgramChangesKeepEachProgramsEdits) {
   EXPECT_TRUE(vek.Document()->IsPresetDirty());
 }
 
+// A document without a synth (no instrument, or one that failed to load) has nothing to store: a
+// program change leaves the program it leaves as it was.
+TEST_F(VekDocumentsTest, AProgramChangeFromADocumentWithoutASynthKeepsTheProgram) {
+  ASSERT_TRUE(vek.OpenInitialDocument(true));
+  ASSERT_TRUE(vek.GetCurrentDocument()->IsBlank());
+  const VekMidiProgram first = *vek.GetMidiBank()->GetProgram(1);
+  ASSERT_TRUE(vek.SelectProgram(2));
+  EXPECT_EQ(vek.GetMidiBank()->GetProgram(1)->GetName(), first.GetName());
+  EXPECT_EQ(vek.GetMidiBank()->GetProgram(1)->GetData(), first.GetData());
+}
+
 TEST_F(VekDocumentsTest, OpensPresetsLinksAndPerformances) {
   ASSERT_TRUE(vek.OpenInitialDocument(true));
   const KivDbRowPtr preset = Path({"Instruments", "Lyrant ZR-3", "Factory", "Hammer 1"});

@@ -3,9 +3,11 @@
 // chunks that must change nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kiv/core/kiv_command.h"
 #include "kiv/services/kiv_clock.h"
 #include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/services/kiv_text_encoding.h"
@@ -318,6 +320,99 @@ TEST_F(VekStateTest, LegacyTextBanksFillTheProgramsOnlyWhole) {
   EXPECT_FALSE(bank.GetProgram(1)->IsDirty());  // the library's preset, unchanged
   EXPECT_EQ(bank.GetProgram(1)->GetData(), source);
   EXPECT_EQ(vek.Document()->GetPresetName(), "Hammer 2");
+}
+
+// A step of the panel's undo history, parked in the document while the window is closed.
+class ParkedEdit : public KivCommand {
+ public:
+  ParkedEdit() : KivCommand("Volume", true) {}
+
+ protected:
+  void OnUndo() override {}
+  void OnDo() override {}
+};
+
+// What the document tells an open window's panel: the programs whose histories it forgot.
+struct ReplacedPrograms : KivObserver {
+  void OnMessage(const KivMsg& message) override {
+    if (auto* replaced = dynamic_cast<const VekProgramsReplacedMsg*>(&message)) {
+      told |= replaced->GetPrograms();
+    }
+  }
+  VekProgramSet told;
+};
+
+class VekUndoHistoryTest : public VekStateTest {
+ protected:
+  void SetUp() override {
+    VekStateTest::SetUp();
+    vek.Document()->Attach(&panel);
+  }
+  void TearDown() override { vek.Document()->Detach(&panel); }
+
+  // One step in the parked history of every program.
+  void ParkEdits() {
+    for (KivUndoHistory& history : vek.Document()->GetSavedPlayerState().undo) {
+      history.Clear();
+      history.undo.push_back(std::make_unique<ParkedEdit>());
+    }
+    panel.told.reset();
+  }
+  VekProgramSet Forgotten() const {
+    VekProgramSet forgotten;
+    const std::vector<KivUndoHistory>& histories = vek.Document()->GetSavedPlayerState().undo;
+    for (size_t i = 0; i < histories.size(); ++i) forgotten[i] = histories[i].undo.empty();
+    return forgotten;
+  }
+
+  ReplacedPrograms panel;
+};
+
+// Each program's undo history undoes the panel's edits of what the program held: a state or a
+// copy that replaces the program takes its history along, whether the window is open (the
+// panel is told) or closed (the histories parked in the document go).
+TEST_F(VekUndoHistoryTest, WhatReplacesAProgramForgetsItsUndoHistory) {
+  ASSERT_TRUE(vek.SelectProgram(4));
+  const auto programs = [](std::initializer_list<int> numbers) {
+    VekProgramSet set;
+    for (int number : numbers) set.set(static_cast<size_t>(number - 1));
+    return set;
+  };
+  const std::string own = Chunk(vek);
+  struct Case {
+    const char* name;
+    std::string chunk;
+    VekProgramSet replaced;
+  };
+  const Case kCases[] = {
+      {"the instance's own state, every program in it", own, VekProgramSet().set()},
+      {"a state with two programs, the second current",
+       "<vek-state version=\"3\"><vek-midi-bank current-program=\"9\">"
+       "<vek-midi-program number=\"3\" name=\"Three\">x</vek-midi-program>"
+       "<vek-midi-program number=\"9\" name=\"Nine\">x</vek-midi-program>"
+       "</vek-midi-bank></vek-state>",
+       programs({3, 9})},
+      {"a state without programs, which reloads the current one",
+       "<vek-state version=\"3\"/>", programs({9})},
+      {"a legacy bank, which resets every program",
+       "VEK1283027566 1 1\n" + LegacyProgram("Lead", "") + "end 0 ", VekProgramSet().set()},
+      {"a state that does not read", own.substr(0, own.size() / 2), VekProgramSet()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ParkEdits();
+    Apply(vek, c.chunk);
+    EXPECT_EQ(Forgotten(), c.replaced);
+    EXPECT_EQ(panel.told, c.replaced);
+  }
+
+  ParkEdits();
+  EXPECT_TRUE(vek.CopyCurrentProgram(6));
+  EXPECT_EQ(Forgotten(), programs({6}));
+  EXPECT_EQ(panel.told, programs({6}));
+  EXPECT_FALSE(vek.CopyCurrentProgram(0));
+  EXPECT_FALSE(vek.CopyCurrentProgram(129));
+  EXPECT_EQ(Forgotten(), programs({6}));
 }
 
 }  // namespace

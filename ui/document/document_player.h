@@ -6,6 +6,7 @@
 // is destroyed.
 
 #include "kiv/gui/kiv_active_rect.h"
+#include "vek/vek_midi_bank.h"
 
 class KivObserver;
 class PrepatchedDocument;
@@ -35,6 +36,8 @@ class DocumentPlayer : public KivActiveRect {
   virtual void EnableControls(bool enable) = 0;
   // The current program's undo history is emptied.
   virtual void ClearCurrentUndo() = 0;
+  // The undo histories of the programs are emptied (the programs were replaced).
+  virtual void ClearUndo(const VekProgramSet& programs) = 0;
   // The undo histories and the view go into the state, or come back from it.
   virtual void StoreState(PrepatchedPlayerState& state) = 0;
   virtual void RestoreState(PrepatchedPlayerState& state) = 0;

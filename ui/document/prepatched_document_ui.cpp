@@ -403,5 +403,7 @@ void PrepatchedDocumentUi::OnMessage(const KivMsg& message) {
     }
   } else if (auto* modify = dynamic_cast<const PrepatchedPresetModifyMsg*>(&message)) {
     if (modify->IsNewPreset() && player_) player_->ClearCurrentUndo();
+  } else if (auto* replaced = dynamic_cast<const VekProgramsReplacedMsg*>(&message)) {
+    if (player_) player_->ClearUndo(replaced->GetPrograms());
   }
 }

@@ -60,6 +60,10 @@ void Player::ClearCurrentUndo() {
   if (edits_) edits_->Undo().Current().Clear();
 }
 
+void Player::ClearUndo(const VekProgramSet& programs) {
+  if (edits_) edits_->Undo().Clear(programs);
+}
+
 void Player::StoreState(PrepatchedPlayerState& state) {
   if (edits_) edits_->Undo().StoreTo(state);
   state.scroll_x = GetScrollPosition().x;

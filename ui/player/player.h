@@ -30,6 +30,7 @@ class Player : public DocumentPlayer, public KivQueueMessageSink {
   int OnDrop(const KivPoint& point, KivDataObject* data) override;
 
   void ClearCurrentUndo() override;
+  void ClearUndo(const VekProgramSet& programs) override;
   void StoreState(PrepatchedPlayerState& state) override;
   void RestoreState(PrepatchedPlayerState& state) override;
 

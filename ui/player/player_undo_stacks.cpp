@@ -24,6 +24,12 @@ void Rebind(KivUndoHistory& history, VekParameterSetUI* target, KivQueueMessageS
 
 }  // namespace
 
+void PlayerUndoStacks::Clear(const VekProgramSet& programs) {
+  for (int i = 0; i < kProgramCount && i < static_cast<int>(programs.size()); ++i) {
+    if (programs.test(static_cast<size_t>(i))) handlers_[i].Clear();
+  }
+}
+
 void PlayerUndoStacks::StoreTo(PrepatchedPlayerState& state) {
   for (int i = 0; i < kProgramCount && i < static_cast<int>(state.undo.size()); ++i) {
     KivUndoHistory& history = state.undo[static_cast<size_t>(i)];

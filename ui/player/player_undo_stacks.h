@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kiv/core/kiv_undo_handler.h"
+#include "vek/vek_midi_bank.h"
 
 class KivQueueMessageSink;
 class Vek;
@@ -25,6 +26,8 @@ class PlayerUndoStacks {
   // "Undo <name>" / "Can't Undo" (and "Redo ..."); whether there is one.
   bool GetUndoText(std::string& label) { return Current().GetUndoText(label); }
   bool GetRedoText(std::string& label) { return Current().GetRedoText(label); }
+  // Empties the histories of the programs.
+  void Clear(const VekProgramSet& programs);
 
   // The histories park in the state, their commands bound to nothing; taken back, they are bound
   // to the new panel and parameter-set UI.

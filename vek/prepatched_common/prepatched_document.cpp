@@ -301,6 +301,7 @@ bool PrepatchedDocument::LoadPreset(const KivDbRowPtr& preset_node) {
   std::string source;
   row.As<VekDbPreset>()->GetSource(source);
   source = vek_from_library(source);
+  if (parameter_set_) parameter_set_->TakeValueChanges();
   if (!LoadPresetText(source, true)) return false;
   loaded_preset_text_ = source;
   preset_name_ = vek_from_library(preset_node.As<VekDbTree>()->GetName());
@@ -494,6 +495,7 @@ bool PrepatchedDocument::KeepsEmptyProgram() const {
 void PrepatchedDocument::StoreCurrentProgram(bool from_snapshot) {
   VekMidiBank* bank = GetBank();
   if (!bank) return;
+  TakeValueChanges();
   // A program without a preset stays one while it plays unchanged what such programs play.
   if (KeepsEmptyProgram()) return;
   std::string text;
@@ -504,10 +506,13 @@ void PrepatchedDocument::StoreCurrentProgram(bool from_snapshot) {
   } else {
     dirty = preset_dirty_;
     if (dirty || saved_preset_text_.empty()) {
+      // A synth that could not be read leaves the program as it was stored last.
       if (from_snapshot) {
-        text = CopyStateSnapshot().synth_text;
-      } else {
-        SavePresetText(text, false);
+        const StateSnapshot snapshot = CopyStateSnapshot();
+        if (!snapshot.has_synth_text) return;
+        text = snapshot.synth_text;
+      } else if (!SavePresetText(text, false)) {
+        return;
       }
     } else {
       text = saved_preset_text_;
@@ -545,6 +550,8 @@ std::string PrepatchedDocument::EmptyProgramText(const VekMidiProgram& program) 
 bool PrepatchedDocument::LoadCurrentProgram(bool post, bool ignore_locks) {
   VekMidiBank* bank = GetBank();
   if (!bank) return false;
+  // What was changed of the program that played is not this program's.
+  if (parameter_set_) parameter_set_->TakeValueChanges();
   const VekMidiProgram program = bank->GetCurrentProgram();
   // A program nobody gave a preset plays the instrument's default preset.
   const bool empty = program.IsEmptyDefault() && program.GetKey() == 0;
@@ -606,7 +613,21 @@ void PrepatchedDocument::ApplyHostChanges(const std::string& lines) {
   SetPresetDirty(true);
 }
 
+void PrepatchedDocument::ForgetUndoHistories(const VekProgramSet& programs) {
+  std::vector<KivUndoHistory>& histories = player_state_->undo;
+  for (size_t i = 0; i < histories.size() && i < programs.size(); ++i) {
+    if (programs.test(i)) histories[i].Clear();
+  }
+  Notify(VekProgramsReplacedMsg(programs));
+}
+
 // --- Names, flags and messages -----------------------------------------------------------------
+
+void PrepatchedDocument::TakeValueChanges() {
+  // A host's or a linked controller's change modifies the preset as an edit of the panel does;
+  // while comparing, the edited preset is the one kept aside.
+  if (parameter_set_ && parameter_set_->TakeValueChanges() && !comparing_) SetPresetDirty(true);
+}
 
 void PrepatchedDocument::ToggleCompare() {
   CompareSubject subject(*this);

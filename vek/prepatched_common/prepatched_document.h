@@ -77,6 +77,7 @@ class PrepatchedDocument : public SynthDocument {
   bool LoadPreset(const KivDbRowPtr& preset_node) override;
   bool LoadCurrentProgram(bool post, bool ignore_locks = false) override;
   void StoreCurrentProgram(bool from_snapshot) override;
+  void ForgetUndoHistories(const VekProgramSet& programs) override;
   void ToggleCompare() override;
   bool IsPresetDirty() const override { return preset_dirty_; }
   bool IsMidiLinksDirty() const override { return midi_links_dirty_; }
@@ -164,6 +165,9 @@ class PrepatchedDocument : public SynthDocument {
   std::string EmptyProgramText(const VekMidiProgram& program) const;
   // Whether the bank's current program is one without a preset, played unchanged.
   bool KeepsEmptyProgram() const;
+  // The values a host or a linked controller changed since the program was loaded mark the
+  // preset modified.
+  void TakeValueChanges();
 
   // What the saved state reads of the synth, kept at the end of each suspension.
   struct StateSnapshot {

@@ -134,6 +134,7 @@ void CVek_dxi::RequestOutputRate(const WAVEFORMATEX& format) {
 }
 
 HRESULT CVek_dxi::OnPause() {
+  StateMayHaveChanged();
   DeliverAudioPortNotifications();
   return S_OK;
 }
@@ -160,7 +161,15 @@ bool CVek_dxi::PostMidiPortNotify(const MidiPortNotify& notify) {
   return true;
 }
 
-void CVek_dxi::OnTimer() { ApplyProgramChanges(notifications_); }
+void CVek_dxi::OnProgramChange(int channel, int program) {
+  StateMayHaveChanged();
+  Vek::OnProgramChange(channel, program);
+}
+
+void CVek_dxi::OnTimer() {
+  ApplyProgramChanges(notifications_);
+  StateMayHaveChanged();
+}
 
 CPortFactory* CVek_dxi::CreatePortFactory() { return new CDirectXPortFactory(); }
 
@@ -174,26 +183,43 @@ bool CVek_dxi::WriteStateBlob(KivCompressedBuffer& buffer) {
   return GetStateChunk(buffer, false) && buffer.PackedData() && buffer.PackedSize() > 0;
 }
 
+bool CVek_dxi::StateForSave() {
+  const bool fresh = state_kept_ && kept_thread_ == GetCurrentThreadId() &&
+                     kept_epoch_ == state_epoch_.load();
+  state_kept_ = false;
+  return fresh || WriteStateBlob(kept_state_);
+}
+
 HRESULT CVek_dxi::GetSaveSize(DWORD* size) {
   if (!size) return E_POINTER;
-  KivCompressedBuffer buffer;
-  if (!WriteStateBlob(buffer)) return E_FAIL;
-  *size = static_cast<DWORD>(buffer.PackedSize()) + sizeof(DWORD);
+  std::lock_guard<std::mutex> lock(persist_mutex_);
+  // The epoch before the build: a change while it runs leaves the kept state stale.
+  const uint32_t epoch = state_epoch_.load();
+  state_kept_ = false;
+  if (!WriteStateBlob(kept_state_)) return E_FAIL;
+  state_kept_ = true;
+  kept_thread_ = GetCurrentThreadId();
+  kept_epoch_ = epoch;
+  *size = static_cast<DWORD>(kept_state_.PackedSize()) + sizeof(DWORD);
   return S_OK;
 }
 
 HRESULT CVek_dxi::Save(IStream* stream) {
   if (!stream) return E_POINTER;
-  KivCompressedBuffer buffer;
-  if (!WriteStateBlob(buffer)) return E_FAIL;
-  const DWORD length = static_cast<DWORD>(buffer.PackedSize());
-  if (!WriteExactly(stream, &length, sizeof length)) return E_FAIL;
-  if (!WriteExactly(stream, buffer.PackedData(), length)) return E_FAIL;
-  return S_OK;
+  std::lock_guard<std::mutex> lock(persist_mutex_);
+  if (!StateForSave()) return E_FAIL;
+  const DWORD length = static_cast<DWORD>(kept_state_.PackedSize());
+  const bool written = WriteExactly(stream, &length, sizeof length) &&
+                       WriteExactly(stream, kept_state_.PackedData(), length);
+  kept_state_.Clear();
+  return written ? S_OK : E_FAIL;
 }
 
 HRESULT CVek_dxi::Load(IStream* stream) {
   if (!stream) return E_POINTER;
+  std::lock_guard<std::mutex> lock(persist_mutex_);
+  StateMayHaveChanged();
+  state_kept_ = false;
   DWORD length = 0;
   if (!ReadExactly(stream, &length, sizeof length)) return E_FAIL;
   // The length is the stream's word: no more than the stream holds, no more than a state can be.

@@ -4,12 +4,17 @@
 // ports, the form's parameter sets and documents. It lives inside the filter object and exists
 // exactly as long as it.
 //
-// Threads. Process runs on the host's streaming thread, the format checks, Save and Load on the
-// host's other threads, each under the filter's one lock, so a state load never overlaps a
-// block. Program changes that MIDI brings are queued on the streaming thread and applied on the
-// thread that made the filter, by a 25 ms timer of its message loop.
+// Threads. Process runs on the host's streaming thread under the filter's render lock (the
+// instrument side's critical section); the format checks run on the host's other threads.
+// Saving and loading take their own lock, never one the streaming thread takes: the state is
+// written from what the application keeps for it (so the blocks stream on meanwhile) and
+// applied with processing suspended (the blocks render silence meanwhile). Program changes that
+// MIDI brings are queued on the streaming thread and applied on the thread that made the
+// filter, by a 25 ms timer of its message loop.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <windows.h>
@@ -17,6 +22,7 @@
 
 #include "hosts/dxi/synth/dxi.h"
 #include "kiv/core/kiv_interrupt_safe_queue.h"
+#include "kiv/services/kiv_compressed_buffer.h"
 #include "kiv/services/kiv_timer.h"
 #include "vek/vek.h"
 
@@ -49,6 +55,11 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
   // Leaving the stopped state: a sample rate the output connection asked for applies now, before
   // the first block.
   HRESULT OnPause() override;
+  // A host asks for the size, then saves: the state built for the size is kept and written by
+  // the Save that follows on the same thread, unless the state may have changed in between (a
+  // load, a program change, a pause that applies a new rate, or a turn of the filter's timer:
+  // the message loop of the thread that runs the editor). A Save without it builds the state
+  // itself.
   HRESULT GetSaveSize(DWORD* size) override;
   HRESULT Load(IStream* stream) override;
   HRESULT Save(IStream* stream) override;
@@ -66,7 +77,10 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
   CPortFactory* CreatePortFactory() override;
   VekParameterSet* CreateParameterSet() override;
 
-  // The timer: applies the program changes MIDI queued.
+  void OnProgramChange(int channel, int program) override;
+
+  // The timer: applies the program changes MIDI queued; a state kept for a save is stale from
+  // here on.
   void OnTimer() override;
 
   // The editor's default size.
@@ -78,8 +92,21 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
 
  private:
   bool WriteStateBlob(KivCompressedBuffer& buffer);
+  // A state kept for a save may no longer be the state.
+  void StateMayHaveChanged() { ++state_epoch_; }
+  // The state for a save, under the persistence lock: the one kept for it, or built now.
+  bool StateForSave();
 
   const uint32_t seed_;
   KivInterruptSafeQueue<MidiPortNotify> notifications_{kNotifyCapacity};
   bool timer_client_ = false;
+
+  // Serialises the host's saves and loads and guards the kept state.
+  std::mutex persist_mutex_;
+  KivCompressedBuffer kept_state_;
+  bool state_kept_ = false;
+  DWORD kept_thread_ = 0;
+  uint32_t kept_epoch_ = 0;
+  // Moves on whenever the state may have changed since a state was kept.
+  std::atomic<uint32_t> state_epoch_{0};
 };

@@ -7,6 +7,8 @@
 // The filter keeps the graph without a reference (the graph holds the filter), as every filter
 // must, so that neither keeps the other alive.
 
+#include <atomic>
+
 #include <windows.h>
 #include <strmif.h>
 
@@ -75,7 +77,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
  protected:
   CCritSec* lock_;
-  FILTER_STATE state_ = State_Stopped;
+  // Changed under the lock; read without it by the streaming thread, which must not take it.
+  std::atomic<FILTER_STATE> state_{State_Stopped};
   REFERENCE_TIME start_time_ = 0;
   IReferenceClock* clock_ = nullptr;
 

@@ -3,6 +3,8 @@
 // allocator: ours, when it asks for one, is the system's memory allocator. Samples are refused
 // while the filter is stopped or the pin flushes.
 
+#include <atomic>
+
 #include <windows.h>
 #include <strmif.h>
 
@@ -45,5 +47,6 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
  protected:
   IMemAllocator* allocator_ = nullptr;
   bool read_only_ = false;
-  bool flushing_ = false;
+  // Changed under the lock; read without it by the streaming thread.
+  std::atomic<bool> flushing_{false};
 };

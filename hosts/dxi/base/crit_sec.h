@@ -1,6 +1,6 @@
 #pragma once
 // A critical section and its scope guard. The section is recursive: the thread that holds it
-// may take it again (the filter's operations call one another under the one lock).
+// may take it again (the filter's operations call one another under its locks).
 
 #include <windows.h>
 

@@ -15,7 +15,31 @@ DxiQueuedEvent queued_event(const DxiHostEvent& event, int32_t source_key, int64
   queued.sample_time = sample_time;
   queued.started = false;
   queued.origin = origin;
+  queued.host_key = event.type == kDxiEventNote ? dxi_event_key(event) : 0;
   return queued;
+}
+
+bool is_held(const DxiQueuedEvent& queued) {
+  return queued.IsNote() && dxi_event_duration(queued.event) == kDxiHeldNote;
+}
+
+// Ends the note the release's key-down started: the first note of the release's track still
+// held from the same host key, whatever the track's settings did to either since; when its track
+// holds none (live input moved to another track while the key was down), the first such note of
+// any track. False when no note is held from that key.
+bool release_held_note(std::vector<DxiQueuedEvent>& active, const DxiQueuedEvent& release) {
+  DxiQueuedEvent* elsewhere = nullptr;
+  for (DxiQueuedEvent& note : active) {
+    if (!is_held(note) || note.host_key != release.host_key) continue;
+    if (note.source_key == release.source_key) {
+      dxi_set_event_duration(note.event, 0);
+      return true;
+    }
+    if (!elsewhere) elsewhere = &note;
+  }
+  if (!elsewhere) return false;
+  dxi_set_event_duration(elsewhere->event, 0);
+  return true;
 }
 
 // A live MIDI message as a host event; false for messages that are no channel voice message.
@@ -162,8 +186,6 @@ void DxiEventRoad::OnNotify(const DxiNotifyMessage& message) {
 DxiResult dxi_dispatch_events(DxiEventRoad& road, int32_t frames) {
   const int64_t window_end = dxi_sample_sum(road.synth_position_, frames);
   static const DxiTrackState kNoSettings;
-  // Releases per key: each one ends one held note.
-  int32_t releases[128] = {};
   DxiResult result = kDxiOk;
 
   // Taken events leave the pending list in place; the others move up, in order.
@@ -177,14 +199,16 @@ DxiResult dxi_dispatch_events(DxiEventRoad& road, int32_t frames) {
       road.pending_[kept++] = queued;
       continue;
     }
+    // A release sounds nothing and no track setting refuses or moves it: it only ends the note
+    // its key-down started, which is played out on the last sample of this block.
+    if (release) {
+      release_held_note(road.active_, queued);
+      continue;
+    }
     const auto found = road.track_states_.find(queued.source_key);
     const DxiTrackState& state = found != road.track_states_.end() ? found->second : kNoSettings;
     if (!dxi_track_state_apply(state, queued)) continue;
     if (queued.IsNote()) {
-      if (release) {
-        ++releases[dxi_event_key(queued.event)];
-        continue;
-      }
       const DxiResult begun = road.instrument_.BeginNote(queued, road);
       if (dxi_failed(begun)) {
         result = begun;
@@ -195,15 +219,6 @@ DxiResult dxi_dispatch_events(DxiEventRoad& road, int32_t frames) {
     road.active_.push_back(queued);
   }
   road.pending_.resize(kept);
-
-  for (DxiQueuedEvent& queued : road.active_) {
-    if (!queued.IsNote() || dxi_event_duration(queued.event) != kDxiHeldNote) continue;
-    int32_t& count = releases[dxi_event_key(queued.event)];
-    if (count > 0) {
-      dxi_set_event_duration(queued.event, 0);
-      --count;
-    }
-  }
   return result;
 }
 

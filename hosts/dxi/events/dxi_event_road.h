@@ -8,7 +8,7 @@
 // block. Sequenced events land on it through the host's clock (start and loop offsets applied);
 // live input lands on the next block.
 //
-// The road takes no lock: its owner serialises every call (the filter's one lock). Nothing on
+// The road takes no lock: its owner serialises every call (the filter's render lock). Nothing on
 // the block path (dispatch, purge, advance) allocates: both event lists have their room from the
 // start, and a track's state is made when its first event or setting is queued.
 
@@ -111,6 +111,8 @@ class DxiEventRoad : public DxiSynthTime {
 // - a track's rules apply (a muted note is dropped, keys and velocities moved, channels forced);
 // - a note with a duration is started by the instrument (its error ends the dispatch and is
 //   answered; any other answer than kDxiOk drops the note);
-// - a note of duration 0 is a release: each release ends the first held note of its key still
-//   held, in queue order, whatever its channel or track, and is not kept itself.
+// - a note of duration 0 is a release: no track setting mutes or moves it; it ends the note its
+//   key-down started (the first note still held from the same host key on its track, else on
+//   any track, in queue order, whatever its channel), never one whose key goes down after it,
+//   and is not kept itself.
 DxiResult dxi_dispatch_events(DxiEventRoad& road, int32_t frames);

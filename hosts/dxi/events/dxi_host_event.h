@@ -111,6 +111,9 @@ struct DxiQueuedEvent {
   DxiNoteProgress progress;
   bool started;
   uint32_t origin;  // DxiEventOrigin
+  // A note's key as the host sent it, before its track's rules moved it: what its release
+  // names, whatever the track's settings do in between.
+  uint8_t host_key;
 
   bool IsNote() const { return event.type == kDxiEventNote; }
 };

@@ -37,8 +37,8 @@ bool is_sample_format(const WAVEFORMATEX& format) {
 CFilter::CFilter(IUnknown* outer, HRESULT* result)
     : CSoftSynth(this, result),
       CVek_dxi(this),
-      CBaseFilter(kFilterName, outer, static_cast<CDXi*>(this), CLSID_LyrantDxiFilter),
-      input_pin_(this, static_cast<CDXi*>(this), result) {
+      CBaseFilter(kFilterName, outer, &state_lock_, CLSID_LyrantDxiFilter),
+      input_pin_(this, &state_lock_, result) {
   output_pins_.reserve(kMaxOutputPins);
   if (SUCCEEDED(*result)) *result = AddOutputPin(nullptr, nullptr);
 }
@@ -46,7 +46,7 @@ CFilter::CFilter(IUnknown* outer, HRESULT* result)
 CFilter::~CFilter() {
   RemoveAllOutputPins();
   // A pin still connected at the end goes too: nothing else will let it go.
-  for (CFilterOutputPin* pin : output_pins_) pin->NonDelegatingRelease();
+  for (CFilterOutputPin* pin : output_pins_) pin->LetGo();
   output_pins_.clear();
 }
 
@@ -93,17 +93,20 @@ HRESULT CFilter::IsDirty() {
 // --- State changes ---
 
 HRESULT CFilter::Run(REFERENCE_TIME start) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   const HRESULT result = CBaseFilter::Run(start);
   if (!input_pin_.IsConnected()) input_pin_.EndOfStream();
   return result;
 }
 
 HRESULT CFilter::Pause() {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   if (State() == State_Paused) return S_OK;
   const bool from_stopped = IsStopped();
-  stream_position_ = 0;
+  {
+    CAutoLock render(RenderLock());
+    stream_position_ = 0;
+  }
   HRESULT result = CBaseFilter::Pause();
   if (!input_pin_.IsConnected()) input_pin_.EndOfStream();
   if (from_stopped && SUCCEEDED(result)) result = OnPause();
@@ -112,7 +115,10 @@ HRESULT CFilter::Pause() {
 }
 
 HRESULT CFilter::Stop() {
-  CAutoLock lock(FilterLock());
+  // The pins' inactivity decommits the allocators (a block waiting for a sample gets none) and
+  // refuses new blocks; a block still waiting downstream finishes on its own, so stopping never
+  // waits for it.
+  CAutoLock lock(StateLock());
   if (IsStopped()) return S_OK;
   HRESULT result = CBaseFilter::Stop();
   if (SUCCEEDED(result)) result = OnStop();
@@ -121,7 +127,7 @@ HRESULT CFilter::Stop() {
 }
 
 HRESULT CFilter::Stop(LONG time) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(RenderLock());
   AllNotesOff();
   return CSoftSynth::Stop(time);
 }
@@ -129,12 +135,12 @@ HRESULT CFilter::Stop(LONG time) {
 // --- Pins ---
 
 int CFilter::GetPinCount() {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   return static_cast<int>(output_pins_.size()) + 1;
 }
 
 CBasePin* CFilter::GetPin(int index) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   if (index == 0) return &input_pin_;
   if (index >= 1 && index <= static_cast<int>(output_pins_.size())) return output_pins_[index - 1];
   return nullptr;
@@ -142,24 +148,36 @@ CBasePin* CFilter::GetPin(int index) {
 
 const AMOVIESETUP_FILTER* CFilter::GetSetupData() { return dxi_filter_setup(); }
 
+HRESULT CFilter::TellHostPinCount(LONG code, int count) {
+  bool connected = false;
+  IMfxPinNotify* notify = nullptr;
+  {
+    CAutoLock render(RenderLock());
+    connected = CSoftSynth::IsConnected();
+    notify = PinNotify();
+    if (notify) notify->AddRef();
+  }
+  HRESULT result = S_OK;
+  if (connected) {
+    result = notify ? notify->OnOutputPinCountChange(code, static_cast<IBaseFilter*>(this), count)
+                    : E_FAIL;
+  }
+  if (notify) notify->Release();
+  return result;
+}
+
 HRESULT CFilter::NotifyOutputCountChanging(int count) {
-  if (!CSoftSynth::IsConnected()) return S_OK;
-  IMfxPinNotify* notify = PinNotify();
-  if (!notify) return E_FAIL;
-  return notify->OnOutputPinCountChange(kCountChanging, static_cast<IBaseFilter*>(this), count);
+  return TellHostPinCount(kCountChanging, count);
 }
 
 HRESULT CFilter::NotifyOutputCountChanged(int count) {
   IncrementPinVersion();
   if (FilterGraph()) NotifyEvent(kGraphChanged, 0, 0);
-  if (!CSoftSynth::IsConnected()) return S_OK;
-  IMfxPinNotify* notify = PinNotify();
-  if (!notify) return E_FAIL;
-  return notify->OnOutputPinCountChange(kCountChanged, static_cast<IBaseFilter*>(this), count);
+  return TellHostPinCount(kCountChanged, count);
 }
 
 HRESULT CFilter::AddOutputPin(const wchar_t* name, LONG* id) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   const int count = static_cast<int>(output_pins_.size());
   if (count >= kMaxOutputPins) return E_OUTOFMEMORY;
   HRESULT result = NotifyOutputCountChanging(count + 1);
@@ -174,22 +192,25 @@ HRESULT CFilter::AddOutputPin(const wchar_t* name, LONG* id) {
   CFilterOutputPin* pin = nullptr;
   result = S_OK;
   try {
-    pin = new CFilterOutputPin(this, FilterLock(), &result, pin_name);
+    pin = new CFilterOutputPin(this, StateLock(), &result, pin_name);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  pin->NonDelegatingAddRef();
+  pin->Hold();
   if (FAILED(result)) {
-    pin->NonDelegatingRelease();
+    pin->LetGo();
     return result;
   }
   if (id) *id = pin->Id();
-  output_pins_.push_back(pin);
+  {
+    CAutoLock render(RenderLock());
+    output_pins_.push_back(pin);
+  }
   return NotifyOutputCountChanged(count + 1);
 }
 
 HRESULT CFilter::RemoveOutputPin(LONG id) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   auto found = output_pins_.begin();
   while (found != output_pins_.end() && (*found)->Id() != id) ++found;
   if (found == output_pins_.end()) return E_FAIL;
@@ -197,26 +218,32 @@ HRESULT CFilter::RemoveOutputPin(LONG id) {
   NotifyOutputCountChanging(count - 1);
   if ((*found)->IsConnected()) return E_UNEXPECTED;
   CFilterOutputPin* pin = *found;
-  output_pins_.erase(found);
-  pin->NonDelegatingRelease();
+  {
+    CAutoLock render(RenderLock());
+    output_pins_.erase(found);
+  }
+  pin->LetGo();
   return NotifyOutputCountChanged(count - 1);
 }
 
 HRESULT CFilter::RemoveAllOutputPins() {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(StateLock());
   while (!output_pins_.empty()) {
     NotifyOutputCountChanging(0);
     CFilterOutputPin* pin = output_pins_.front();
     if (pin->IsConnected()) return E_UNEXPECTED;
-    output_pins_.erase(output_pins_.begin());
-    pin->NonDelegatingRelease();
+    {
+      CAutoLock render(RenderLock());
+      output_pins_.erase(output_pins_.begin());
+    }
+    pin->LetGo();
     NotifyOutputCountChanged(static_cast<int>(output_pins_.size()));
   }
   return S_OK;
 }
 
 IPin* CFilter::FindOutputPin(LONG id) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(RenderLock());
   for (CFilterOutputPin* pin : output_pins_) {
     if (pin->Id() == id) return pin;
   }
@@ -224,30 +251,25 @@ IPin* CFilter::FindOutputPin(LONG id) {
 }
 
 int CFilter::GetOutputPinCount() {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(RenderLock());
   return static_cast<int>(output_pins_.size());
 }
 
 LONG CFilter::GetOutputPinId(int index) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(RenderLock());
   if (index < 0 || index >= static_cast<int>(output_pins_.size())) return -1;
   return output_pins_[index]->Id();
 }
 
 // --- Persistence ---
+// The application object serialises the host's saves and loads itself; none of the filter's
+// locks is held, so that the blocks stream on while a state is written or read.
 
-HRESULT CFilter::WriteToStream(IStream* stream) {
-  CAutoLock lock(FilterLock());
-  return CVek_dxi::Save(stream);
-}
+HRESULT CFilter::WriteToStream(IStream* stream) { return CVek_dxi::Save(stream); }
 
-HRESULT CFilter::ReadFromStream(IStream* stream) {
-  CAutoLock lock(FilterLock());
-  return CVek_dxi::Load(stream);
-}
+HRESULT CFilter::ReadFromStream(IStream* stream) { return CVek_dxi::Load(stream); }
 
 int CFilter::SizeMax() {
-  CAutoLock lock(FilterLock());
   DWORD size = 0;
   if (FAILED(GetSaveSize(&size))) return -1;
   return static_cast<int>(size);
@@ -286,7 +308,7 @@ HRESULT CFilter::CheckTransform(const AM_MEDIA_TYPE* input, const AM_MEDIA_TYPE*
 }
 
 HRESULT CFilter::StoreFormat(FormatSide side, const AM_MEDIA_TYPE* type) {
-  CAutoLock lock(FilterLock());
+  CAutoLock lock(RenderLock());
   const HRESULT result = CheckFormat(side, type);
   if (result != S_OK) return result;
   WAVEFORMATEX format{};
@@ -302,13 +324,58 @@ HRESULT CFilter::StoreFormat(FormatSide side, const AM_MEDIA_TYPE* type) {
 
 // --- Blocks ---
 
+struct CFilter::Block {
+  CFilterOutputPin* pins[kMaxOutputPins];
+  DxiAudioBuffer outputs[kMaxOutputPins];
+  int count = 0;
+  // The start time of the block's discontinuity, for the output samples.
+  bool timed = false;
+  REFERENCE_TIME start = 0;
+  WORD input_align = 0;
+  WORD output_align = 0;
+
+  void ReleaseSamples() {
+    for (int i = 0; i < count; ++i) {
+      if (outputs[i].sample) outputs[i].sample->Release();
+      outputs[i].sample = nullptr;
+    }
+  }
+};
+
+LONGLONG CFilter::StreamPosition() {
+  CAutoLock lock(RenderLock());
+  return stream_position_;
+}
+
+void CFilter::StartBlock(IMediaSample* input, Block* block) {
+  CAutoLock lock(RenderLock());
+  if (input && input->IsDiscontinuity() == S_OK) {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    const HRESULT time = input->GetTime(&start, &stop);
+    if (time == S_OK || time == VFW_S_NO_STOP_TIME) {
+      stream_position_ = start * static_cast<LONGLONG>(GetInputFormat().nSamplesPerSec) / 10000000;
+      block->timed = true;
+      block->start = start;
+    }
+  }
+  block->input_align = GetInputFormat().nBlockAlign;
+  block->output_align = GetOutputFormat().nBlockAlign;
+  // A pin streams from its connection's end to its break, both under the streaming lock this
+  // block holds: the pins taken here stay connected (and in the list) until the block is done.
+  block->count = 0;
+  for (CFilterOutputPin* pin : output_pins_) {
+    if (pin->Streams()) block->pins[block->count++] = pin;
+  }
+}
+
 HRESULT CFilter::GetDeliveryBuffer(CFilterOutputPin* pin, DxiAudioBuffer* buffer,
-                                   IMediaSample* input, bool timed) {
+                                   IMediaSample* input, const Block& block) {
   IMediaSample* sample = nullptr;
   const HRESULT result = pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
   if (FAILED(result)) return result;
-  if (timed) {
-    REFERENCE_TIME start = sample_start_;
+  if (block.timed) {
+    REFERENCE_TIME start = block.start;
     sample->SetTime(&start, nullptr);
   } else {
     sample->SetTime(nullptr, nullptr);
@@ -318,37 +385,33 @@ HRESULT CFilter::GetDeliveryBuffer(CFilterOutputPin* pin, DxiAudioBuffer* buffer
     sample->SetDiscontinuity(input->IsDiscontinuity() == S_OK);
     sample->SetPreroll(input->IsPreroll() == S_OK);
   }
-  const WORD align = GetOutputFormat().nBlockAlign;
   *buffer = DxiAudioBuffer{};
-  buffer->frames = align ? sample->GetSize() / align : 0;
+  buffer->frames = block.output_align ? sample->GetSize() / block.output_align : 0;
   buffer->pin_id = static_cast<uint32_t>(pin->Id());
   buffer->sample = sample;
   buffer->SetZero(true);
   return S_OK;
 }
 
-HRESULT CFilter::TakeOutputBuffers(IMediaSample* input, bool timed, DxiAudioBuffer* buffers,
-                                   CFilterOutputPin** pins, int* count) {
-  *count = 0;
-  for (CFilterOutputPin* pin : output_pins_) {
-    if (!pin->IsConnected()) continue;
-    const HRESULT result = GetDeliveryBuffer(pin, &buffers[*count], input, timed);
+HRESULT CFilter::TakeOutputBuffers(IMediaSample* input, Block* block) {
+  for (int i = 0; i < block->count; ++i) {
+    const HRESULT result = GetDeliveryBuffer(block->pins[i], &block->outputs[i], input, *block);
     if (FAILED(result)) {
       // What was taken goes back, or the allocator runs dry.
-      for (int i = 0; i < *count; ++i) buffers[i].sample->Release();
-      *count = 0;
+      block->count = i;
+      block->ReleaseSamples();
       return result;
     }
-    pins[(*count)++] = pin;
   }
   return S_OK;
 }
 
-HRESULT CFilter::DeliverBuffer(CFilterOutputPin* pin, DxiAudioBuffer* buffer, HRESULT rendered) {
+HRESULT CFilter::DeliverBuffer(CFilterOutputPin* pin, DxiAudioBuffer* buffer, HRESULT rendered,
+                               WORD align) {
   HRESULT result = rendered;
   if (rendered == S_OK) {
     if (buffer->zero) buffer->GetPointer();
-    buffer->sample->SetActualDataLength(GetOutputFormat().nBlockAlign * buffer->frames);
+    buffer->sample->SetActualDataLength(align * buffer->frames);
     result = pin->Deliver(buffer->sample);
   } else if (rendered == S_FALSE) {
     result = pin->DeliverEndOfStream();
@@ -358,94 +421,90 @@ HRESULT CFilter::DeliverBuffer(CFilterOutputPin* pin, DxiAudioBuffer* buffer, HR
   return result;
 }
 
-HRESULT CFilter::ReceiveBlock(IMediaSample* sample) {
-  CAutoLock lock(FilterLock());
-  REFERENCE_TIME start = 0;
-  REFERENCE_TIME stop = 0;
-  bool timed = false;
-  if (sample->IsDiscontinuity() == S_OK) {
-    const HRESULT time = sample->GetTime(&start, &stop);
-    if (time == S_OK || time == VFW_S_NO_STOP_TIME) {
-      stream_position_ = start * static_cast<LONGLONG>(GetInputFormat().nSamplesPerSec) / 10000000;
-      sample_start_ = start;
-      timed = true;
-    }
+HRESULT CFilter::RenderBlock(DxiAudioBuffer* input, Block* block, HRESULT* rendered) {
+  CAutoLock lock(RenderLock());
+  const int32_t frames = input->frames;
+  *rendered = S_OK;
+  if (frames <= 0) return S_OK;
+  HRESULT result = dxi_dispatch_events(*this, frames);
+  if (FAILED(result)) return result;
+  // Without an output there is nothing to render the events into: they stay with the road.
+  if (block->count > 0) {
+    *rendered = Process(stream_position_, input, block->outputs, block->count,
+                        Road().SynthPosition(), Road().ActiveEvents());
   }
-  const WORD input_align = GetInputFormat().nBlockAlign;
+  Road().AdvanceSynthPosition(frames);
+  result = PurgeEvents(false);
+  if (FAILED(result)) return result;
+  // The position moves on with the render: a pause while the block is delivered starts it
+  // again from 0.
+  stream_position_ += frames;
+  return S_OK;
+}
+
+HRESULT CFilter::ReceiveBlock(IMediaSample* sample) {
+  CAutoLock streaming(StreamingLock());
+  Block block;
+  StartBlock(sample, &block);
   const LONG length = sample->GetActualDataLength();
-  const int32_t frames = input_align && length > 0 ? length / input_align : 0;
+  const int32_t frames = block.input_align && length > 0 ? length / block.input_align : 0;
   DxiAudioBuffer input{};
   input.frames = frames;
   input.sample = sample;
   input.zero = DxiAudioBuffer::SampleZeroFlag(sample);
 
-  DxiAudioBuffer outputs[kMaxOutputPins];
-  CFilterOutputPin* pins[kMaxOutputPins];
-  int count = 0;
-  HRESULT result = TakeOutputBuffers(sample, timed, outputs, pins, &count);
+  HRESULT result = TakeOutputBuffers(sample, &block);
   if (FAILED(result)) return result;
-  auto release_all = [&] {
-    for (int i = 0; i < count; ++i) outputs[i].sample->Release();
-  };
-  for (int i = 0; i < count; ++i) {
-    if (outputs[i].frames < frames) {
-      release_all();
+  for (int i = 0; i < block.count; ++i) {
+    if (block.outputs[i].frames < frames) {
+      block.ReleaseSamples();
       return E_FAIL;
     }
-    outputs[i].frames = frames;
+    block.outputs[i].frames = frames;
   }
-
   HRESULT rendered = S_OK;
-  if (frames > 0) {
-    result = dxi_dispatch_events(*this, frames);
-    if (FAILED(result)) {
-      release_all();
-      return result;
-    }
-    // Without an output there is nothing to render the events into: they stay with the road.
-    if (count > 0) {
-      rendered = Process(stream_position_, &input, outputs, count, Road().SynthPosition(),
-                         Road().ActiveEvents());
-    }
-    Road().AdvanceSynthPosition(frames);
-    result = PurgeEvents(false);
-    if (FAILED(result)) {
-      release_all();
-      return result;
-    }
+  result = RenderBlock(&input, &block, &rendered);
+  if (FAILED(result)) {
+    block.ReleaseSamples();
+    return result;
   }
-  for (int i = 0; i < count; ++i) DeliverBuffer(pins[i], &outputs[i], rendered);
-  stream_position_ += frames;
+  for (int i = 0; i < block.count; ++i) {
+    DeliverBuffer(block.pins[i], &block.outputs[i], rendered, block.output_align);
+  }
   result = PurgeEvents(false);
   return FAILED(result) ? result : S_OK;
 }
 
 HRESULT CFilter::EndOfStreamBlock() {
-  CAutoLock lock(FilterLock());
-  DxiAudioBuffer outputs[kMaxOutputPins];
-  CFilterOutputPin* pins[kMaxOutputPins];
-  int count = 0;
-  HRESULT result = TakeOutputBuffers(nullptr, false, outputs, pins, &count);
+  CAutoLock streaming(StreamingLock());
+  Block block;
+  StartBlock(nullptr, &block);
+  HRESULT result = TakeOutputBuffers(nullptr, &block);
   if (FAILED(result)) return result;
-  if (count == 0) return S_OK;
-  auto release_all = [&] {
-    for (int i = 0; i < count; ++i) outputs[i].sample->Release();
-  };
-  const int32_t frames = outputs[0].frames;
-  for (int i = 1; i < count; ++i) {
-    if (outputs[i].frames < frames) {
-      release_all();
+  if (block.count == 0) return S_OK;
+  const int32_t frames = block.outputs[0].frames;
+  for (int i = 1; i < block.count; ++i) {
+    if (block.outputs[i].frames < frames) {
+      block.ReleaseSamples();
       return E_FAIL;
     }
-    outputs[i].frames = frames;
+    block.outputs[i].frames = frames;
   }
-  result = dxi_dispatch_events(*this, frames);
+  HRESULT rendered = S_OK;
+  {
+    CAutoLock render(RenderLock());
+    result = dxi_dispatch_events(*this, frames);
+    if (SUCCEEDED(result)) {
+      rendered = Process(stream_position_, nullptr, block.outputs, block.count,
+                         Road().SynthPosition(), Road().ActiveEvents());
+    }
+  }
   if (FAILED(result)) {
-    release_all();
+    block.ReleaseSamples();
     return result;
   }
-  const HRESULT rendered = Process(stream_position_, nullptr, outputs, count,
-                                   Road().SynthPosition(), Road().ActiveEvents());
-  for (int i = 0; i < count; ++i) result = DeliverBuffer(pins[i], &outputs[i], rendered);
+  for (int i = 0; i < block.count; ++i) {
+    result = DeliverBuffer(block.pins[i], &block.outputs[i], rendered, block.output_align);
+  }
   return result;
 }

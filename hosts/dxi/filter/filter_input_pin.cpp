@@ -12,6 +12,9 @@ HRESULT CFilterInputPin::CheckMediaType(const CMediaType* type) {
   checking_ = true;
   HRESULT result = owner_->CheckFormat(CFilter::kInputSide, type);
   if (result == S_OK) {
+    // Also asked on the streaming thread (a sample that announces its type): the pin list is
+    // read under the render lock, which that thread may take.
+    CAutoLock render(owner_->RenderLock());
     for (CFilterOutputPin* pin : owner_->OutputPins()) {
       if (!pin->IsConnected()) continue;
       result = owner_->CheckTransform(type, &pin->CurrentMediaType());
@@ -44,7 +47,7 @@ HRESULT CFilterInputPin::CompleteConnect(IPin* receive_pin) {
 HRESULT CFilterInputPin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
 
 HRESULT CFilterInputPin::Receive(IMediaSample* sample) {
-  CAutoLock lock(owner_->FilterLock());
+  CAutoLock streaming(owner_->StreamingLock());
   const HRESULT result = CBaseInputPin::Receive(sample);
   if (result != S_OK) return result;
   return owner_->ReceiveBlock(sample);
@@ -53,15 +56,16 @@ HRESULT CFilterInputPin::Receive(IMediaSample* sample) {
 HRESULT CFilterInputPin::EndOfStream() { return owner_->EndOfStreamBlock(); }
 
 HRESULT CFilterInputPin::BeginFlush() {
-  CAutoLock lock(owner_->FilterLock());
-  const HRESULT result =
-      owner_->ForEachConnectedOutput([](CFilterOutputPin* pin) { return pin->DeliverBeginFlush(); });
-  if (FAILED(result)) return result;
-  return CBaseInputPin::BeginFlush();
+  // Samples are refused first; then the pins downstream let go of what they hold, which is what
+  // a block waiting downstream (for a free sample, or in Receive) waits for.
+  CAutoLock lock(owner_->StateLock());
+  CBaseInputPin::BeginFlush();
+  return owner_->ForEachConnectedOutput(
+      [](CFilterOutputPin* pin) { return pin->DeliverBeginFlush(); });
 }
 
 HRESULT CFilterInputPin::EndFlush() {
-  CAutoLock lock(owner_->FilterLock());
+  CAutoLock lock(owner_->StateLock());
   const HRESULT result =
       owner_->ForEachConnectedOutput([](CFilterOutputPin* pin) { return pin->DeliverEndFlush(); });
   if (FAILED(result)) return result;
@@ -69,7 +73,7 @@ HRESULT CFilterInputPin::EndFlush() {
 }
 
 HRESULT CFilterInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-  CAutoLock lock(owner_->FilterLock());
+  CAutoLock lock(owner_->StateLock());
   const HRESULT result = owner_->ForEachConnectedOutput(
       [&](CFilterOutputPin* pin) { return pin->DeliverNewSegment(start, stop, rate); });
   if (FAILED(result)) return result;

@@ -21,13 +21,46 @@ CFilterOutputPin::CFilterOutputPin(CFilter* filter, CCritSec* lock, HRESULT* res
     : CBaseOutputPin(L"Output pin", filter, lock, result, name), owner_(filter), id_(NextPinId()) {}
 
 ULONG CFilterOutputPin::NonDelegatingAddRef() {
+  filter_->AddRef();
   return static_cast<ULONG>(InterlockedIncrement(&references_));
 }
 
 ULONG CFilterOutputPin::NonDelegatingRelease() {
+  // The filter's reference goes last: its release may take the filter, and with it the pin.
+  CBaseFilter* filter = filter_;
   const LONG count = InterlockedDecrement(&references_);
   if (count == 0) delete this;
+  filter->Release();
   return static_cast<ULONG>(count);
+}
+
+void CFilterOutputPin::Hold() { InterlockedIncrement(&references_); }
+
+void CFilterOutputPin::LetGo() {
+  let_go_ = true;
+  if (InterlockedDecrement(&references_) == 0) delete this;
+}
+
+HRESULT CFilterOutputPin::CompleteConnect(IPin* receive_pin) {
+  CAutoLock streaming(owner_->StreamingLock());
+  const HRESULT result = CBaseOutputPin::CompleteConnect(receive_pin);
+  streams_ = SUCCEEDED(result);
+  return result;
+}
+
+HRESULT CFilterOutputPin::BreakConnect() {
+  // Waits for a block that delivers through the connection (the filter is stopped, so the pins
+  // downstream let go of it).
+  CAutoLock streaming(owner_->StreamingLock());
+  streams_ = false;
+  return CBaseOutputPin::BreakConnect();
+}
+
+HRESULT CFilterOutputPin::CheckConnect(IPin* pin) {
+  // Connected, a pin out of the filter's list would stream nothing and keep the pin it connects
+  // to (and through it the filter) for ever: no graph disconnects a pin its filter does not list.
+  if (let_go_) return E_UNEXPECTED;
+  return CBaseOutputPin::CheckConnect(pin);
 }
 
 HRESULT CFilterOutputPin::EnumMediaTypes(IEnumMediaTypes** types) {
@@ -70,7 +103,7 @@ HRESULT CFilterOutputPin::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CFilterOutputPin::SetMediaType(const CMediaType* type) {
-  CAutoLock lock(owner_->FilterLock());
+  CAutoLock lock(owner_->StateLock());
   if (!owner_->InputPin().IsConnected()) return VFW_E_NOT_CONNECTED;
   const HRESULT result = CBaseOutputPin::SetMediaType(type);
   if (FAILED(result)) return result;

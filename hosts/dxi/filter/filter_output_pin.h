@@ -1,7 +1,10 @@
 #pragma once
 // An output pin of the filter. The filter may have several (the host adds and removes them); each
-// counts its own references, so that a host holding a pin the filter let go of still holds a
-// live object. Its media type follows the input connection's.
+// counts its own references, so that a pin the filter let go of lives on while a host holds it,
+// and every reference it hands out holds its filter as well, as an input pin's does: a host or a
+// downstream pin that holds a pin always calls into a live filter. The filter's own hold on the
+// pins of its list is no reference on itself (the two would keep each other for ever). Its media
+// type follows the input connection's.
 
 #include "hosts/dxi/base/base_output_pin.h"
 
@@ -13,6 +16,10 @@ class CFilterOutputPin : public CBaseOutputPin {
 
   ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
   ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+  // The filter's hold while the pin is in its list; the pin goes at the filter's let-go when no
+  // one else holds it. A pin the filter let go of takes no new connection.
+  void Hold();
+  void LetGo();
   HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
   HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin** pins, ULONG* count) override;
 
@@ -20,6 +27,12 @@ class CFilterOutputPin : public CBaseOutputPin {
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT SetMediaType(const CMediaType* type) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT CheckConnect(IPin* pin) override;
+  // The connection is made and broken under the filter's streaming lock: a block streams to
+  // the pin only between the two (Streams, read under that lock).
+  HRESULT CompleteConnect(IPin* receive_pin) override;
+  HRESULT BreakConnect() override;
+  bool Streams() const { return streams_; }
 
   LONG Id() const { return id_; }
 
@@ -28,4 +41,7 @@ class CFilterOutputPin : public CBaseOutputPin {
   const LONG id_;
   bool checking_ = false;
   volatile LONG references_ = 0;
+  // Set once the filter let go of the pin (under the filter's state lock).
+  bool let_go_ = false;
+  bool streams_ = false;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The instrument side of the DXi filter: the one lock of the filter, the formats of its input
+// The instrument side of the DXi filter: the filter's render lock, the formats of its input
 // and output connections, and the operations the filter and the soft synth call on the
 // application object that renders (which implements them). The event operations (which events
 // it plays, when notes start and end) keep the behaviour of DxiInstrumentEvents.

@@ -4,7 +4,7 @@
 // transport, takes the host's sequenced events and live input, and keeps the per-track settings.
 // The events travel the event road (DxiEventRoad) until each block takes its own.
 //
-// Every operation holds the instrument side's lock, the filter's one lock. IUnknown comes from
+// Every operation holds the instrument side's lock, the filter's render lock. IUnknown comes from
 // the filter, which answers the soft-synth interfaces through SoftSynthQueryInterface.
 
 #include <windows.h>

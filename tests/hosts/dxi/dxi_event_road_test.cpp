@@ -97,6 +97,70 @@ TEST_F(EventRoadTest, EachReleaseEndsTheFirstHeldNoteOfItsKeyOnly) {
   EXPECT_TRUE(road.ActiveEvents().empty());
 }
 
+TEST_F(EventRoadTest, AReleaseEndsTheNoteItsKeyDownStartedWhateverTheTrackChangedMeanwhile) {
+  // The track moves its keys up 2: the key-down of 60 sounds 62. Between key-down and release
+  // the user changes the track; the release (of 60, as the host sends it) must still end 62.
+  const struct {
+    const char* what;
+    DxiNotifyMessage change;
+  } changes[] = {
+      {"key offset changed", {kDxiNotifyKeyOffset, 0, 7, 0}},
+      {"key trim changed", {kDxiNotifyKeyTrim, 0, static_cast<uint8_t>(-5), 0}},
+      {"track muted", {kDxiNotifyMute, 0, 0x01, 0xFF}},
+      {"channel forced", {kDxiNotifyForcedChannel, 0, 3, 0}},
+  };
+  int32_t track = 100;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    ++track;
+    Notify(kDxiNotifyKeyOffset, 2, 0, track);
+    for (bool live : {true, false}) {
+      SCOPED_TRACE(live ? "live" : "sequenced");
+      const int32_t now = static_cast<int32_t>(road.SynthPosition());
+      if (live) {
+        Live(0x90, 60, 100, track);
+      } else {
+        Sequence(dxi_note_event(now + 3, 0, 60, 100, kDxiHeldNote), track);
+      }
+      EXPECT_EQ(Block(), (std::vector<Message>{{live ? 0 : 3, 0x90, 62, 100}}));
+      DxiNotifyMessage change = c.change;
+      change.source_key = track;
+      road.OnNotify(change);
+      if (live) {
+        Live(0x80, 60, 0, track);
+      } else {
+        Sequence(dxi_note_event(now + kBlock + 9, 0, 60, 0, 0), track);
+      }
+      EXPECT_EQ(Block(), (std::vector<Message>{{kBlock - 1, 0x90, 62, 0}}));
+      // Its slot is free again.
+      EXPECT_TRUE(road.ActiveEvents().empty());
+      road.OnNotify(DxiNotifyMessage{kDxiNotifyMute, track, 0, 0xFF});
+      road.OnNotify(DxiNotifyMessage{kDxiNotifyForcedChannel, track, kDxiNoForcedChannel, 0});
+      Notify(kDxiNotifyKeyOffset, 2, 0, track);
+      Notify(kDxiNotifyKeyTrim, 0, 0, track);
+    }
+  }
+}
+
+TEST_F(EventRoadTest, AReleaseEndsItsOwnTracksNoteFirstAndAnotherTracksWhenItsOwnHoldsNone) {
+  Live(0x90, 60, 100, 1);
+  Live(0x91, 60, 90, 2);
+  Block();
+  // Track 2's release ends track 2's note, though track 1's came first.
+  Live(0x80, 60, 0, 2);
+  EXPECT_EQ(Block(), (std::vector<Message>{{kBlock - 1, 0x91, 60, 0}}));
+  // A release from a track that holds none of its key ends the first such note elsewhere (live
+  // input that moved to another track while the key was down).
+  Live(0x80, 60, 0, 3);
+  EXPECT_EQ(Block(), (std::vector<Message>{{kBlock - 1, 0x90, 60, 0}}));
+  EXPECT_TRUE(road.ActiveEvents().empty());
+  // A release never ends a note whose key goes down after it.
+  Live(0x80, 61, 0, 1);
+  Live(0x90, 61, 100, 1);
+  EXPECT_EQ(Block(), (std::vector<Message>{{0, 0x90, 61, 100}}));
+  EXPECT_EQ(road.ActiveEvents().size(), 1u);
+}
+
 TEST_F(EventRoadTest, ReleasesWithoutHeldNotesAndNotesOfDurationZeroNeverSound) {
   Sequence(dxi_note_event(20, 0, 61, 100, 0));
   Live(0x80, 62, 0);

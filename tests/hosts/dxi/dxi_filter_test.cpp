@@ -5,23 +5,52 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <vector>
+
 #include <mmreg.h>
 
 #include "tests/hosts/dxi/lyrant_dxi_rig.h"
 #include "tests/vek/headless_vek.h"
 #include "vek/lyrant_document.h"
+#include "vek/vek_midi_bank.h"
 
 namespace {
+
+// The instrument's document, counting how often the saved state is written; asked to, it keeps
+// the next thread that writes it there until told to go on.
+class ObservedDocument : public LyrantDocument {
+ public:
+  ~ObservedDocument() override {
+    CloseHandle(writing);
+    CloseHandle(go_on);
+  }
+  void WriteDocumentElement(std::ostream& out) override {
+    ++writes;
+    if (hold_next.exchange(false)) {
+      SetEvent(writing);
+      WaitForSingleObject(go_on, Worker::kDeadlockGuardMs);
+    }
+    LyrantDocument::WriteDocumentElement(out);
+  }
+
+  std::atomic<int> writes{0};
+  std::atomic<bool> hold_next{false};
+  HANDLE writing = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE go_on = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
 
 class TestDxiFilter : public CFilter {
  public:
   using CFilter::CFilter;
   SynthDocument* CreateDocument() override {
-    SynthDocument* document = new LyrantDocument();
+    document = new ObservedDocument();
     SeedDocument(document);
     return document;
   }
   SIZE GetEditorSize() override { return SIZE{989, 581}; }
+
+  ObservedDocument* document = nullptr;
 };
 
 class DxiFilterTest : public ::testing::Test {
@@ -136,6 +165,99 @@ TEST_F(DxiFilterTest, TheStreamPositionFollowsDiscontinuitiesAndPausesStartItAga
   EXPECT_EQ(filter->StreamPosition(), 0);
   // The output connection's rate reached the ports when the filter left the stopped state.
   EXPECT_EQ(filter->GetOutputSampleRate(), 48000);
+}
+
+using Bytes = std::vector<uint8_t>;
+
+// What IPersistStream::Save wrote.
+Bytes Saved(IPersistStream* persist) {
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
+  Bytes bytes;
+  if (persist->Save(stream, TRUE) == S_OK) {
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ULONG read = 0;
+    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+  }
+  stream->Release();
+  return bytes;
+}
+
+HRESULT Load(IPersistStream* persist, const Bytes& bytes) {
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return E_FAIL;
+  ULONG written = 0;
+  stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  const HRESULT result = persist->Load(stream);
+  stream->Release();
+  return result;
+}
+
+TEST_F(DxiFilterTest, AHostsSaveBuildsTheStateOnceWhileTheBlocksStreamOn) {
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
+                       static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  ASSERT_TRUE(graph.Push(2));
+  IPersistStream* persist = nullptr;
+  ASSERT_EQ(filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+  ObservedDocument& document = *filter->document;
+
+  // The host asks for the size, then saves; the first writing of the state is held until a
+  // block has streamed through the filter.
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  document.writes = 0;
+  document.hold_next = true;
+  ULARGE_INTEGER size{};
+  HRESULT sized = E_FAIL;
+  HRESULT saved = E_FAIL;
+  {
+    Worker save([&] {
+      sized = persist->GetSizeMax(&size);
+      saved = persist->Save(stream, TRUE);
+    });
+    ASSERT_TRUE(Signalled(document.writing));
+    const size_t blocks = graph.sink->Pin().lengths.size();
+    Worker block([&] { graph.source->Push(kBlockFrames); });
+    const bool rendered = block.Returned();
+    SetEvent(document.go_on);
+    EXPECT_TRUE(rendered) << "a block waited for the save";
+    ASSERT_TRUE(save.Returned());
+    EXPECT_EQ(graph.sink->Pin().lengths.size(), blocks + 1);
+  }
+  EXPECT_EQ(sized, S_OK);
+  EXPECT_EQ(saved, S_OK);
+  EXPECT_EQ(document.writes, 1) << "the size and the save built the state each";
+  STATSTG stat{};
+  stream->Stat(&stat, STATFLAG_NONAME);
+  EXPECT_EQ(stat.cbSize.QuadPart, size.QuadPart);
+  stream->Release();
+
+  // A state the size was asked for is not written when the state changed since: by a program
+  // change the filter's timer applied, or by a load.
+  const Bytes first = Saved(persist);
+  ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
+  ASSERT_EQ(graph.Queue({dxi_program_event(3 * kBlockFrames, 0, 5)}), S_OK);
+  ASSERT_TRUE(graph.Push(2));
+  for (int turn = 0; turn < 12000 && filter->GetMidiBank()->GetCurrentIndex() != 5; ++turn) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+  ASSERT_EQ(filter->GetMidiBank()->GetCurrentIndex(), 5);
+  const Bytes changed = Saved(persist);
+  EXPECT_TRUE(changed != first);
+  EXPECT_TRUE(Saved(persist) == changed);
+  ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
+  ASSERT_EQ(Load(persist, first), S_OK);
+  EXPECT_TRUE(Saved(persist) == first);
+  persist->Release();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // whose output pin offers one audio format and pushes the blocks a test asks for, and a sink
 // that keeps every sample it receives.
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <windows.h>
@@ -95,6 +97,7 @@ class SinkPin : public CBaseInputPin {
  public:
   SinkPin(CBaseFilter* filter, CCritSec* lock, HRESULT* result)
       : CBaseInputPin(L"Sink pin", filter, lock, result, L"In") {}
+  ~SinkPin() override { CloseHandle(holding); }
   HRESULT CheckMediaType(const CMediaType* type) override {
     return IsEqualGUID(type->majortype, MEDIATYPE_Audio) &&
                    IsEqualGUID(type->formattype, FORMAT_WaveFormatEx)
@@ -113,7 +116,26 @@ class SinkPin : public CBaseInputPin {
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
     timed.push_back(sample->GetTime(&start, &stop) != VFW_E_SAMPLE_TIME_NOT_SET);
+    if (hold) Hold();
     return S_OK;
+  }
+  // Holding, the pin keeps the thread that delivers to it until it is flushed or stopped, as a
+  // paused renderer keeps its sample.
+  HRESULT STDMETHODCALLTYPE BeginFlush() override {
+    LetGo();
+    return CBaseInputPin::BeginFlush();
+  }
+  HRESULT Inactive() override {
+    LetGo();
+    return CBaseInputPin::Inactive();
+  }
+  // Lets every held delivery return.
+  void LetGo() {
+    {
+      std::lock_guard<std::mutex> lock(hold_mutex_);
+      ++releases_;
+    }
+    released_.notify_all();
   }
   HRESULT STDMETHODCALLTYPE EndOfStream() override {
     ++ends;
@@ -130,6 +152,21 @@ class SinkPin : public CBaseInputPin {
   std::vector<LONG> lengths;
   std::vector<bool> timed;
   int ends = 0;
+  bool hold = false;
+  // Signalled each time a delivery is held.
+  HANDLE holding = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+ private:
+  void Hold() {
+    std::unique_lock<std::mutex> lock(hold_mutex_);
+    const int seen = releases_;
+    SetEvent(holding);
+    released_.wait(lock, [&] { return releases_ != seen; });
+  }
+
+  std::mutex hold_mutex_;
+  std::condition_variable released_;
+  int releases_ = 0;
 };
 
 class Sink : public CBaseFilter {

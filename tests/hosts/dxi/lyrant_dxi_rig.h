@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -46,6 +47,37 @@ template <class Interface>
 void release(Interface*& object) {
   if (object) object->Release();
   object = nullptr;
+}
+
+// A call made on a thread of its own, as a host's other thread makes it.
+class Worker {
+ public:
+  // A minute: a call still running by then waits for something that will never come.
+  static constexpr DWORD kDeadlockGuardMs = 60000;
+
+  template <class Work>
+  explicit Worker(Work work)
+      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, work] {
+          work();
+          SetEvent(done_);
+        }) {}
+  ~Worker() {
+    thread_.join();
+    CloseHandle(done_);
+  }
+  // Whether the call has returned, waiting for it; false means it is stuck.
+  bool Returned() { return WaitForSingleObject(done_, kDeadlockGuardMs) == WAIT_OBJECT_0; }
+  // Whether it has returned already, without waiting.
+  bool HasReturned() { return WaitForSingleObject(done_, 0) == WAIT_OBJECT_0; }
+
+ private:
+  HANDLE done_;
+  std::thread thread_;
+};
+
+// Whether the event was signalled, waiting for it; false means it never will be.
+inline bool Signalled(HANDLE event) {
+  return WaitForSingleObject(event, Worker::kDeadlockGuardMs) == WAIT_OBJECT_0;
 }
 
 // Frames of every block the source pushes.
@@ -95,6 +127,16 @@ class DxiGraph {
     release(input);
     release(output);
     return result;
+  }
+  // Float stereo at 44.1 kHz through a new graph, the transport started at 0 with the notes
+  // queued, and running: the first failure.
+  HRESULT Play(const std::vector<DxiHostEvent>& notes, IBaseFilter* filter = nullptr) {
+    HRESULT result = Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32), filter);
+    if (SUCCEEDED(result)) result = Connect();
+    if (SUCCEEDED(result)) result = synth->Start(0);
+    if (SUCCEEDED(result) && !notes.empty()) result = Queue(notes);
+    if (SUCCEEDED(result)) result = control->Run();
+    return FAILED(result) ? result : S_OK;
   }
   // The host's notes for the synth, queued before a run.
   HRESULT Queue(const std::vector<DxiHostEvent>& notes) {

@@ -31,6 +31,7 @@
 #include "kiv/gui/kiv_control.h"
 #include "kiv/gui/kiv_graphics.h"
 #include "kiv/gui/kiv_keys_to_host.h"
+#include "tests/hosts/vst/lyrant_kept_changes.h"
 #include "tests/hosts/vst/lyrant_plugin.h"
 #include "tests/support/desktop.h"
 #include "tests/support/scripted_interaction.h"
@@ -174,6 +175,35 @@ class LyrantEditorTest : public ::testing::Test {
       lyrant_render(effect, 1, kBlock, out ? out : &scratch);
       VstHostedEffect::PumpMessages();
     }
+  }
+  // A real drag of the control in the editor of the frame: pressed at its centre, moved down by
+  // the pixels in steps, released.
+  static void DragDown(VstHostedEffect& effect, VstEditorFrame& frame, KivControl* control,
+                       int pixels) {
+    HWND host = static_cast<HWND>(frame.GetWindow());
+    HWND editor = EditorOf(effect)->GetWindow()->GetHandle();
+    desktop::Activate(host);
+    const KivPoint at = control->GetWindowOffset();
+    const int x = at.x + control->GetSize().width / 2;
+    const int y = at.y + control->GetSize().height / 2;
+    desktop::MouseMove(editor, x, y);
+    desktop::LeftDown(editor, x, y);
+    for (int step = 1; step <= 8; ++step) desktop::MouseMove(editor, x, y + pixels * step / 8);
+    desktop::LeftUp(editor, x, y + pixels);
+    desktop::Pump();
+  }
+  // The volume knob of the open editor's panel; null without one.
+  static KivControl* VolumeKnob(VstHostedEffect& effect) {
+    LyrantPlayer* player = PlayerOf(effect);
+    return player ? player->FindControl(lyrant_module_id(LyrantModule::volume), kVolume) : nullptr;
+  }
+  // The label of the editor's Undo command.
+  static std::string UndoLabel(VstHostedEffect& effect) {
+    std::string label;
+    bool checkable = false, checked = false;
+    EditorOf(effect)->GetWindow()->GetCurrentDocumentUi()->QueryCommand(ID_EDIT_UNDO, label,
+                                                                         checkable, checked);
+    return label;
   }
 };
 
@@ -662,19 +692,11 @@ TEST_F(LyrantEditorTest, ARealDragOfTheVolumeKnobIsHeardAndReachesTheHostBetween
     }
   });
   effect->ClearLog();
-  // A real drag: pressed at the knob's centre, moved down 60 pixels in steps, released.
-  HWND host = static_cast<HWND>(frame->GetWindow());
-  HWND editor = EditorOf(*effect)->GetWindow()->GetHandle();
-  desktop::Activate(host);
-  const KivPoint at = volume->GetWindowOffset();
-  const int x = at.x + volume->GetSize().width / 2;
-  const int y = at.y + volume->GetSize().height / 2;
+  // A real drag: pressed at the knob's centre, moved down 60 pixels in steps, released; the knob
+  // shows the synth's value once the host's window is active and its messages handed out.
+  desktop::Activate(static_cast<HWND>(frame->GetWindow()));
   const int before = volume->GetValue();
-  desktop::MouseMove(editor, x, y);
-  desktop::LeftDown(editor, x, y);
-  for (int step = 1; step <= 8; ++step) desktop::MouseMove(editor, x, y + 60 * step / 8);
-  desktop::LeftUp(editor, x, y + 60);
-  desktop::Pump();
+  DragDown(*effect, *frame, volume, 60);
   effect->SetRequestWatcher(nullptr);
   const int after = volume->GetValue();
   EXPECT_LT(after, before - 20);
@@ -697,7 +719,8 @@ TEST_F(LyrantEditorTest, ARealDragOfTheVolumeKnobIsHeardAndReachesTheHostBetween
   EXPECT_EQ(static_cast<int>(SynthOf(*effect)->GetParameter(module, kVolume)), after);
   EXPECT_FLOAT_EQ(effect->GetParameter(index), log.automation.back().value);
   desktop::Pump(100);
-  EXPECT_FALSE(desktop::SaveScreenshot(host, "vst_editor_knob_turned").empty());
+  EXPECT_FALSE(desktop::SaveScreenshot(static_cast<HWND>(frame->GetWindow()),
+                                       "vst_editor_knob_turned").empty());
 }
 
 TEST_F(LyrantEditorTest, AnEditInTheEditorReachesTheHostsAutomationBetweenBeginAndEnd) {
@@ -843,6 +866,82 @@ TEST_F(LyrantEditorTest, AboutShowsThePlugInsCreditAndLogo) {
   });
   EXPECT_TRUE(EditorOf(*effect)->GetWindow()->DoCommand(ID_HELP_ABOUT));
   EXPECT_EQ(driver.shown(), 1);
+}
+
+// A state that replaces the programs (a project reloaded, a host's undo of the state) takes their
+// undo histories along, whether the editor is open as it comes or opens afterwards: Undo never
+// writes the old project's value into the new project's program.
+TEST_F(LyrantEditorTest, AStateThatReplacesTheProgramsTakesTheirUndoHistoriesAlong) {
+  constexpr int kEdited = 5;
+  constexpr float kNewProjectsVolume = 0.9f;
+  std::vector<uint8_t> new_project;
+  {
+    auto other = Start();
+    ASSERT_TRUE(other);
+    other->SetProgram(kEdited);
+    other->SetParameter(kept_change_parameter_index(*other, "Volume"), kNewProjectsVolume);
+    Play(*other, 2);
+    other->SetProgram(0);
+    new_project = other->GetChunk();
+  }
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "the editor open as the state comes" : "the editor closed meanwhile");
+    auto effect = Start();
+    ASSERT_TRUE(effect);
+    const int volume = kept_change_parameter_index(*effect, "Volume");
+    std::unique_ptr<VstEditorFrame> frame = OpenEditor(*effect);
+    ASSERT_TRUE(frame);
+    effect->SetProgram(kEdited);
+    Play(*effect, 2);
+    KivControl* knob = VolumeKnob(*effect);
+    ASSERT_TRUE(knob);
+    DragDown(*effect, *frame, knob, 60);
+    Play(*effect, 2);
+    ASSERT_EQ(UndoLabel(*effect).rfind("Undo ", 0), 0u) << UndoLabel(*effect);
+    effect->SetProgram(0);
+    Play(*effect, 2);
+    if (!open) frame.reset();
+    effect->SetChunk(new_project);
+    Play(*effect, 2);
+    if (!frame) frame = OpenEditor(*effect);
+    ASSERT_TRUE(frame);
+    effect->SetProgram(kEdited);
+    Play(*effect, 2);
+    EXPECT_EQ(UndoLabel(*effect), "Can't Undo");
+    EditorOf(*effect)->GetWindow()->DoCommand(ID_EDIT_UNDO);
+    Play(*effect, 2);
+    EXPECT_NEAR(effect->GetParameter(volume), kNewProjectsVolume, 0.01f);
+  }
+}
+
+// The changes kept whatever comes before the save, with what only the editor makes: a knob
+// turned on the panel (the editor closed afterwards), and the editor opened and closed between
+// a change and the save.
+TEST_F(LyrantEditorTest, EveryKindOfProgramKeepsAPanelsChangeAndAChangeAcrossTheEditor) {
+  const KeptChangeHost host{[this] { return Start(); },
+                            [](VstHostedEffect& effect, int blocks, Stereo* out) {
+                              Play(effect, blocks, out);
+                            }};
+  const KeptChangeSource panel{
+      "a knob turned on the panel", [](VstHostedEffect& effect, const KeptChangeHost& host) {
+        std::unique_ptr<VstEditorFrame> frame = OpenEditor(effect);
+        ASSERT_TRUE(frame);
+        KivControl* knob = VolumeKnob(effect);
+        ASSERT_TRUE(knob);
+        DragDown(effect, *frame, knob, 60);
+        Stereo blocks;
+        host.render(effect, 2, &blocks);
+      }};
+  const KeptChangeStep editor{"the editor opened and closed",
+                              [](VstHostedEffect& effect, const KeptChangeHost& host, int) {
+                                std::unique_ptr<VstEditorFrame> frame = OpenEditor(effect);
+                                Stereo blocks;
+                                host.render(effect, 4, &blocks);
+                              }};
+  std::vector<KeptChangeStep> steps = kept_change_host_steps();
+  steps.push_back(editor);
+  expect_changes_kept(host, {panel}, steps);
+  expect_changes_kept(host, kept_change_host_sources(), {editor});
 }
 
 }  // namespace

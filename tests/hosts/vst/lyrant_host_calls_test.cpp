@@ -36,19 +36,6 @@ int IndexNamed(VstHostedEffect& effect, const std::string& name) {
   return -1;
 }
 
-// A state as plain text: the instrument with a MIDI link from controller 7 of channel 1 to its
-// output volume.
-std::vector<uint8_t> StateWithVolumeOnController7() {
-  const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<vek-state version=\"3\" midi-channel=\"1\" omni-mode=\"true\" polyphony=\"32\">\n"
-      "<document type=\"lyrant\" version=\"2\">\n<midilink></midilink>\n"
-      "<midilink_name>Volume on 7</midilink_name>\n"
-      "<midilink_source>{ pm\n  Volume 1 1 7 0 1\n}\n</midilink_source>\n</document>\n"
-      "<vek-midi-bank current-program=\"1\">\n</vek-midi-bank>\n</vek-state>\n";
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 TEST(LyrantHostCallsTest, OnlyAUsersOrAMidiLinksChangeIsReportedAsAutomation) {
   std::unique_ptr<VstHostedEffect> effect = lyrant_plugin_create();
   ASSERT_TRUE(effect);
@@ -76,7 +63,7 @@ TEST(LyrantHostCallsTest, OnlyAUsersOrAMidiLinksChangeIsReportedAsAutomation) {
   EXPECT_EQ(effect->GetLog().automation.size(), 0u) << "reports nobody made";
 
   // A controller moves the volume through a MIDI link: the host records it.
-  effect->SetChunk(StateWithVolumeOnController7());
+  effect->SetChunk(lyrant_state_with_volume_on_controller_7());
   Render(*effect, 2);
   effect->ClearLog();
   effect->AddMidiEvent(0, 0xB0, 7, 127);

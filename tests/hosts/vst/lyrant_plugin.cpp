@@ -130,6 +130,18 @@ std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int blo
   return effect;
 }
 
+std::vector<uint8_t> lyrant_state_with_volume_on_controller_7(const std::string& programs) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<vek-state version=\"3\" midi-channel=\"1\" omni-mode=\"true\" polyphony=\"32\">\n"
+      "<document type=\"lyrant\" version=\"2\">\n<midilink></midilink>\n"
+      "<midilink_name>Volume on 7</midilink_name>\n"
+      "<midilink_source>{ pm\n  Volume 1 1 7 0 1\n}\n</midilink_source>\n</document>\n"
+      "<vek-midi-bank current-program=\"1\">\n" +
+      programs + "</vek-midi-bank>\n</vek-state>\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 void lyrant_render(VstHostedEffect& effect, int blocks, int block_size, Stereo* out) {
   std::vector<float> left(static_cast<size_t>(block_size)), right(static_cast<size_t>(block_size));
   for (int block = 0; block < blocks; ++block) {

@@ -3,6 +3,7 @@
 // LyrantVst.dll, loaded as a host loads it; in the native build from the effect shell linked into
 // the test program (so the sanitizers watch it).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class LyrantProfileAlone {
 std::unique_ptr<VstHostedEffect> lyrant_plugin_create();
 // A new effect opened, at the rate and block size, and resumed; null after a test failure.
 std::unique_ptr<VstHostedEffect> lyrant_plugin_start(double sample_rate, int block_size);
+
+// A state as plain text: the instrument with controller 7 of channel 1 linked to its volume, and
+// the bank's program elements given (the other programs stay as they are).
+std::vector<uint8_t> lyrant_state_with_volume_on_controller_7(const std::string& programs = "");
 
 // Two channels of rendered sound.
 struct Stereo {
