@@ -15,7 +15,7 @@
 namespace {
 
 // Several plug-in instances share one library file: wait for a while before reporting it busy.
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // The first bytes of a library written by SQLite 2.
 constexpr char kSqlite2Header[] = "** This file contains an SQLite 2";
@@ -32,12 +32,32 @@ bool is_sqlite2_file(const std::string& path) {
 // The program's statement texts are a small set; more than this means texts carry values.
 constexpr size_t kMaxKeptStatements = 256;
 
+// The text of a failure: the engine's, except where another instance kept the file busy past the
+// time-out, which the engine's "database is locked" does not tell a user.
+std::string failure_text(int code, const char* engine_text, int busy_timeout_ms) {
+  if ((code & 0xFF) != SQLITE_BUSY) return engine_text ? engine_text : sqlite3_errstr(code);
+  char waited[32];
+  std::snprintf(waited, sizeof waited, "%g", busy_timeout_ms / 1000.0);
+  return std::string("The library is busy: another instance of the application kept it locked "
+                     "for more than ") +
+         waited + " seconds. Nothing was changed; please try again.";
+}
+
 }  // namespace
 
 KivDbCallback::~KivDbCallback() = default;
 
+KivDbRowGone::KivDbRowGone(const std::string& table_name, int id)
+    : KivDbException(SQLITE_NOTFOUND,
+                     "The item is no longer in the library: another instance of the "
+                     "application deleted it."),
+      table_name_(table_name),
+      id_(id) {}
+
 KivDb::KivDb(const std::string& path)
-    : path_(path), row_journal_(std::make_unique<KivDbRowJournal>()) {
+    : path_(path),
+      busy_timeout_ms_(kDefaultBusyTimeoutMs),
+      row_journal_(std::make_unique<KivDbRowJournal>()) {
   // The engine takes file names in UTF-8.
   std::string utf8_path;
   KivUTF8Converter::Instance().AnsiToUtf8(path, utf8_path);
@@ -47,10 +67,12 @@ KivDb::KivDb(const std::string& path)
   const int opened = sqlite3_open_v2(utf8_path.c_str(), &handle_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string failure;
+  int failure_code = SQLITE_CANTOPEN;
   if (opened != SQLITE_OK) {
-    failure = handle_ ? sqlite3_errmsg(handle_) : "out of memory";
+    failure = failure_text(opened, handle_ ? sqlite3_errmsg(handle_) : "out of memory",
+                           busy_timeout_ms_);
   } else {
-    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(handle_, busy_timeout_ms_);
     // SQLite opens lazily: read the schema now so that a file that is no database fails here.
     const int probed = sqlite3_exec(handle_, "SELECT count(*) FROM sqlite_master;", nullptr,
                                     nullptr, nullptr);
@@ -60,7 +82,9 @@ KivDb::KivDb(const std::string& path)
                       "which this version cannot read."
                     : "\"" + path + "\" is not a library database.";
     } else if (probed != SQLITE_OK) {
-      failure = sqlite3_errmsg(handle_);
+      failure = failure_text(probed, sqlite3_errmsg(handle_), busy_timeout_ms_);
+      // Another instance kept the file: a busy file, not one that cannot serve.
+      if ((probed & 0xFF) == SQLITE_BUSY) failure_code = SQLITE_BUSY;
     } else if (sqlite3_db_readonly(handle_, "main") == 1) {
       failure = "\"" + path + "\" is read-only.";
     }
@@ -68,7 +92,7 @@ KivDb::KivDb(const std::string& path)
   if (!failure.empty()) {
     sqlite3_close(handle_);
     handle_ = nullptr;
-    throw KivDbException(SQLITE_CANTOPEN, failure);
+    throw KivDbException(failure_code, failure);
   }
 }
 
@@ -78,14 +102,14 @@ KivDb::~KivDb() {
 }
 
 void KivDb::ThrowLastError(int code) const {
-  throw KivDbException(code, sqlite3_errmsg(handle_));
+  throw KivDbException(code, failure_text(code, sqlite3_errmsg(handle_), busy_timeout_ms_));
 }
 
 void KivDb::Exec(const char* sql) {
   char* message = nullptr;
   const int result = sqlite3_exec(handle_, sql, nullptr, nullptr, &message);
   if (result == SQLITE_OK) return;
-  std::string text = message ? message : sqlite3_errstr(result);
+  std::string text = failure_text(result, message, busy_timeout_ms_);
   sqlite3_free(message);
   throw KivDbException(result, text);
 }
@@ -169,6 +193,35 @@ void KivDb::Query(const std::string& sql, const std::vector<KivDbValue>& params,
   if (result != SQLITE_DONE) ThrowLastError(result);
 }
 
+bool KivDb::UseWriteAheadJournal() {
+  try {
+    // The mode is kept in the file: every connection to it uses it from then on.
+    return QueryFirstText("PRAGMA journal_mode = WAL;") == "wal";
+  } catch (const KivDbException& e) {
+    kiv_trace(__FILE__, __LINE__, "the library keeps its journal: %s", e.what());
+    return false;
+  }
+}
+
+std::string KivDb::GetJournalMode() { return QueryFirstText("PRAGMA journal_mode;"); }
+
+std::string KivDb::QueryFirstText(const std::string& sql) {
+  struct First : KivDbCallback {
+    std::string text;
+    bool OnRow(int argc, const char* const* values, const char* const*) override {
+      if (argc > 0 && values[0]) text = values[0];
+      return false;
+    }
+  } first;
+  Query(sql, {}, first);
+  return first.text;
+}
+
+void KivDb::SetBusyTimeout(int milliseconds) {
+  busy_timeout_ms_ = milliseconds;
+  sqlite3_busy_timeout(handle_, milliseconds);
+}
+
 bool KivDb::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
 int KivDb::LastInsertRowId() const {
@@ -176,6 +229,14 @@ int KivDb::LastInsertRowId() const {
   if (id < 0 || id > INT_MAX) throw KivDbException(SQLITE_RANGE, "row id out of range");
   return static_cast<int>(id);
 }
+
+void KivDb::CopyJournalIntoFile() {
+  // As far as no reader needs the older pages: a copy of the file made now (a backup) holds
+  // what was stored. It waits for nobody, and what it cannot copy now is copied later.
+  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+int KivDb::ChangedRowCount() const { return sqlite3_changes(handle_); }
 
 bool KivDb::TableExists(const char* table_name) {
   struct Found : KivDbCallback {
@@ -191,15 +252,7 @@ bool KivDb::TableExists(const char* table_name) {
 }
 
 int64_t KivDb::GetDataVersion() {
-  struct Version : KivDbCallback {
-    int64_t value = 0;
-    bool OnRow(int argc, const char* const* values, const char* const*) override {
-      if (argc > 0 && values[0]) value = std::strtoll(values[0], nullptr, 10);
-      return false;
-    }
-  } version;
-  Query("PRAGMA data_version;", {}, version);
-  return version.value;
+  return std::strtoll(QueryFirstText("PRAGMA data_version;").c_str(), nullptr, 10);
 }
 
 KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
@@ -211,7 +264,10 @@ KivDbTransaction::KivDbTransaction(KivDb& db) : db_(db) {
   name_ = "kiv_work_" + std::to_string(db_.savepoint_depth_);
   db_.RowJournal().BeginUnit();
   try {
-    db_.Execute("SAVEPOINT " + name_ + ";", {});
+    // The outermost unit begins as the file's writer, waiting its turn behind another
+    // instance's unit. Begun as a reader, it would read first and then find the file taken,
+    // which the engine answers at once with "busy", without waiting.
+    db_.Execute(db_.savepoint_depth_ == 0 ? "BEGIN IMMEDIATE;" : "SAVEPOINT " + name_ + ";", {});
   } catch (...) {
     db_.RowJournal().RollBackUnit();  // nothing happened in it
     throw;
@@ -251,8 +307,9 @@ KivDbTransaction::~KivDbTransaction() {
 }
 
 void KivDbTransaction::Commit() {
-  db_.Execute("RELEASE " + name_ + ";", {});
+  db_.Execute(db_.savepoint_depth_ == 1 ? "COMMIT;" : "RELEASE " + name_ + ";", {});
   --db_.savepoint_depth_;
   done_ = true;
+  if (db_.savepoint_depth_ == 0) db_.CopyJournalIntoFile();
   db_.RowJournal().CommitUnit();
 }

@@ -28,6 +28,19 @@ class KivDbException : public std::exception {
   std::string message_;
 };
 
+// A write that reached no stored row: another instance (another connection to the file) deleted
+// it since it was read. Nothing was written.
+class KivDbRowGone : public KivDbException {
+ public:
+  KivDbRowGone(const std::string& table_name, int id);
+  const std::string& GetTableName() const { return table_name_; }
+  int GetId() const { return id_; }
+
+ private:
+  std::string table_name_;
+  int id_;
+};
+
 // Receives the rows of a query: value i is the text of result column i (null for SQL NULL),
 // name i its column name. Answering false ends the query quietly with the rows seen so far.
 class KivDbCallback {
@@ -40,7 +53,8 @@ class KivDb {
  public:
   // Opens (or creates) the database file; the path is in the local code page. Throws
   // KivDbException with code 14 when the file cannot serve as a writable database: not a
-  // database, a library of the older SQLite 2 format, or read-only.
+  // database, a library of the older SQLite 2 format, or read-only; with the busy code (5) when
+  // another instance kept it busy past the time-out.
   explicit KivDb(const std::string& path);
   virtual ~KivDb();
   KivDb(const KivDb&) = delete;
@@ -54,6 +68,8 @@ class KivDb {
   // exception thrown by the callback passes on to the caller.
   void Query(const std::string& sql, const std::vector<KivDbValue>& params,
              KivDbCallback& callback);
+  // The first column of the program's own statement's first row ("" for none or NULL).
+  std::string QueryFirstText(const std::string& sql);
 
   // Whether the engine has a transaction open (units of work go through KivDbTransaction only).
   bool InTransaction() const;
@@ -62,6 +78,8 @@ class KivDb {
 
   // The key of the last inserted row (throws when it does not fit an int).
   int LastInsertRowId() const;
+  // How many rows the last completed INSERT, UPDATE or DELETE reached.
+  int ChangedRowCount() const;
   // Whether a table of that name exists (a look-up in the schema; engine failures throw).
   bool TableExists(const char* table_name);
   // The file's data version: it moves whenever another connection to the file (another
@@ -69,12 +87,24 @@ class KivDb {
   // connection's own changes.
   int64_t GetDataVersion();
 
+  // Journals the file ahead of writes (a journal file beside it), so that other instances read
+  // while this one writes and write while it reads. False when the engine kept another journal
+  // (the file is then used as it was).
+  bool UseWriteAheadJournal();
+  // "wal", "delete", ...
+  std::string GetJournalMode();
+
   const std::string& GetPath() const { return path_; }
+  // How long a statement waits for another instance that holds the file before it fails
+  // (KivDbException with the busy code, whose text says so).
+  void SetBusyTimeout(int milliseconds);
 
  private:
   friend class KivDbTransaction;
 
   [[noreturn]] void ThrowLastError(int code) const;
+  // Copies the pages that the write-ahead journal holds into the file (nothing without one).
+  void CopyJournalIntoFile();
   // A prepared statement of the text: a kept one (no longer kept while in use) or a new one.
   sqlite3_stmt* TakeStatement(const std::string& sql);
   // Resets the statement and keeps it for the next use of its text.
@@ -84,6 +114,7 @@ class KivDb {
   // The program's statements, prepared once: the same few texts run again and again.
   std::map<std::string, sqlite3_stmt*> statements_;
   std::string path_;
+  int busy_timeout_ms_;
   int savepoint_depth_ = 0;
   std::unique_ptr<KivDbRowJournal> row_journal_;
 };

@@ -321,7 +321,45 @@ void KivDbTable::UpdateColumns(KivDbRow& row, const std::vector<const char*>& na
   }
   sql += std::string(" WHERE ") + key_column_ + " = ?;";
   params.push_back(KivDbValue::Integer(row.GetId()));
-  db_->Execute(sql, params);
+  try {
+    db_->Execute(sql, params);
+  } catch (...) {
+    // Alone, the statement was its own unit, and nothing rolls the row back: it would keep
+    // values the file does not hold (another instance kept the file busy, say).
+    if (!db_->RowJournal().InUnit()) TakeBackStoredValues(row);
+    throw;
+  }
+  if (db_->ChangedRowCount() == 0) ForgetGoneRow(row);
+}
+
+void KivDbTable::TakeBackStoredValues(KivDbRow& row) {
+  KivDbRowChange change;
+  change.table = this;
+  change.id = row.GetId();
+  change.told = KivDbRowChange::Told::Present;  // gone meanwhile: observers hear it
+  try {
+    RestoreAfterRollback(change);
+  } catch (const std::exception& e) {
+    kiv_trace(__FILE__, __LINE__, "%s %d was not read again: %s", table_name_, change.id,
+              e.what());
+  }
+}
+
+void KivDbTable::ForgetGoneRow(KivDbRow& row) {
+  // Another instance deleted the stored row since it was read, and nothing was written.
+  // Observers hear that the row is gone (a document forgets it, a browser drops it), as they do
+  // of a deletion here; then the row is cut off, so that it changes nothing any more.
+  const int id = row.GetId();
+  KivDbRowPtr gone(&row);
+  RecordAnnounced(id, false);
+  try {
+    AnnounceRestored(gone, false);
+  } catch (...) {
+    Detach(row);
+    throw;
+  }
+  Detach(row);
+  throw KivDbRowGone(table_name_, id);
 }
 
 void KivDbTable::UpdateColumn(KivDbRow& row, const char* name) { UpdateColumns(row, {name}); }

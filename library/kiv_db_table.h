@@ -102,7 +102,8 @@ class KivDbTable {
   // query and every delete; the first time a row is refused, the text is shown as a warning.
   virtual bool AcceptsRow(int argc, const char* const* names, const char* const* values,
                           std::string* refusal) const;
-  // Tells observers, after a rollback, that the row is there again (present) or gone.
+  // Tells observers that the row is there again (present) or gone: after a rollback, or when a
+  // write finds it gone.
   virtual void AnnounceRestored(const KivDbRowPtr& row, bool present);
   // Tells observers, after a rollback read a row back, which columns changed and from what.
   virtual void AnnounceReloaded(KivDbRow& row, const std::vector<const char*>& columns,
@@ -127,6 +128,12 @@ class KivDbTable {
                  std::vector<KivDbValue>* old_values);
   // Takes a row out of the cache for good: it stays marked deleted and changes nothing.
   void Detach(KivDbRow& row);
+  // A write that reached no stored row: observers hear that the row is gone, it is cut off, and
+  // KivDbRowGone is thrown.
+  [[noreturn]] void ForgetGoneRow(KivDbRow& row);
+  // A write outside a unit of work failed: the row reads its stored values again (cut off when
+  // they cannot be read), and observers hear what changed back.
+  void TakeBackStoredValues(KivDbRow& row);
   void ReportRefusedRows();
 
   KivDb* db_;

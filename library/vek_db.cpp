@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "kiv/core/kiv_diagnostics.h"
 #include "library/vek_db_midi_link.h"
@@ -72,48 +74,60 @@ void VekDb::CheckShippedTables() {
 
 namespace {
 
-// One step of the upgrade: stored whole or not at all; a failure is reported and the next step
-// runs.
-void run_upgrade_step(KivDb& db, int error_number, const std::function<void()>& step) {
+// One step of the upgrade, where the library lacks it: stored whole or not at all; a failure is
+// reported and the next step runs. A library that has it is only read, so that an instance that
+// starts while another one writes does not wait for it.
+struct UpgradeStep {
+  int error_number;
+  std::function<bool()> needed;
+  std::function<void()> run;
+};
+
+void run_upgrade_step(KivDb& db, const UpgradeStep& step) {
   try {
+    if (!step.needed()) return;
     KivDbTransaction transaction(db);
-    step();
+    if (step.needed()) step.run();  // another instance may have done it meanwhile
     transaction.Commit();
   } catch (const std::exception& e) {
-    kiv_trace(__FILE__, __LINE__, "upgrade step %d failed: %s", error_number, e.what());
+    kiv_trace(__FILE__, __LINE__, "upgrade step %d failed: %s", step.error_number, e.what());
     kiv_warning(nullptr, __FILE__, __LINE__,
                 "Data error %d was encountered. Please contact Orvanel for assistance.",
-                error_number);
+                step.error_number);
   }
 }
 
 }  // namespace
 
 void VekDb::Upgrade() {
-  run_upgrade_step(*this, 1003, [this] {
-    if (!MidiBanks().Exists()) Exec(kVekDbMidiBankScript);
-  });
-  run_upgrade_step(*this, 1004, [this] {
-    if (!MidiPrograms().Exists()) Exec(kVekDbMidiProgramScript);
-  });
-  run_upgrade_step(*this, 1005, [this] {
-    if (!Performances().Exists()) Exec(kVekDbPerformanceScript);
-  });
-  run_upgrade_step(*this, 1006, [this] {
-    if (!Tree().GetPerformancesRoot()) {
-      Tree().CreateItem("Performances", VekDbTree::ePerformanceFolder, 0, kTreeRootId, false);
-    }
-  });
-  run_upgrade_step(*this, 1007, [this] {
-    if (!Tree().GetHiddenPresetsRoot()) {
-      Tree().CreateItem("HiddenPresets", VekDbTree::eHiddenPresetsFolder, 0, kTreeRootId,
-                        false);
-    }
-  });
-  run_upgrade_step(*this, 1008, [this] {
-    if (!UserConfigs().Exists()) Exec(kVekDbUserConfigScript);
-  });
-  // Lookups by kind and item or by kind and name would otherwise read the whole tree, so that
-  // importing or pasting many items took time growing with the square of their number.
-  run_upgrade_step(*this, 1009, [this] { Exec(kVekDbLookupIndexesScript); });
+  const UpgradeStep steps[] = {
+      {1003, [this] { return !MidiBanks().Exists(); }, [this] { Exec(kVekDbMidiBankScript); }},
+      {1004, [this] { return !MidiPrograms().Exists(); },
+       [this] { Exec(kVekDbMidiProgramScript); }},
+      {1005, [this] { return !Performances().Exists(); },
+       [this] { Exec(kVekDbPerformanceScript); }},
+      {1006, [this] { return !Tree().GetPerformancesRoot(); },
+       [this] {
+         Tree().CreateItem("Performances", VekDbTree::ePerformanceFolder, 0, kTreeRootId, false);
+       }},
+      {1007, [this] { return !Tree().GetHiddenPresetsRoot(); },
+       [this] {
+         Tree().CreateItem("HiddenPresets", VekDbTree::eHiddenPresetsFolder, 0, kTreeRootId,
+                           false);
+       }},
+      {1008, [this] { return !UserConfigs().Exists(); }, [this] { Exec(kVekDbUserConfigScript); }},
+      // Lookups by kind and item or by kind and name would otherwise read the whole tree, so
+      // that importing or pasting many items took time growing with the square of their number.
+      {1009, [this] { return !HasLookupIndexes(); }, [this] { Exec(kVekDbLookupIndexesScript); }},
+  };
+  for (const UpgradeStep& step : steps) run_upgrade_step(*this, step);
+}
+
+bool VekDb::HasLookupIndexes() {
+  std::string names;
+  for (const char* name : kVekDbLookupIndexes) {
+    names += std::string(names.empty() ? "'" : ", '") + name + "'";
+  }
+  return QueryFirstText("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (" +
+                        names + ");") == std::to_string(std::size(kVekDbLookupIndexes));
 }

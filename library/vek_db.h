@@ -29,8 +29,8 @@ class VekDb : public KivDb {
 
   // Creates what an older library lacks: the MIDI bank, MIDI program, performance and user
   // configuration tables, the "Performances" and "HiddenPresets" roots and the lookup indexes.
-  // Each step is one unit of work; a failed step is reported as a warning and the next step
-  // runs. Never throws.
+  // Each step is one unit of work, begun only when the library lacks what it makes; a failed
+  // step is reported as a warning and the next step runs. Never throws.
   void Upgrade();
 
   VekDbTreeTable& Tree() const { return *tree_; }
@@ -45,6 +45,8 @@ class VekDb : public KivDb {
   VekDbUserConfigTable& UserConfigs() const { return *user_configs_; }
 
  private:
+  // Whether the lookup indexes are all there.
+  bool HasLookupIndexes();
   void CheckShippedTables();
 
   std::unique_ptr<VekDbTreeTable> tree_;
@@ -66,4 +68,10 @@ extern const char* const kVekShippedLibraryPath;  // "Database\OriginalDatabase.
 // the installation folder there, writable, never over an existing file. False on any failure,
 // leaving no partial copy behind.
 bool kiv_install_database(const std::string& target);
+// Before the file is moved on its own (a factory restore keeps the old library under another
+// name): what a journal beside it holds is brought into it and the journal file goes, so that
+// nothing stays behind for the file that takes its place. False while another connection (an
+// instance of this process or another) has it open or writes to it. A file that is no library
+// has no journal to settle.
+bool kiv_settle_database(const std::string& path);
 bool kiv_install_database_from(const std::string& installation_folder, const std::string& target);

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "kiv/services/kiv_registry.h"
+#include "library/kiv_db.h"
 #include "library/vek_db.h"
 #include "library/vek_db_install.h"
 
@@ -71,6 +72,21 @@ bool kiv_install_database(const std::string& target) {
   std::string installation_folder;
   if (!kiv_installation_path(installation_folder)) installation_folder.clear();
   return kiv_install_database_from(installation_folder, target);
+}
+
+bool kiv_settle_database(const std::string& path) {
+  constexpr int kBusy = 5;
+  try {
+    KivDb db(path);  // opening takes back what a writer that crashed left half-done
+    db.SetBusyTimeout(0);
+    // Leaving the write-ahead journal copies it into the file, and needs the file alone: it
+    // fails while another connection has the file open.
+    if (db.QueryFirstText("PRAGMA journal_mode = DELETE;") != "delete") return false;
+    db.Exec("BEGIN EXCLUSIVE; ROLLBACK;");  // nobody is writing either
+    return true;
+  } catch (const KivDbException& e) {
+    return (e.GetCode() & 0xFF) != kBusy;
+  }
 }
 
 const char* const kVekShippedLibraryPath = "Database\\OriginalDatabase.qdb";

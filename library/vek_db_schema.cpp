@@ -53,5 +53,9 @@ const char* const kVekDbLookupIndexesScript =
     "CREATE INDEX IF NOT EXISTS PatchLink_IdSubPatch ON PatchLink (id_subpatch);"
     "CREATE INDEX IF NOT EXISTS Module_NomInterne ON Module (nom_interne);";
 
+const char* const kVekDbLookupIndexes[5] = {"Arbre_TypeItem", "Arbre_TypeNomMinuscule",
+                                            "PatchLink_IdPatch", "PatchLink_IdSubPatch",
+                                            "Module_NomInterne"};
+
 const char* const kVekDbShippedTables[6] = {"Arbre", "Preset", "Patch",
                                             "PatchLink", "Module", "MidiLink"};

@@ -15,6 +15,8 @@ extern const char* const kVekDbUserConfigScript;
 // The indexes of the lookups the library makes by kind and item, by kind and folded name, by
 // patch link and by module name (each made only when missing, so a library of any age gets them).
 extern const char* const kVekDbLookupIndexesScript;
+// The names of the indexes the script makes.
+extern const char* const kVekDbLookupIndexes[5];
 
 // The names of the six shipped tables, in the order above.
 extern const char* const kVekDbShippedTables[6];

@@ -158,8 +158,9 @@ void VekDbTree::GetChildren(std::list<KivDbRowPtr>& out) const {
 void VekDbTree::SetParent(int id) {
   if (id == parent) return;
   const int old_parent = parent;
-  tree_table->CheckDepth(id, tree_table->HeightBelow(GetId()));
   KivDbTransaction transaction(tree_table->GetVekDb());
+  tree_table->RequireStoredParent(id);
+  tree_table->CheckDepth(id, tree_table->HeightBelow(GetId()));
   try {
     tree_table->FreeNameOfDeletedChild(id, nom_minuscule, GetId());
     parent = id;
@@ -519,8 +520,9 @@ KivDbRowPtr VekDbTreeTable::CreateItem(const std::string& name, VekDbTree::EType
                                        int parent_id, bool expanded,
                                        const Replacement& replacement) {
   const VekDbTree node(this, name, kind, item, parent_id, expanded);
-  CheckDepth(parent_id, 0);
   KivDbTransaction transaction(*vek_db_);
+  RequireStoredParent(parent_id);
+  CheckDepth(parent_id, 0);
   CarryOutReplacement(replacement, parent_id, node.nom_minuscule, 0);
   KivDbRowPtr stored;
   try {
@@ -582,6 +584,14 @@ int VekDbTreeTable::HeightBelow(int node_id) {
                        "SELECT Arbre.id, walk.level + 1 FROM Arbre JOIN walk "
                        "ON Arbre.parent = walk.id WHERE 1",
                        node_id, kMaxDepth);
+}
+
+void VekDbTreeTable::RequireStoredParent(int parent_id) {
+  // Another instance may have deleted it since it was read: a node put there would belong to
+  // nothing, and nobody would see it again.
+  if (parent_id != 0 && CountWhere(KivDbCriteria::Equals("id", parent_id)) == 0) {
+    throw KivDbRowGone(GetTableName(), parent_id);
+  }
 }
 
 void VekDbTreeTable::CheckDepth(int parent_id, int height) {

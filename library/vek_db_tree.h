@@ -161,6 +161,8 @@ class VekDbTreeTable : public TKivDbTable<VekDbTree> {
   int HeightBelow(int node_id);
   // Throws when a node of that height below it would end deeper than kMaxDepth under the parent.
   void CheckDepth(int parent_id, int height);
+  // Throws KivDbRowGone when no node of the id is stored (0, the roots' parent, always is).
+  void RequireStoredParent(int parent_id);
 
   VekDb& GetVekDb() const { return *vek_db_; }
 

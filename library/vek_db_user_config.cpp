@@ -35,21 +35,23 @@ KivDbRowPtr VekDbUserConfigTable::GetByKey(int type, int subtype) {
 }
 
 void VekDbUserConfigTable::Store(int type, int subtype, const std::string& text) {
+  // One unit: the row another instance stores meanwhile is found and written over, never
+  // stored a second time under its key.
+  KivDbTransaction unit(*GetDb());
   // The row of the type is written anew, so a deletion still pending on it is dropped.
   if (KivDbRow* pending = FindCachedRow(type, false)) pending->ClearDeleted();
   KivDbRowPtr row = GetById(type);
+  VekDbUserConfig* config = row.As<VekDbUserConfig>();
   if (!row) {
     Create(type, subtype, text);
-    return;
-  }
-  VekDbUserConfig* config = row.As<VekDbUserConfig>();
-  if (config->id_subtype == subtype) {
+  } else if (config->id_subtype == subtype) {
     config->SetData(text);
-    return;
+  } else {
+    config->id_subtype = subtype;
+    config->data = text;
+    UpdateColumns2(*config, "id_subtype", "data");
   }
-  config->id_subtype = subtype;
-  config->data = text;
-  UpdateColumns2(*config, "id_subtype", "data");
+  unit.Commit();
 }
 
 void VekDbUserConfigTable::Load(int type, int subtype, std::string& out) {

@@ -55,6 +55,8 @@ class SynthDocument : public KivSubject {
                     VekParameterSet* parameter_set, CSyncInputPort* sync_port);
   // Lets go of the synth; the owner then deletes the document (with its parameter set).
   virtual void Close();
+  // Writes what the program keeps of the document for its next run (nothing here).
+  virtual void SaveSettings() {}
   // Audio thread: renders one block into the two output channels. False when it failed.
   virtual bool Process(intptr_t first_argument, int frame_count, float** outputs);
   // 1..32 voices; other values change nothing and answer false.

@@ -1,5 +1,6 @@
 #include "vek/vek.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "kiv/services/kiv_clock.h"
@@ -96,46 +97,65 @@ void Vek::OpenLibrary() {
   if (!VekRegistry::GetUserDatabasePath(path) || path.empty()) {
     throw std::runtime_error("runtime error");
   }
+  // Instances of this process starting at once take the file's steps one after the other:
+  // one restores the factory library, and the others find the request cleared. The box that
+  // tells how the restore went waits until the steps are done, so that the others do not wait
+  // for the user.
+  std::unique_lock<std::mutex> file_steps = vek_library_file_lock();
   bool restore = false;
   VekRegistry::GetRestoreFactory(restore);
-  if (restore) RestoreFactoryLibrary(path);
-  // Another instance may install the same file at the same moment: a file that is there
-  // afterwards is the library, whoever put it there.
-  if (!vek_file_exists(path) && !kiv_install_database(path) && !vek_file_exists(path)) {
-    throw std::runtime_error("cannot create database");
+  const std::string restored = restore ? RestoreFactoryLibrary(path) : "";
+  const auto tell_restored = [&] {
+    file_steps.unlock();
+    if (!restored.empty()) kiv_warning_text(nullptr, kSource, __LINE__, restored.c_str());
+  };
+  try {
+    OpenLibraryFile(path);
+  } catch (...) {
+    tell_restored();
+    throw;
   }
-  database_ = std::make_unique<VekDb>(path);
-  database_path_ = path;
-  vek_library_opened(database_path_);  // until CloseLibrary
+  tell_restored();
   if (!IsLibraryPopulated()) RegisterInstruments();
   database_->Upgrade();
   bank_ = std::make_unique<VekMidiBank>(VekMidiBank::kProgramCount, database_.get());
   bank_->LoadFromLibrary();
 }
 
-void Vek::RestoreFactoryLibrary(const std::string& path) {
+void Vek::OpenLibraryFile(const std::string& path) {
+  // Another instance may install the same file at the same moment: a file that is there
+  // afterwards is the library, whoever put it there.
+  if (!vek_file_exists(path) && !kiv_install_database(path) && !vek_file_exists(path)) {
+    throw std::runtime_error("cannot create database");
+  }
+  database_ = std::make_unique<VekDb>(path);
+  // Other instances (of this process or another) read while this one writes and write while
+  // it reads.
+  database_->UseWriteAheadJournal();
+  database_path_ = path;
+  vek_library_opened(database_path_);  // until CloseLibrary
+}
+
+std::string Vek::RestoreFactoryLibrary(const std::string& path) {
   VekRegistry::SetRestoreFactory(false);
   kiv_registry_save();
   // With no library yet there is nothing to keep: the shipped one is installed anyway.
-  if (!vek_file_exists(path)) return;
+  if (!vek_file_exists(path)) return "";
   const std::string backup = vek_library_backup_name(path, kiv_local_time());
-  // Another instance of this process working on the file keeps it; another process holds it
-  // open, which makes the rename fail.
-  if (!vek_library_in_use(path) && vek_rename_new_file(path, backup)) {
+  // Another instance working on the file keeps it: one of this process, or one of another
+  // process, whose connection keeps the file from settling (and from being renamed on Windows).
+  if (!vek_library_in_use(path) && kiv_settle_database(path) &&
+      vek_rename_new_file(path, backup)) {
     if (kiv_install_database(path)) {
-      kiv_warning(nullptr, kSource, __LINE__,
-                  "The factory library was restored.\n\nA backup of your old library was saved "
-                  "in %s.\n\nRefer to the manual if you want to use this backup.",
-                  backup.c_str());
-      return;
+      return "The factory library was restored.\n\nA backup of your old library was saved in " +
+             backup + ".\n\nRefer to the manual if you want to use this backup.";
     }
     // No factory library to put in its place: the user's library goes back and stays in use.
     vek_rename_new_file(backup, path);
   }
-  kiv_warning(nullptr, kSource, __LINE__,
-              "The factory library was not restored.\n\nMake sure that there is only one "
-              "instance of %s running and try again.",
-              kVekProductDisplayName);
+  return std::string("The factory library was not restored.\n\nMake sure that there is only "
+                     "one instance of ") +
+         kVekProductDisplayName + " running and try again.";
 }
 
 bool Vek::IsLibraryPopulated() {
@@ -151,6 +171,9 @@ void Vek::RegisterInstruments() {
   KivDbRowPtr folder = tree.GetModuleFolderRoot();
   if (!folder) return;
   KivDbTransaction work(*database_);
+  // Another instance starting at the same moment may have registered them while this one
+  // waited for its turn to write.
+  if (IsLibraryPopulated()) return;
   tree.DeleteSubtree(folder->GetId());
   database_->Modules().DeleteAll();
   for (int index = 0; index < type_repository_.GetCategoryCount(); ++index) {
@@ -186,8 +209,7 @@ void Vek::RegisterInstrumentType(CCategory& category, int parent_id) {
 
 void Vek::Shutdown() {
   VekProcessingGuard guard(this, false);
-  // A start that stopped before the MIDI settings were read must not overwrite them.
-  if (midi_settings_read_) midi_ports_.SavePorts();
+  SaveMidiSettings();
   CloseDocuments();
   audio_ports_.CloseAll();
   sync_port_.reset();
@@ -197,11 +219,21 @@ void Vek::Shutdown() {
   kiv_stopwatch_delete(stopwatch_);
   stopwatch_ = nullptr;
   CloseLibrary();
-  if (midi_settings_read_) {
-    kiv_set_midi_channel(midi_channel_);
-    kiv_set_omni_mode(omni_);
-  }
   kiv_registry_save();
+}
+
+void Vek::SaveSettings() {
+  SaveMidiSettings();
+  if (SynthDocument* document = GetCurrentDocument()) document->SaveSettings();
+  kiv_registry_save();
+}
+
+void Vek::SaveMidiSettings() {
+  // A start that stopped before the MIDI settings were read must not overwrite them.
+  if (!midi_settings_read_) return;
+  midi_ports_.SavePorts();
+  kiv_set_midi_channel(midi_channel_);
+  kiv_set_omni_mode(omni_);
 }
 
 void Vek::CloseLibrary() {
@@ -251,7 +283,11 @@ void Vek::SetMidiChannelAndOmni(int channel, bool omni) {
 
 int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
   Vek* vek = static_cast<Vek*>(user);
-  if (!vek || !notify || notify->value1 == -1) return -1;
+  if (!vek || !notify) return -1;
+  if (notify->value1 == -1) {
+    vek->AnswerRefusedRequest();
+    return -1;
+  }
   const int value = static_cast<int>(notify->value1);
   switch (notify->type) {
     case kAudioNotifyBufferSize:
@@ -264,28 +300,50 @@ int Vek::OnAudioPortNotify(AudioPortNotify* notify, void* user) {
       vek->audio_ports_.ApplyFormat(value);
       return 0;
     case kAudioNotifyRestart:
+      // The port may come back at another rate.
       vek->audio_ports_.ApplyRestart();
+      vek->FollowOutputSampleRate();
       return 0;
     default:
+      vek->AnswerRefusedRequest();
       return -1;
   }
+}
+
+void Vek::AnswerRefusedRequest() {
+  // The output port renders only while none of its requests is pending: one the application
+  // cannot take must not leave it waiting for good.
+  if (CAudioPort* port = audio_ports_.GetOutputPort()) port->AcknowledgeRequest();
 }
 
 void Vek::DeliverAudioPortNotifications() { audio_ports_.DeliverNotifications(); }
 
 void Vek::OnSampleRateChanged(int sample_rate) {
-  CAudioPortProperties* properties = audio_ports_.GetOutputProperties();
-  if (sample_rate <= 0 || !audio_ports_.GetOutputPort()) return;
-  if (properties && properties->GetSampleRate() == sample_rate) {
-    // Nothing to rebuild, but the port counts its request as pending until it is answered.
-    audio_ports_.ApplySampleRate(sample_rate);
+  if (!audio_ports_.GetOutputPort()) return;
+  if (sample_rate <= 0) {
+    // No rate to play at: the port plays on at its own.
+    AnswerRefusedRequest();
     return;
   }
+  // The port takes the rate and has its request answered; the documents follow the rate it then
+  // plays at, which may have been its own already (a restart read it from the device). No block
+  // renders in between.
+  KivRealtimeGateGuiScope hold(&gate_);
+  audio_ports_.ApplySampleRate(sample_rate);
+  FollowOutputSampleRate();
+}
+
+void Vek::FollowOutputSampleRate() {
+  if (!audio_ports_.GetOutputPort()) return;
+  const int rate = GetOutputSampleRate();
+  auto differs = [rate](const std::unique_ptr<SynthDocument>& document) {
+    return document->GetSampleRate() != rate;
+  };
+  if (std::none_of(documents_.begin(), documents_.end(), differs)) return;
   KivRealtimeGateGuiScope hold(&gate_);
   for (auto it = documents_.begin(); it != documents_.end(); ++it) {
-    (*it)->SetSampleRate(sample_rate, it == current_document_);
+    if (differs(*it)) (*it)->SetSampleRate(rate, it == current_document_);
   }
-  audio_ports_.ApplySampleRate(sample_rate);
 }
 
 int Vek::RenderCallback(intptr_t first_argument, int frame_count, float** outputs, void* user) {

@@ -47,6 +47,7 @@ class VekDb;
 class VekLegacyBank;
 class VekMidiBank;
 class VekParameterSet;
+class VekPendingProgramChanges;
 class VekXmlStateParser;
 class XmlDocument;
 struct KivStopwatch;
@@ -82,6 +83,10 @@ class Vek : public KivObserver {
   // the ports and the MIDI context, the library last; saves the settings. Tolerates a start that
   // stopped half-way; afterwards only the destructor may run.
   virtual void Shutdown();
+  // Writes what the program keeps for its next run as it stands, without closing anything (the
+  // session may end with the program open): the MIDI ports, channel and omni mode (in the
+  // standalone form), the current document's settings and last preset; then the registry.
+  void SaveSettings();
   // The audio callback, on the audio thread: renders one block of frame_count samples into the
   // two output channels. False when there was no current document or it failed (the block is
   // then silence).
@@ -109,9 +114,15 @@ class Vek : public KivObserver {
 
   // GUI thread: the host's timer runs the ports' pending requests through OnAudioPortNotify.
   void DeliverAudioPortNotifications();
-  // Every document learns the new rate (only the current one rebuilds its synth); then the
-  // output port takes it. Nothing without an output port or when the rate is its current one.
+  // The output port takes the new rate, then the documents follow it; a rate of 0 or below only
+  // answers the port's request. Nothing without an output port.
   void OnSampleRateChanged(int sample_rate);
+  // GUI thread: every document whose rate is not the output port's learns the port's rate (only
+  // the current one rebuilds its synth now, the others when they become current). Nothing
+  // without an output port.
+  void FollowOutputSampleRate();
+  // A request of the output port that the application refuses counts as answered.
+  void AnswerRefusedRequest();
 
   // Whether the library's module folder holds something (false while Shift and Control are
   // held, so that the user can have it registered again).
@@ -122,8 +133,10 @@ class Vek : public KivObserver {
   // May be nested; returns once no audio callback is inside the gate.
   void SuspendProcessing();
   // Ends one level; with ramp, what was sounding when processing was suspended fades back in
-  // over 1/16 s (from silence nothing fades). Nothing when processing is not suspended. The
-  // last level keeps the current document's state snapshot.
+  // over 1/16 s (from silence nothing fades). Without, it plays on as it was, unless a block came
+  // while processing was suspended: that block faded the sound out, so it fades back in all the
+  // same. Nothing when processing is not suspended. The last level keeps the current document's
+  // state snapshot.
   void ResumeProcessing(bool ramp);
   // All notes off at the start of the next block that renders.
   void RequestAllNotesOff();
@@ -173,8 +186,16 @@ class Vek : public KivObserver {
   virtual void OnProgramChange(int channel, int program);
   // The program changes among the notifications the audio thread queued, in order (the others
   // are dropped): those queued when the call began, so that MIDI that never pauses cannot hold
-  // the caller for ever. The caller is the queue's one reader. Answers how many it applied.
+  // the caller for ever. The caller is the queue's one reader. Answers how many it applied. The
+  // MIDI input then lets the MIDI after them go on.
   int ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications);
+  // Takes every pending program change and applies the last one this instrument takes (on its
+  // MIDI channel, or on any in omni mode); the others are dropped. The caller is the one reader,
+  // and calls it on every tick (the MIDI after a change goes on at the tick that applied it, or
+  // at the latest the next one). Answers whether it applied one.
+  bool ApplyPendingProgramChange(VekPendingProgramChanges& pending);
+  // Whether a program change on the MIDI channel (0..15) is for this instrument.
+  bool TakesProgramChangesOn(int channel) const;
   void SelectNextPreset();
   void SelectPreviousPreset();
   // Puts the preset into the current program and loads it.
@@ -243,9 +264,15 @@ class Vek : public KivObserver {
 
  private:
   void OpenLibrary();
-  void RestoreFactoryLibrary(const std::string& path);
+  // Restores the factory library when that was asked for: the text of the box that tells the
+  // user how it went (empty when nothing was asked).
+  std::string RestoreFactoryLibrary(const std::string& path);
+  void OpenLibraryFile(const std::string& path);
   void RegisterInstrumentType(CCategory& category, int parent_id);
   void SetMidiChannelAndOmni(int channel, bool omni);
+  // The standalone form read its MIDI ports, channel and omni mode at start: they are written
+  // back (to the registry's cache).
+  void SaveMidiSettings();
   void CloseDocuments();
   // Documents: the current one changes (all notes off, observers told); one is removed and
   // deleted.
@@ -268,6 +295,8 @@ class Vek : public KivObserver {
   // The audio callback's steps.
   bool RenderBlock(intptr_t first_argument, int frame_count, float** outputs);
   void RenderSilence(int frame_count, float** outputs);
+  // The output fades in from silence over 1/16 s.
+  void StartRamp();
   void ApplyRamp(int frame_count, float** outputs);
   void MeasureLoad(int frame_count);
   // The end of a suspension: the current document keeps what its saved state reads.
@@ -309,6 +338,8 @@ class Vek : public KivObserver {
   // Whether the last block that rendered sound held any above silence (written by the callback,
   // read by the GUI side while it holds the gate).
   bool sounding_ = false;
+  // The callback's own: a silent block faded sound out, so the sound that comes back fades in.
+  bool faded_out_ = false;
   // Set by the callback when MIDI arrived; the GUI polls it (PollMidiActivity).
   std::atomic<bool> midi_received_{false};
   KivSubject midi_activity_;

@@ -89,10 +89,7 @@ void Vek::ResumeProcessing(bool ramp) {
   // Only sound that was playing fades back in: a note that starts after the change plays at
   // its full level from its first sample.
   if (ramp && sounding_) {
-    ramp_.length = std::max(GetOutputSampleRate() / kRampDivisor, 1);
-    ramp_.gain = 0.0f;
-    ramp_.SetTarget(1.0f);
-    ramp_active_ = true;
+    StartRamp();
     tail_pending_ = true;
   }
   if (suspend_count_ == 0) {
@@ -125,9 +122,11 @@ bool Vek::ProcessAudio(intptr_t first_argument, int frame_count, float** outputs
   KivFpuGuard fpu_guard;
   KivRealtimeThreadScope realtime;
   if (!gate_.Enter(KivRealtimeGate::kAudioSide)) {
-    // The GUI side holds the gate and may be changing anything: touch only the output. Out of
-    // the gate at once, so that a GUI side waiting for the last block to leave is never kept
-    // waiting by blocks that render nothing, however closely they follow each other.
+    // The GUI side holds the gate and may be changing anything: touch only the MIDI input's
+    // queue, which keeps what came as the state it leaves, and the output. Out of the gate at
+    // once, so that a GUI side waiting for the last block to leave is never kept waiting by
+    // blocks that render nothing, however closely they follow each other.
+    midi_ports_.HoldEvents();
     gate_.Leave(KivRealtimeGate::kAudioSide);
     RenderSilence(frame_count, outputs);
     return true;
@@ -157,6 +156,12 @@ bool Vek::RenderBlock(intptr_t first_argument, int frame_count, float** outputs)
     return false;
   }
   sounding_ = IsSounding(outputs[0], frame_count) || IsSounding(outputs[1], frame_count);
+  if (faded_out_) {
+    // A silent block in between faded the sound out (a fade-in under way too): it comes back
+    // from silence, never at once.
+    faded_out_ = false;
+    StartRamp();
+  }
   if (ramp_active_) ApplyRamp(frame_count, outputs);
   if (tail_pending_) {
     // A change made between two blocks left no silent block to fade the old sound out: its
@@ -171,12 +176,20 @@ bool Vek::RenderBlock(intptr_t first_argument, int frame_count, float** outputs)
 }
 
 void Vek::RenderSilence(int frame_count, float** outputs) {
+  if (last_left_ != 0.0f || last_right_ != 0.0f) faded_out_ = true;
   fade_to_zero(outputs[0], frame_count, last_left_);
   fade_to_zero(outputs[1], frame_count, last_right_);
   // The fade has arrived at silence (a one-frame block holds only its start), so the next
   // silent block does not repeat it.
   last_left_ = 0.0f;
   last_right_ = 0.0f;
+}
+
+void Vek::StartRamp() {
+  ramp_.length = std::max(GetOutputSampleRate() / kRampDivisor, 1);
+  ramp_.gain = 0.0f;
+  ramp_.SetTarget(1.0f);
+  ramp_active_ = true;
 }
 
 void Vek::ApplyRamp(int frame_count, float** outputs) {

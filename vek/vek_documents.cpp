@@ -19,6 +19,7 @@
 #include "vek/vek_messages.h"
 #include "vek/vek_midi_bank.h"
 #include "vek/vek_parameter_set.h"
+#include "vek/vek_pending_program_changes.h"
 #include "vek/vek_processing_guard.h"
 #include "vek/vek_registry.h"
 
@@ -313,9 +314,13 @@ bool Vek::SelectProgram(int number) {
   return true;
 }
 
+bool Vek::TakesProgramChangesOn(int channel) const {
+  return channel + 1 == midi_ports_.GetMidiChannel() || midi_ports_.GetOmni();
+}
+
 void Vek::OnProgramChange(int channel, int program) {
   // A change for another channel is not for this instrument: its sound is left alone.
-  if (channel + 1 != midi_ports_.GetMidiChannel() && !midi_ports_.GetOmni()) return;
+  if (!TakesProgramChangesOn(channel)) return;
   if (!bank_ || program < 0) return;
   VekProcessingGuard guard(this, true);
   SynthDocument* document = GetCurrentDocument();
@@ -343,22 +348,42 @@ void Vek::OnProgramChange(int channel, int program) {
 int Vek::ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications) {
   // Taken out first, then applied: each change suspends processing for a while, and MIDI that
   // keeps queueing changes meanwhile must not keep this pass going for ever.
-  // Every change posted before this count is in the queue now; the MIDI behind them goes on
-  // once they are in place.
-  struct Applied {
-    ~Applied() { midi_ports->ProgramChangesApplied(posted); }
-    CMidiInputPortManager* midi_ports;
-    uint32_t posted;
-  } applied{&midi_ports_, midi_ports_.GetProgramChangesPosted()};
   std::vector<MidiPortNotify> changes;
+  // The MIDI behind the changes taken goes on once they are in place (or failed): each record
+  // carries its number, so a change taken the moment it was posted counts too.
+  struct Applied {
+    ~Applied() { midi_ports->ProgramChangesApplied(last); }
+    CMidiInputPortManager* midi_ports;
+    uint32_t last;
+  } applied{&midi_ports_, 0};
   MidiPortNotify notify{};
   for (int taken = 0; taken < notifications.GetCapacity() && notifications.Pop(&notify); ++taken) {
-    if (notify.type == kMidiNotifyProgramChange) changes.push_back(notify);
+    if (notify.type != kMidiNotifyProgramChange) continue;
+    changes.push_back(notify);
+    if (notify.sequence != 0) applied.last = notify.sequence;
   }
   for (const MidiPortNotify& change : changes) {
     OnProgramChange(static_cast<int>(change.value1), change.value2);
   }
   return static_cast<int>(changes.size());
+}
+
+bool Vek::ApplyPendingProgramChange(VekPendingProgramChanges& pending) {
+  // The slots keep one change per channel, not the changes' numbers. Every change numbered up to
+  // this one is in a slot by now, or was taken by an earlier pass; one posted meanwhile may be
+  // taken too, and is given back by the next pass.
+  struct Applied {
+    ~Applied() { midi_ports->ProgramChangesApplied(posted); }
+    CMidiInputPortManager* midi_ports;
+    uint32_t posted;
+  } applied{&midi_ports_, midi_ports_.GetProgramChangesPosted()};
+  VekPendingProgramChanges::Change latest;
+  if (!pending.TakeLatest([this](int channel) { return TakesProgramChangesOn(channel); },
+                          &latest)) {
+    return false;
+  }
+  OnProgramChange(latest.channel, latest.program);
+  return true;
 }
 
 void Vek::SelectNextPreset() {

@@ -7,6 +7,7 @@
 namespace {
 
 std::mutex g_open_mutex;
+std::mutex g_file_steps_mutex;
 std::map<std::string, int> g_open_libraries;
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -42,4 +43,8 @@ void vek_library_closed(const std::string& path) {
 bool vek_library_in_use(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_open_mutex);
   return g_open_libraries.count(path) != 0;
+}
+
+std::unique_lock<std::mutex> vek_library_file_lock() {
+  return std::unique_lock<std::mutex>(g_file_steps_mutex);
 }

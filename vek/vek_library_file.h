@@ -3,6 +3,7 @@
 // it open, and the name its backup takes when the factory library is restored.
 
 #include <ctime>
+#include <mutex>
 #include <string>
 
 // The backup's name: the path, " - " and the time as the C library's asctime writes it, without
@@ -13,3 +14,7 @@ std::string vek_library_backup_name(const std::string& path, const std::tm& time
 void vek_library_opened(const std::string& path);
 void vek_library_closed(const std::string& path);
 bool vek_library_in_use(const std::string& path);
+
+// Held by an application object of this process while it restores, installs and opens the
+// library file.
+std::unique_lock<std::mutex> vek_library_file_lock();

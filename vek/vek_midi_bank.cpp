@@ -101,19 +101,26 @@ void VekMidiBank::ApplyState(const XmlVekMidiBank& parsed) {
 }
 
 void VekMidiBank::LoadFromLibrary() {
-  if (!database_) return;
-  std::string text;
-  database_->UserConfigs().GetMidiBankText(text);
-  if (!text.empty()) {
-    VekXmlStateParser parser;
-    parser.ParseText(text.data(), text.size());
-    if (parser.bank) ApplyStored(*parser.bank);
-    return;
-  }
+  if (!database_ || LoadStored()) return;
+  // Another instance starting at the same moment may store the default bank's text too: the
+  // one that writes first stores it, and the other takes what was stored.
+  KivDbTransaction unit(*database_);
+  if (LoadStored()) return;
   LoadDefaultBank();
   std::ostringstream xml;
   WriteXml(xml, false);
   database_->UserConfigs().SetMidiBankText(xml.str());
+  unit.Commit();
+}
+
+bool VekMidiBank::LoadStored() {
+  std::string text;
+  database_->UserConfigs().GetMidiBankText(text);
+  if (text.empty()) return false;
+  VekXmlStateParser parser;
+  parser.ParseText(text.data(), text.size());
+  if (parser.bank) ApplyStored(*parser.bank);
+  return true;
 }
 
 void VekMidiBank::LoadDefaultBank() {

@@ -74,6 +74,8 @@ class VekMidiBank {
 
  private:
   bool IsValidNumber(int number) const { return number >= 1 && number <= GetProgramCount(); }
+  // The bank text of the user configuration, used as far as it reads; false when there is none.
+  bool LoadStored();
   void LoadDefaultBank();
 
   std::string session_id_;

@@ -152,13 +152,13 @@ bool vek_is_marked_edit(const VekParameterKey& key) {
   return (static_cast<uint32_t>(key.module_id) & Synth::kMarkedEditBit) != 0;
 }
 
-void VekParameterSetUI::SendEdit(Vek* vek, const VekParameterKey& key, int position) {
+bool VekParameterSetUI::SendEdit(Vek* vek, const VekParameterKey& key, int position) {
   if (vek_is_marked_edit(key)) {
     VekProcessingGuard guard(vek, false);
     if (parameter_set_) parameter_set_->SetValue(key, position);
-    return;
+    return false;
   }
-  PostToSynth(message_make(message_int, key.parameter_id, key.module_id, position));
+  return PostToSynth(message_make(message_int, key.parameter_id, key.module_id, position));
 }
 
 void VekParameterSetUI::DrainFrom(KivGuiQueueReader& reader) {

@@ -175,8 +175,8 @@ class VekParameterSetUI {
   void DrainFrom(KivGuiQueueReader& reader);
   // A panel edit. One marked with Ctrl must reach the synth with its mark, which only the
   // immediate setter carries: it is set with the application's processing held off. Every other
-  // edit goes through the synth's queue.
-  void SendEdit(Vek* vek, const VekParameterKey& key, int position);
+  // edit goes through the synth's queue: true when it was queued.
+  bool SendEdit(Vek* vek, const VekParameterKey& key, int position);
   // A drained message goes to the panel; with no panel its text is freed.
   void Deliver(t_message& message);
 

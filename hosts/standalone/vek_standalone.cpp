@@ -42,10 +42,12 @@ void VekStandalone::Shutdown() {
 
 bool VekStandalone::PostMidiPortNotify(const MidiPortNotify& notify) {
   if (notify.type == kMidiNotifyProgramChange) {
-    notifications_.Push(notify);
+    program_changes_.Post(static_cast<int>(notify.value1), notify.value2);
     return true;
   }
-  if (CMidiSyncInputPort* sync = midi_sync_.load()) sync->OnNotify(notify.type, notify.value1);
+  if (CMidiSyncInputPort* sync = midi_sync_.load()) {
+    sync->OnNotify(notify.type, notify.value1, notify.value2);
+  }
   return true;
 }
 
@@ -58,7 +60,9 @@ VekParameterSet* VekStandalone::CreateParameterSet() {
 }
 
 void VekStandalone::OnTimer() {
-  ApplyProgramChanges(notifications_);
-  CAudioPort* port = GetAudioPortManager().GetOutputPort();
-  if (port && port->GetPendingRequestCount() > 0) DeliverAudioPortNotifications();
+  if (!IsInsideModalLoop()) ApplyPendingProgramChange(program_changes_);
+  DeliverAudioPortNotifications();
+  // Whatever opened the output (a restart, the Audio dialog's switch), the synth plays at its
+  // rate.
+  FollowOutputSampleRate();
 }

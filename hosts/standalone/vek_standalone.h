@@ -2,9 +2,9 @@
 // The application object of the standalone program: the application core and the program's
 // message loop in one object, with one start-up and one shutdown for both. It makes the
 // program's ports (its port systems, the silent output last), parameter sets and main window;
-// it moves program changes from the audio thread to the GUI thread through a lock-free queue
-// that the main window's timer drains, and MIDI transport messages, on the audio thread, into
-// its MIDI sync port.
+// it hands program changes from the audio thread to the GUI thread, which the main window's
+// timer applies (only the last of a burst, and never while a dialog's loop runs the timer), and
+// MIDI transport messages, on the audio thread, into its MIDI sync port.
 //
 // The program's most-derived class (prepatched_standalone.h) supplies the document and the
 // main window. The native build has no windows: its start-up stops before the main window,
@@ -12,16 +12,15 @@
 
 #include <atomic>
 
-#include "kiv/core/kiv_interrupt_safe_queue.h"
 #include "kiv/gui/kiv_application.h"
 #include "vek/vek.h"
+#include "vek/vek_pending_program_changes.h"
 
 class CMidiSyncInputPort;
 class VekWindowStandalone;
 
 class VekStandalone : public Vek, public KivApplication {
  public:
-  static constexpr int kNotifyCapacity = 1024;
   static constexpr int kTooltipDelay = 400;
   static constexpr int kTooltipDisplayTime = 30000;
 
@@ -38,16 +37,17 @@ class VekStandalone : public Vek, public KivApplication {
   // The main window goes, then the application core (ports, documents, library; the MIDI
   // settings and the registry are saved).
   void Shutdown() override;
-  // Audio thread: program changes are queued for the GUI thread (a full queue drops them);
-  // transport messages move the sync port. True (the record was taken).
+  // Audio thread: program changes wait for the GUI thread (a later one on the same channel takes
+  // an earlier one's place); transport messages move the sync port. True (the record was taken).
   bool PostMidiPortNotify(const MidiPortNotify& notify) override;
   CPortFactory* CreatePortFactory() override;
   VekParameterSet* CreateParameterSet() override;
   // A new main window of the program's class for this application; null when out of memory.
   virtual VekWindowStandalone* CreateMainWindow() = 0;
 
-  // GUI thread, on each tick of the main window's timer: the queued program changes in arrival
-  // order, then the ports' requests.
+  // GUI thread, on each tick of the main window's timer: the last program change this instrument
+  // takes (unless a dialog's loop runs the tick: the change waits until the dialog is closed),
+  // then the ports' requests; the documents follow the output's rate.
   void OnTimer() override;
   KivWindow* GetMainWindow() override;
 
@@ -63,10 +63,13 @@ class VekStandalone : public Vek, public KivApplication {
  private:
   // Creates, opens and shows the main window and starts draining on its timer.
   bool OpenMainWindow();
+  // Whether this tick comes from a loop that runs inside a window's message or another tick: a
+  // modal dialog's or a box's. What such a dialog shows, names or saves must not change under it.
+  static bool IsInsideModalLoop();
 
   // Owned; exists from start-up to shutdown.
   VekWindowStandalone* main_window_ = nullptr;
   // Read on the audio thread while start-up and shutdown set it.
   std::atomic<CMidiSyncInputPort*> midi_sync_{nullptr};
-  KivInterruptSafeQueue<MidiPortNotify> notifications_{kNotifyCapacity};
+  VekPendingProgramChanges program_changes_;
 };

@@ -7,3 +7,6 @@ bool VekStandalone::OpenMainWindow() { return false; }
 void VekStandalone::CloseMainWindow() {}
 
 KivWindow* VekStandalone::GetMainWindow() { return nullptr; }
+
+// No dialog runs a loop here; only a tick inside another could.
+bool VekStandalone::IsInsideModalLoop() { return KivTimerCallback::GetTickDepth() > 1; }

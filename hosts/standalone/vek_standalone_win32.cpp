@@ -27,3 +27,9 @@ void VekStandalone::CloseMainWindow() {
 }
 
 KivWindow* VekStandalone::GetMainWindow() { return main_window_; }
+
+bool VekStandalone::IsInsideModalLoop() {
+  // The program's loop dispatches the timer outside every window procedure and every other
+  // tick; a dialog or a box opened from a command, a click or a tick runs its loop inside one.
+  return KivWindow::GetProcedureDepth() > 0 || KivTimerCallback::GetTickDepth() > 1;
+}

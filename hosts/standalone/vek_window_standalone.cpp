@@ -44,10 +44,42 @@ bool VekWindowStandalone::Create(bool show, const KivPoint& position, const KivS
   // The window owns the menu bar from here on, also when it cannot be made.
   SetMenuBar(menu_bar);
   if (!CreateTopLevel(nullptr, title, position, size, flags, menu_bar, icon_name)) return false;
+  PlaceAt(position);
   Show(true);
   if (!Initialize(standalone_->GetDatabase(), true)) return false;
   if (show) ShowWindow(GetHandle(), SW_SHOW);
   return true;
+}
+
+LRESULT VekWindowStandalone::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                        LPARAM lparam) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      SaveSessionSettings();
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam) SaveSessionSettings();
+      return 0;
+    default:
+      return VekWindow::WindowProc(window, message, wparam, lparam);
+  }
+}
+
+void VekWindowStandalone::SaveSessionSettings() {
+  SaveWindowPlacement();
+  standalone_->SaveSettings();
+}
+
+void VekWindowStandalone::PlaceAt(const KivPoint& position) {
+  // Made at the position in screen coordinates; the placement's may lie elsewhere.
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(GetHandle(), &placement)) return;
+  RECT& normal = placement.rcNormalPosition;
+  OffsetRect(&normal, position.x - normal.left, position.y - normal.top);
+  placement.flags = 0;
+  placement.showCmd = IsWindowVisible(GetHandle()) ? SW_SHOWNORMAL : SW_HIDE;
+  SetWindowPlacement(GetHandle(), &placement);
 }
 
 VekParameterSetUI* VekWindowStandalone::CreateParameterSetUi(SynthDocument* document) {

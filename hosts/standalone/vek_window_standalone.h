@@ -28,15 +28,26 @@ class VekWindowStandalone : public VekWindow {
 
   VekStandalone* GetStandalone() const { return standalone_; }
 
-  // The saved position as Open takes it, on this desktop.
+  // The saved position as Open takes it, on this desktop: in the coordinates of the window's
+  // placement, which are the work area's on Windows (so that a taskbar at the top or the left
+  // does not move the window at every start).
   static KivPoint SavedPosition();
 
  protected:
+  // A session that ends (logoff, shutdown) with the program open ends its process without
+  // closing the window: asked whether it may end, and told that it ends, the window writes
+  // where it stands and the application what it keeps for the next run.
+  LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   // The document's panel reports arrive through the program's simple queue, drained on every
   // tick of this window's timer.
   VekParameterSetUI* CreateParameterSetUi(SynthDocument* document) override;
   bool IsStandalone() const override { return true; }
 
  private:
+  void SaveSessionSettings();
+  // Moves the window's normal place to the position, in placement coordinates (those
+  // GetWindowPlacement gave when the position was saved).
+  void PlaceAt(const KivPoint& position);
+
   VekStandalone* standalone_;
 };

@@ -46,6 +46,7 @@ void VekParameterSetVst::RegisterParameter(const VekParameterKey& key) {
   parameter.key = key;
   parameter.descriptor = &descriptor;
   host_indexes_[key] = static_cast<int>(host_parameters_.size()) - 1;
+  changes_.Add(key);
 }
 
 int VekParameterSetVst::GetHostIndex(const VekParameterKey& key) const {
@@ -128,7 +129,7 @@ void VekParameterSetVst::SetNormalized(int index, float value) {
   parameter->pending_value.store(normalized, std::memory_order_relaxed);
   parameter->known.store(normalized, std::memory_order_relaxed);
   parameter->pending_until.store(BlocksRendered() + kBlocksUntilTaken, std::memory_order_release);
-  NoteQueued(*parameter, whole);
+  changes_.Note(parameter->key, whole);
   if (changed) values_changed_.store(true);
   if (!parameter->in_edit.load()) KivSplitGuiQueueWriter::Post(message);
 }
@@ -197,12 +198,11 @@ void VekParameterSetVst::EndEdit(const VekParameterKey& key) {
 
 void VekParameterSetVst::OnSynthBlock(uint64_t counted) {
   if (counted == read_back_count_) return;
-  for (HostParameter& parameter : host_parameters_) {
-    const uint64_t at = parameter.queued_at.load(std::memory_order_acquire);
-    if (at <= read_back_count_ || at > counted) continue;
-    parameter.known.store(Normalize(*parameter.descriptor, GetValue(parameter.key)),
+  changes_.ForEachChangedIn(read_back_count_, counted, [this](const VekParameterKey& key, int) {
+    HostParameter& parameter = host_parameters_[host_indexes_.find(key)->second];
+    parameter.known.store(Normalize(*parameter.descriptor, GetValue(key)),
                           std::memory_order_relaxed);
-  }
+  });
   read_back_count_ = counted;
 }
 
@@ -233,24 +233,10 @@ void VekParameterSetVst::PostControllerChange(t_module* source, int parameter_id
     parameter.pending_until.store(0, std::memory_order_release);
     // Counted with the host's changes: the saved state carries it until a suspension has let
     // the document read the synth again.
-    NoteQueued(parameter, value);
+    changes_.Note(parameter.key, value);
     if (automation_) automation_->AutomateParameter(index, normalized);
   }
   KivSplitGuiQueueWriter::Post(message);
-}
-
-void VekParameterSetVst::NoteQueued(HostParameter& parameter, int position) {
-  parameter.queued_position.store(position, std::memory_order_relaxed);
-  parameter.queued_at.store(queued_count_.fetch_add(1) + 1, std::memory_order_release);
-}
-
-void VekParameterSetVst::GetChangesQueuedAfter(uint64_t count,
-                                               std::vector<VekQueuedChange>* changes) const {
-  for (const HostParameter& parameter : host_parameters_) {
-    if (parameter.queued_at.load(std::memory_order_acquire) <= count) continue;
-    changes->push_back(
-        VekQueuedChange{parameter.key, parameter.queued_position.load(std::memory_order_relaxed)});
-  }
 }
 
 VekParameterSetUIVst::VekParameterSetUIVst(VekParameterSetVst* parameter_set)

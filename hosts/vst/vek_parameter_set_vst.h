@@ -23,6 +23,7 @@
 #include <map>
 
 #include "kiv/services/kiv_gui_queue.h"
+#include "vek/vek_change_log.h"
 #include "vek/vek_parameter_set.h"
 
 class Vek;
@@ -76,11 +77,13 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   // editor.
   void PostControllerChange(t_module* source, int parameter_id, int value) override;
 
-  uint64_t GetQueuedChangeCount() const override { return queued_count_.load(); }
+  uint64_t GetQueuedChangeCount() const override { return changes_.Count(); }
   void TakeSynthValues() override;
   // Reads back from the synth the parameters whose changes it took in the block.
   void OnSynthBlock(uint64_t counted) override;
-  void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const override;
+  void GetChangesQueuedAfter(uint64_t count, std::vector<VekQueuedChange>* changes) const override {
+    changes_.ChangesAfter(count, changes);
+  }
 
   // Conversions between host values 0..1 and control positions.
   static float Normalize(const VekParameterDescriptor& descriptor, float position);
@@ -98,14 +101,9 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
     // The value the synth holds, as it last reported it or as read when processing was last
     // suspended: what the host reads, so that no host thread reads the synth while it renders.
     std::atomic<float> known{0.0f};
-    // The position the host queued (or a controller moved it to) last, and the count then.
-    std::atomic<int> queued_position{0};
-    std::atomic<uint64_t> queued_at{0};
   };
 
   const HostParameter* Find(int index) const;
-  // Counts a change of the parameter to the position (any thread; never waits).
-  void NoteQueued(HostParameter& parameter, int position);
   uint64_t BlocksRendered() const;
 
   VekVstAutomation* automation_;
@@ -116,7 +114,8 @@ class VekParameterSetVst : public VekParameterSet, public KivSplitGuiQueueWriter
   std::map<VekParameterKey, int> host_indexes_;
   // A host or a linked controller changed a value since the document last took it.
   std::atomic<bool> values_changed_{false};
-  std::atomic<uint64_t> queued_count_{0};
+  // What the host queued (or a controller moved) last of each parameter, counted.
+  VekChangeLog changes_;
   // The count up to which the audio thread read changed values back (its own).
   uint64_t read_back_count_ = 0;
 };

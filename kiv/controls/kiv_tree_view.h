@@ -10,8 +10,8 @@
 // To its parent it reports 0x3000 (the selection changed), 0x3001 (open a row: a double click,
 // or Enter on one selected row; value: the item), 0x3002 (a drag starts, once per selected row;
 // value: the item, extra: the data object to fill, extra2: the row's index; a false answer
-// abandons the drag) and 0x3003 (the drag finished; extra: the data object, extra2: the last
-// index, extra3: the KivDragResult).
+// abandons the drag), 0x3003 (the drag finished; extra: the data object, extra2: the last
+// index, extra3: the KivDragResult) and 0x1000 (the tree gained the keyboard focus).
 
 #include <windows.h>
 #include <commctrl.h>

@@ -27,6 +27,7 @@ KivModifiers MouseModifiers(WPARAM wparam) {
 
 LRESULT CALLBACK kiv_tree_view_subclass_proc(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
+  KivWindow::ProcedureScope procedure;
   auto* rect = reinterpret_cast<KivActiveRect*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   auto* tree = dynamic_cast<KivTreeView*>(rect);
   if (tree && tree->GetNativeWindow() == window) {

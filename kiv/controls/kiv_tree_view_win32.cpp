@@ -604,6 +604,7 @@ LRESULT KivTreeView::OnNotify(HWND window, UINT message, WPARAM wparam, LPARAM l
       LifeGuard guard(this);
       RequestFocus();
       if (guard.Alive()) Invalidate(nullptr, false);
+      if (guard.Alive()) SendCode(kiv_notify_focus_taken);
       return 0;
     }
     case NM_KILLFOCUS:

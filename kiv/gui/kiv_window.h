@@ -16,6 +16,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <exception>
+
 #include "kiv/core/kiv_order_lock.h"
 #include "kiv/gui/kiv_active_rect.h"
 #include "kiv/gui/kiv_surface.h"
@@ -116,6 +118,21 @@ class KivWindow : public KivActiveRect, public KivTimerCallback, public IDropTar
 
   // The procedure of every window class made by Create.
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // How many of the toolkit's window procedures are handling a message on the calling thread:
+  // above 0, a loop that dispatches (a modal dialog's, a box's, a drag's) runs inside one of them.
+  static int GetProcedureDepth();
+  // Counts a window procedure of the toolkit in for a scope (the windows' own, and the
+  // procedures the toolkit puts on system controls).
+  class ProcedureScope {
+   public:
+    ProcedureScope();
+    ~ProcedureScope();
+    ProcedureScope(const ProcedureScope&) = delete;
+    ProcedureScope& operator=(const ProcedureScope&) = delete;
+  };
+  // A message's handler failed: a warning box for what the user asked for (a command, a key,
+  // the mouse, a notification of a control), the log for the rest.
+  static void ReportFailure(HWND handle, UINT message, const std::exception& failure);
 
  private:
   // One message being dispatched to this window; a window deleted meanwhile marks it, so that

@@ -193,6 +193,11 @@ void KivWindow::EnableTooltips(bool enable) {
 bool KivWindow::IsMinimized() const { return GetHandle() && IsIconic(GetHandle()); }
 bool KivWindow::IsMaximized() const { return GetHandle() && IsZoomed(GetHandle()); }
 
+namespace {
+// The toolkit's window procedures running on the calling thread.
+thread_local int t_procedure_depth = 0;
+}  // namespace
+
 // --- The window procedure -------------------------------------------------------------------
 
 LRESULT CALLBACK KivWindow::Procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -210,9 +215,37 @@ LRESULT CALLBACK KivWindow::Procedure(HWND handle, UINT message, WPARAM wparam, 
   KivOrderLock::Entry entry(window->order_lock_);
   DispatchFrame frame{false, window->dispatching_};
   window->dispatching_ = &frame;
-  const LRESULT result = window->WindowProc(handle, message, wparam, lparam);
+  LRESULT result = 0;
+  ProcedureScope procedure;  // the failure's box too is a loop inside the procedure
+  try {
+    result = window->WindowProc(handle, message, wparam, lparam);
+  } catch (const std::exception& failure) {
+    // Nothing may leave for the system's message loop, or a host's: what the user asked for
+    // failed, the user reads why, and the window goes on.
+    ReportFailure(frame.deleted ? nullptr : handle, message, failure);
+  }
   if (!frame.deleted) window->dispatching_ = frame.outer;
   return result;
+}
+
+int KivWindow::GetProcedureDepth() { return t_procedure_depth; }
+
+KivWindow::ProcedureScope::ProcedureScope() { ++t_procedure_depth; }
+
+KivWindow::ProcedureScope::~ProcedureScope() { --t_procedure_depth; }
+
+void KivWindow::ReportFailure(HWND handle, UINT message, const std::exception& failure) {
+  const bool asked_by_user = message == WM_COMMAND || message == WM_NOTIFY ||
+                             message == WM_SYSCOMMAND ||
+                             (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                             (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+  if (!asked_by_user) {
+    // A tick or a paint would show its box again and again: the log has it.
+    kiv_trace(kSource, __LINE__, "message 0x%x failed: %s", message, failure.what());
+    return;
+  }
+  kiv_warning(handle, kSource, __LINE__, "The command could not be completed.\n\n%s",
+              failure.what());
 }
 
 LRESULT KivWindow::WindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -65,6 +65,7 @@ bool KivRegistry::ReadValue(int hive, const std::string& name, std::string& text
 template <class T, class Parse>
 bool KivRegistry::GetCached(std::map<std::string, T>& cache, int hive, const std::string& name,
                             T& out, Parse parse) {
+  std::lock_guard<std::mutex> lock(caches_mutex_);
   auto found = cache.find(name);
   if (found != cache.end()) {
     out = found->second;
@@ -118,21 +119,25 @@ bool KivRegistry::GetInt(int hive, const std::string& name, int& out) {
 }
 
 bool KivRegistry::SetString(int hive, const std::string& name, const std::string& value) {
+  std::lock_guard<std::mutex> lock(caches_mutex_);
   CachesOf(hive).strings[name] = value;
   return true;
 }
 
 bool KivRegistry::SetBool(int hive, const std::string& name, bool value) {
+  std::lock_guard<std::mutex> lock(caches_mutex_);
   CachesOf(hive).bools[name] = value;
   return true;
 }
 
 bool KivRegistry::SetInt(int hive, const std::string& name, int value) {
+  std::lock_guard<std::mutex> lock(caches_mutex_);
   CachesOf(hive).ints[name] = value;
   return true;
 }
 
 bool KivRegistry::WriteCachedValues(int hive, KivRegistryKey* key) {
+  std::lock_guard<std::mutex> lock(caches_mutex_);
   const Caches& caches = CachesOf(hive);
   auto write = [key](const std::string& name, const std::string& text) {
     return kiv_platform_registry_write_text(key, name, text);

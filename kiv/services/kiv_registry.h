@@ -6,6 +6,7 @@
 // base of its registry classes) before anything else, and the free functions reach it.
 
 #include <map>
+#include <mutex>
 #include <string>
 
 struct KivRegistryKey;
@@ -73,6 +74,8 @@ class KivRegistry {
   bool GetCached(std::map<std::string, T>& cache, int hive, const std::string& name, T& out,
                  Parse parse);
 
+  // Instances may start on several threads of a host at once.
+  std::mutex caches_mutex_;
   Caches caches_[2];
   std::string app_name_;
   std::string product_key_;

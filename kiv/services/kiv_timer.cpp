@@ -25,6 +25,14 @@ void UnmapTimer(uintptr_t id) {
   TimerMap().erase(id);
 }
 
+thread_local int t_tick_depth = 0;
+
+// Counts a tick in for its whole run, also when a client destroys the callback.
+struct TickDepthScope {
+  TickDepthScope() { ++t_tick_depth; }
+  ~TickDepthScope() { --t_tick_depth; }
+};
+
 KivTimerCallback* FindTimer(uintptr_t id) {
   std::lock_guard<std::mutex> lock(g_map_lock);
   auto found = TimerMap().find(id);
@@ -75,7 +83,10 @@ void KivTimerCallback::RemoveClient(KivTimerClient* client) {
   }
 }
 
+int KivTimerCallback::GetTickDepth() { return t_tick_depth; }
+
 void KivTimerCallback::Tick() {
+  TickDepthScope depth;
   TickFrame frame{false, ticking_};
   ticking_ = &frame;
   for (int32_t i = 0; i < entries_.GetCount();) {

@@ -37,6 +37,10 @@ class KivTimerCallback {
   // Kills the timer, clears the period and drops every entry.
   void Stop();
 
+  // How many ticks of any timer run on the calling thread: more than one inside a loop that a
+  // client runs (a modal box) during its tick.
+  static int GetTickDepth();
+
   // The lock each tick takes as an entry of the window's code (kiv_order_lock.h); none by
   // default.
   void SetTickLock(KivOrderLock* lock) { tick_lock_ = lock; }

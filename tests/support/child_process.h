@@ -41,6 +41,31 @@ inline void AppendQuoted(std::wstring& line, const std::wstring& argument) {
   line.append(backslashes * 2, L'\\');
   line += L'"';
 }
+
+// The command line that starts the program (UTF-8 path) with the arguments.
+inline std::wstring CommandLine(const std::string& program,
+                                const std::vector<std::string>& arguments) {
+  std::wstring line;
+  AppendQuoted(line, Wide(program));
+  for (const std::string& argument : arguments) {
+    line += L' ';
+    AppendQuoted(line, Wide(argument));
+  }
+  return line;
+}
+
+// Starts the command line with its standard output and error on the handle (inherited).
+inline bool StartWithOutput(std::wstring line, HANDLE output, PROCESS_INFORMATION* process) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  *process = PROCESS_INFORMATION{};
+  return CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        process) != 0;
+}
 }  // namespace child_process_detail
 
 // Runs the program (UTF-8 path) with the arguments and waits for it to end.
@@ -48,26 +73,13 @@ inline ChildResult run_child_process(const std::string& program,
                                      const std::vector<std::string>& arguments) {
   using namespace child_process_detail;
   ChildResult result;
-  std::wstring line;
-  AppendQuoted(line, Wide(program));
-  for (const std::string& argument : arguments) {
-    line += L' ';
-    AppendQuoted(line, Wide(argument));
-  }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return result;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
-  result.started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &startup, &process) != 0;
+  result.started = StartWithOutput(CommandLine(program, arguments), write_end, &process);
   CloseHandle(write_end);
   if (result.started) {
     char buffer[4096];

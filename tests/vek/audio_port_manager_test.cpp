@@ -127,6 +127,18 @@ TEST_F(AudioPortManagerTest, RequestsFromAnyThreadArriveOnTheDeliveringThread) {
   EXPECT_EQ(manager.GetOutputProperties()->GetSampleRate(), 96000);
 }
 
+// A port that asks faster than its requests are delivered: what the full queue refuses is not
+// counted as pending, so that once the queued ones are answered the port plays again.
+TEST_F(AudioPortManagerTest, ARequestTheFullQueueRefusesIsNotPending) {
+  ASSERT_TRUE(Init({{"A"}}));
+  CAudioPort* port = manager.GetOutputPort();
+  for (int i = 0; i < AudioPortManager::kNotificationCapacity + 5; ++i) port->RequestRestart();
+  EXPECT_EQ(port->GetPendingRequestCount(), AudioPortManager::kNotificationCapacity);
+  manager.DeliverNotifications();
+  for (size_t i = 0; i < received.records.size(); ++i) port->AcknowledgeRequest();
+  EXPECT_EQ(port->GetPendingRequestCount(), 0);
+}
+
 TEST_F(AudioPortManagerTest, AClosedPortForgetsItsCallbacks) {
   ASSERT_TRUE(Init({{"A"}}));
   CAudioPort* port = manager.GetOutputPort();

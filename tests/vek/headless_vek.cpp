@@ -9,8 +9,17 @@
 
 TestRegistry::TestRegistry() {
   const std::string unique = kiv_make_uuid_prefix().substr(1, 8);
-  application_name_ = "LyrantTest" + unique;
-  product_key_ = "LyrantTestKey" + unique;
+  Adopt("LyrantTest" + unique, "LyrantTestKey" + unique);
+}
+
+TestRegistry::TestRegistry(const std::string& application_name, const std::string& product_key)
+    : owns_user_data_(false) {
+  Adopt(application_name, product_key);
+}
+
+void TestRegistry::Adopt(const std::string& application_name, const std::string& product_key) {
+  application_name_ = application_name;
+  product_key_ = product_key;
   InitIdentityAs(application_name_, product_key_);
   KivRegistryKey* key = kiv_platform_registry_open(kKivHiveLocalMachine, ProductKeyPath(),
                                                    KivRegistryAccess::CreateAll);
@@ -20,7 +29,9 @@ TestRegistry::TestRegistry() {
   }
 }
 
-TestRegistry::~TestRegistry() { RemoveUserData(); }
+TestRegistry::~TestRegistry() {
+  if (owns_user_data_) RemoveUserData();
+}
 
 std::string TestRegistry::UserLibraryPath() const {
   std::string path;
@@ -71,6 +82,8 @@ bool HeadlessVek::StartPortsOnly() {
 TestDocument* HeadlessVek::AddTestDocument(std::unique_ptr<TestDocument> document) {
   if (!document) document = std::make_unique<TestDocument>(this);
   TestDocument* added = document.get();
+  // Made for the output's rate, as a document's Init makes it (no change to count).
+  added->SynthDocument::SetSampleRate(GetOutputSampleRate(), false);
   VekProcessingGuard guard(this, false);
   documents_.push_back(std::move(document));
   current_document_ = std::prev(documents_.end());

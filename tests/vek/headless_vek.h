@@ -25,6 +25,8 @@ class TestRegistry : public PrepatchedRegistry, public VekRegistry, public Audio
   // A fresh application name and product key; the installation folder is the build tree's
   // (where the shipped library was generated).
   TestRegistry();
+  // The identity of a test in another process, whose user data stays (that test removes it).
+  TestRegistry(const std::string& application_name, const std::string& product_key);
   ~TestRegistry() override;
 
   using PrepatchedRegistry::InitIdentity;
@@ -33,11 +35,15 @@ class TestRegistry : public PrepatchedRegistry, public VekRegistry, public Audio
   }
   // The user's library file of this identity (none yet: the folder is fresh).
   std::string UserLibraryPath() const;
+  const std::string& ApplicationName() const { return application_name_; }
+  const std::string& ProductKey() const { return product_key_; }
 
  private:
+  void Adopt(const std::string& application_name, const std::string& product_key);
   void RemoveUserData();
   std::string application_name_;
   std::string product_key_;
+  bool owns_user_data_ = true;
 };
 
 class HeadlessParameterSet : public VekParameterSet {
@@ -64,6 +70,7 @@ class TestDocument : public SynthDocument {
     return true;
   }
   void SetSampleRate(int rate, bool rebuild) override {
+    SynthDocument::SetSampleRate(rate, rebuild);
     sample_rate = rate;
     rebuilt = rebuild;
     ++sample_rate_changes;

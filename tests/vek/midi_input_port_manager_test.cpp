@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/vek/headless_ports.h"
@@ -151,9 +152,8 @@ TEST_F(MidiInputPortManagerTest, WhatFollowsAProgramChangeWaitsUntilTheChangeIsI
   Post(5, 0x90, 65, 100);  // a later block's note waits behind them
   EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
   manager.ClearBlockEvents();
-  const uint32_t posted = manager.GetProgramChangesPosted();
-  EXPECT_EQ(posted, 1u);
-  manager.ProgramChangesApplied(posted);
+  EXPECT_EQ(notified.back().sequence, 1u);
+  manager.ProgramChangesApplied(notified.back().sequence);
   EXPECT_FALSE(manager.WaitsForProgramChange());
   EXPECT_EQ(manager.ProcessEvents(0, 64), 3);
   const MidiChannelState& channel = Channel1();
@@ -173,7 +173,7 @@ TEST_F(MidiInputPortManagerTest, AChangeAppliedWithinTheBlockLetsTheRestPlayAtIt
   Post(30, 0x90, 62, 100);
   EXPECT_EQ(manager.ProcessEvents(0, 21), 0);
   manager.ClearBlockEvents();
-  manager.ProgramChangesApplied(manager.GetProgramChangesPosted());
+  manager.ProgramChangesApplied(notified.back().sequence);
   EXPECT_EQ(manager.ProcessEvents(0, 43), 1);
   ASSERT_EQ(Channel1().note_count, 1);
   EXPECT_EQ(Channel1().notes[0].offset, 30 - 21);
@@ -220,12 +220,12 @@ TEST_F(MidiInputPortManagerTest, AChangeAmongTheWaitingEventsHoldsUpWhatFollowsI
   Post(0, 0x90, 62, 100);
   EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
   manager.ClearBlockEvents();
-  manager.ProgramChangesApplied(manager.GetProgramChangesPosted());
+  manager.ProgramChangesApplied(notified.back().sequence);
   EXPECT_EQ(manager.ProcessEvents(0, 64), 1);
   EXPECT_EQ(Channel1().notes[0].note, 60);
   expect_notified(notified, {{kMidiNotifyProgramChange, 0, 4}, {kMidiNotifyProgramChange, 0, 5}});
   manager.ClearBlockEvents();
-  manager.ProgramChangesApplied(manager.GetProgramChangesPosted());
+  manager.ProgramChangesApplied(notified.back().sequence);
   EXPECT_EQ(manager.ProcessEvents(0, 64), 1);
   EXPECT_EQ(Channel1().notes[0].note, 62);
 }
@@ -244,6 +244,89 @@ TEST_F(MidiInputPortManagerTest, MidiWaitsForAChangeNobodyAppliesOnlySoLong) {
   EXPECT_GE(waited, CMidiInputPortManager::kMaxProgramChangeWait);
   EXPECT_LE(waited, CMidiInputPortManager::kMaxProgramChangeWait + kBlockFrames);
   EXPECT_FALSE(manager.WaitsForProgramChange());
+}
+
+// A host form's worker may take the change and put it in place before the callback that handed
+// it over has returned: the MIDI after the change goes on all the same.
+TEST_F(MidiInputPortManagerTest, AChangeAppliedBeforeItsCallbackReturnsHoldsNothingUp) {
+  CMidiInputPortManager eager;
+  struct Host {
+    static bool Take(MidiPortNotify* notify, void* manager) {
+      static_cast<CMidiInputPortManager*>(manager)->ProgramChangesApplied(notify->sequence);
+      return true;
+    }
+  };
+  ASSERT_TRUE(eager.Init(&factory, &Host::Take, &eager));
+  eager.SetOmni(false);
+  eager.QueueEvent(t_midi_event{0, 0xC0, 4, 0});
+  eager.QueueEvent(t_midi_event{0, 0x90, 60, 100});
+  EXPECT_EQ(eager.ProcessEvents(0, 64), 1);
+  EXPECT_FALSE(eager.WaitsForProgramChange());
+  eager.Shutdown();
+}
+
+// MIDI that came while processing was suspended is released as the state it left, after what
+// waited already; a program change in it holds up the keys released after it.
+TEST_F(MidiInputPortManagerTest, AProgramChangeInTheHeldStateHoldsUpTheKeysAfterIt) {
+  manager.SetOmni(false);
+  Post(0, 0xC0, 4);
+  Post(0, 0x90, 60, 100);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
+  manager.ClearBlockEvents();
+  Post(0, 0xC0, 5);
+  Post(0, 0x90, 62, 100);
+  manager.HoldEvents();  // a suspended block
+  manager.ProgramChangesApplied(notified.back().sequence);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 1);
+  EXPECT_EQ(Channel1().notes[0].note, 60);
+  expect_notified(notified, {{kMidiNotifyProgramChange, 0, 4}, {kMidiNotifyProgramChange, 0, 5}});
+  EXPECT_TRUE(manager.WaitsForProgramChange());
+  manager.ClearBlockEvents();
+  manager.ProgramChangesApplied(notified.back().sequence);
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 1);
+  EXPECT_EQ(Channel1().notes[0].note, 62);
+}
+
+// A note off the full queue refused, kept beside it, must not overtake the note on waiting
+// behind a program change: the note would never end.
+TEST_F(MidiInputPortManagerTest, AReleaseTheFullQueueKeptWaitsBehindAProgramChange) {
+  manager.SetOmni(false);
+  Post(0, 0xC0, 4);
+  Post(0, 0x90, 60, 100);
+  for (int i = 2; i < CMidiInputPortManager::kQueueCapacity; ++i) Post(0, 0xB0, 7, 1);
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x80, 60, 0}));
+  EXPECT_EQ(manager.ProcessEvents(0, 64), 0);
+  manager.ClearBlockEvents();
+  manager.ProgramChangesApplied(notified.back().sequence);
+  manager.ProcessEvents(0, 64);
+  const MidiChannelState& channel = Channel1();
+  ASSERT_EQ(channel.note_count, 2);
+  EXPECT_EQ(channel.notes[0].velocity, 100);
+  EXPECT_EQ(channel.notes[1].velocity, 0);
+}
+
+// No block took the queue for a while (the output was being reopened): a note off, a pedal let go
+// or an all-notes-off that finds it full is still kept, and reaches the block after what was
+// queued before it.
+TEST_F(MidiInputPortManagerTest, AFullQueueKeepsEveryRelease) {
+  for (int i = 0; i < CMidiInputPortManager::kQueueCapacity; ++i) Post(0, 0xB0, 7, 1);
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x80, 60, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0x90, 61, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0xB0, 64, 0}));
+  EXPECT_TRUE(manager.QueueEvent(t_midi_event{0, 0xB0, 123, 0}));
+  EXPECT_FALSE(manager.QueueEvent(t_midi_event{0, 0x90, 62, 100})) << "a note on is lost";
+  manager.ProcessEvents(0, 64);
+  const MidiChannelState& channel = Channel1();
+  std::vector<std::pair<int, int>> notes;  // note, velocity
+  for (int i = 0; i < channel.note_count; ++i) {
+    notes.emplace_back(channel.notes[i].note, channel.notes[i].velocity);
+  }
+  EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{60, 0}, {61, 0}}));
+  EXPECT_EQ(channel.changed[64], 1) << "the pedal let go";
+  EXPECT_EQ(channel.all_notes_off, 1);
+  manager.ClearBlockEvents();
+  manager.ProcessEvents(0, 64);
+  EXPECT_EQ(Channel1().note_count, 0) << "each release once";
 }
 
 TEST_F(MidiInputPortManagerTest, ChannelIsKeptWithinOneToSixteen) {

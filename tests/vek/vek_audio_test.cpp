@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -194,7 +195,7 @@ TEST_F(VekAudioTest, MidiLeavesTheAudioThreadAsAFlagAndQueuedNotifications) {
   EXPECT_EQ(notify.value2, 7);
   // The host form applied it: the MIDI after it goes on.
   CMidiInputPortManager& midi = vek.GetMidiInputPortManager();
-  midi.ProgramChangesApplied(midi.GetProgramChangesPosted());
+  midi.ProgramChangesApplied(notify.sequence);
 
   vek.PostMidi(10, 0x90, 60, 100);
   vek.PostMidi(0, 0xF8, 0, 0);
@@ -209,6 +210,94 @@ TEST_F(VekAudioTest, MidiLeavesTheAudioThreadAsAFlagAndQueuedNotifications) {
   ASSERT_TRUE(vek.notifications.Pop(&notify));
   EXPECT_EQ(notify.type, kMidiNotifyStart);
   vek.GetMidiActivitySubject().Detach(&counter);
+}
+
+// What the synth's MIDI context held for MIDI channel 1 in one block.
+struct BlockMidi {
+  std::vector<std::pair<int, int>> notes;  // note, velocity (0: off), in the block's order
+  int controller_changes = 0;
+  int modulation = -1;
+  int pressure = -1;
+  int pitch_bend = -1;
+};
+
+// A dialog suspends processing for as long as it is open while the player plays on: no note off
+// is lost however much MIDI came, and what came reaches the synth as the state it left, in one
+// block of a few records, instead of a flood.
+TEST_F(VekAudioTest, MidiWhileProcessingIsSuspendedLeavesItsStateAndLosesNoRelease) {
+  std::vector<BlockMidi> blocks;
+  document->renderer = [&](int frames, float** outputs) {
+    const MidiChannelState* channel = midi_context_get_channel(vek.GetMidiContext(), 0);
+    BlockMidi block;
+    for (int i = 0; channel && i < channel->note_count; ++i) {
+      block.notes.emplace_back(channel->notes[i].note, channel->notes[i].velocity);
+    }
+    if (channel) {
+      block.controller_changes = channel->changed_count;
+      block.modulation = channel->modulation;
+      block.pressure = channel->channel_pressure;
+      block.pitch_bend = channel->pitch_bend;
+    }
+    blocks.push_back(block);
+    std::fill(outputs[0], outputs[0] + frames, 0.0f);
+    std::fill(outputs[1], outputs[1] + frames, 0.0f);
+    return true;
+  };
+  vek.OnMessage(KivMidiChannelChangedMsg(1));
+  vek.PostMidi(0, 0x90, 60, 100);  // held into the dialog
+  Render(64);
+  ASSERT_EQ(blocks.back().notes, (std::vector<std::pair<int, int>>{{60, 100}}));
+  MidiPortNotify notify;
+  while (vek.notifications.Pop(&notify)) {
+  }
+  {
+    VekProcessingGuard dialog(&vek, false);
+    // The audio callback goes on (in silence) while the player sweeps the wheel and leans on the
+    // keys, and a sequencer's clock runs.
+    for (int i = 0; i < 1100; ++i) {
+      vek.PostMidi(0, 0xB0, 1, static_cast<uint8_t>(i % 128));
+      vek.PostMidi(0, 0xD0, static_cast<uint8_t>(i % 128), 0);
+      if (i % 4 == 0) vek.PostMidi(0, 0xF8, 0, 0);
+      if (i % 100 == 99) Render(64);
+    }
+    vek.PostMidi(0, 0xE0, 0, 80);
+    vek.PostMidi(0, 0x80, 60, 0);  // the note held into the dialog ends
+    vek.PostMidi(0, 0x90, 65, 90);  // one played and let go while the dialog is open
+    vek.PostMidi(0, 0x90, 65, 0);
+    vek.PostMidi(0, 0x90, 64, 80);  // held when the dialog closes
+    for (int program = 0; program < 50; ++program) {
+      vek.PostMidi(0, 0xC0, static_cast<uint8_t>(program), 0);
+    }
+    Render(64);
+  }
+  blocks.clear();
+  Render(64);
+  // One program change, the last; the clocks counted, their timing lost.
+  std::vector<MidiPortNotify> notified;
+  while (vek.notifications.Pop(&notify)) notified.push_back(notify);
+  std::sort(notified.begin(), notified.end(),
+            [](const MidiPortNotify& a, const MidiPortNotify& b) { return a.type < b.type; });
+  ASSERT_EQ(notified.size(), 2u);
+  EXPECT_EQ(notified[0].type, kMidiNotifyProgramChange);
+  EXPECT_EQ(notified[0].value2, 49);
+  EXPECT_EQ(notified[1].type, kMidiNotifyClock);
+  EXPECT_EQ(notified[1].value1, 275);
+  EXPECT_EQ(notified[1].value2, kMidiClocksHeld);
+  // The controllers come before the program change; the keys wait until it is in place.
+  vek.GetMidiInputPortManager().ProgramChangesApplied(notified[0].sequence);
+  Render(64);
+  Render(64);
+  ASSERT_EQ(blocks.size(), 3u);
+  const BlockMidi& resumed = blocks[0];
+  EXPECT_TRUE(resumed.notes.empty());
+  EXPECT_EQ(resumed.modulation, 1099 % 128);
+  EXPECT_EQ(resumed.pressure, 1099 % 128);
+  EXPECT_EQ(resumed.pitch_bend, 80 * 128);
+  EXPECT_LE(resumed.controller_changes, 3) << "the wheel's last place, the pressure, the bend";
+  EXPECT_EQ(blocks[1].notes, (std::vector<std::pair<int, int>>{{60, 0}, {65, 0}, {64, 80}}));
+  EXPECT_EQ(blocks[1].controller_changes, 0);
+  EXPECT_TRUE(blocks[2].notes.empty());
+  EXPECT_EQ(blocks[2].controller_changes, 0);
 }
 
 TEST_F(VekAudioTest, PlayerRequestsReachTheCurrentDocumentAndTheMidiChannel) {
@@ -268,6 +357,14 @@ TEST_F(VekAudioTest, SampleRateRequestsAreAppliedOnTheGuiThread) {
   AudioPortNotify notify = audio_port_notify(kAudioNotifyRestart, 0);
   EXPECT_EQ(Vek::OnAudioPortNotify(&notify, nullptr), -1);
   EXPECT_EQ(vek.GetAudioPortManager().GetOutputProperties()->GetBufferSize(), 256);
+  // Requests the application cannot take are answered all the same: the port, which renders only
+  // while none is pending, does not wait for ever.
+  port->RequestSampleRate(-1);
+  port->RequestSampleRate(0);
+  port->RequestBufferSize(-1);
+  vek.DeliverAudioPortNotifications();
+  EXPECT_EQ(port->GetPendingRequestCount(), 0);
+  EXPECT_EQ(vek.GetOutputSampleRate(), 96000);
 }
 
 TEST_F(VekAudioTest, AnEmptyBlockTouchesNothing) {

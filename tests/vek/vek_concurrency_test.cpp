@@ -11,6 +11,7 @@
 #include "kiv/platform/kiv_platform.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/vek/headless_vek.h"
+#include "vek/vek_pending_program_changes.h"
 #include "vek/vek_messages.h"
 #include "vek/vek_processing_guard.h"
 
@@ -82,6 +83,38 @@ TEST(VekConcurrency, TheGuiSuspendsAndChangesTheMidiChannelWhileTheAudioThreadRe
   EXPECT_GT(blocks.load(), 0);
   vek.Shutdown();
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The audio thread posts program changes on several channels while the GUI thread takes them:
+// the last posting is never lost, and what was taken is not taken again.
+TEST(VekPendingProgramChanges, TheLastPostingOfEachChannelIsNeverLost) {
+  constexpr int kPostings = 20000;
+  VekPendingProgramChanges pending;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int i = 0; i < kPostings; ++i) pending.Post(i % 3, i % 128);
+    done.store(true);
+  });
+  std::vector<VekPendingProgramChanges::Change> taken;
+  while (!done.load()) {
+    VekPendingProgramChanges::Change change;
+    if (pending.TakeLatest([](int) { return true; }, &change)) taken.push_back(change);
+  }
+  audio.join();
+  VekPendingProgramChanges::Change last;
+  if (pending.TakeLatest([](int) { return true; }, &last)) taken.push_back(last);
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back().channel, (kPostings - 1) % 3);
+  EXPECT_EQ(taken.back().program, (kPostings - 1) % 128);
+  VekPendingProgramChanges::Change none;
+  EXPECT_FALSE(pending.TakeLatest([](int) { return true; }, &none)) << "all were taken";
+  pending.Post(16, 5);  // no such channel
+  pending.Post(-1, 5);
+  EXPECT_FALSE(pending.TakeLatest([](int) { return true; }, &none));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ struct RenderOptions {
   std::string preset_text;
   // The WAV file the recorder writes (UTF-8 path); empty for none.
   std::string wav_path;
-  // Keep every rendered sample (tests).
+  // Keep every rendered sample (tests and measurements), with room made for this many seconds.
   bool keep_samples = false;
+  double expected_seconds = 0;
   // The host's transport, which its owner advances before each block; none for a fixed tempo.
   CSyncInputPort* sync = nullptr;
 };

@@ -51,6 +51,7 @@
 #include "tools/render/builtin_phrase.h"
 #include "tools/render/factory_presets.h"
 #include "tools/render/instrument_renderer.h"
+#include "tools/render/tool_memory.h"
 
 namespace {
 
@@ -630,6 +631,7 @@ int Complete(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_large_blocks_in_the_heap();
   FactoryPresets presets;
   std::string error;
   if (!read_factory_presets(LYRANT_FACTORY_LIBRARY_FILE, &presets, &error)) {

@@ -122,6 +122,7 @@ bool VekBrowser::Create(KivActiveRect* parent, const KivPoint& position, const K
   ready_ = ok;
   if (ok) {
     try {
+      read_version_ = database_ ? database_->GetDataVersion() : -1;
       RefreshChildren(nullptr);
     } catch (const std::exception& e) {
       kiv_warning(Owner(), __FILE__, __LINE__, "The library cannot be shown.\n%s", e.what());
@@ -209,7 +210,7 @@ void VekBrowser::RevealRow(const KivDbRowPtr& row) {
   for (int level = 0; current && level <= VekDbTreeTable::kMaxDepth + 1; ++level) {
     if (VekBrowserItem* shown = FindItem(current->GetId())) {
       if (shown->HasChildren() && !shown->KivTreeViewItem::IsExpanded()) {
-        if (!shown->Node().IsExpanded()) shown->Node().SetExpanded(true);
+        StoreExpanded(this, shown->Node(), true);
         tree_view_.Expand(shown);
       }
       break;
@@ -220,13 +221,82 @@ void VekBrowser::RevealRow(const KivDbRowPtr& row) {
       if (current) RefreshChildren(nullptr);
       break;
     }
-    if (!current.As<VekDbTree>()->IsExpanded()) current.As<VekDbTree>()->SetExpanded(true);
+    StoreExpanded(this, *current.As<VekDbTree>(), true);
   }
   VekBrowserItem* item = FindItem(row->GetId());
   if (!item) return;
   tree_view_.EnsureVisible(item);
   tree_view_.SelectItem(item);
   if (item->HasChildren() && !item->Node().IsExpanded()) tree_view_.Expand(item);
+}
+
+bool VekBrowser::IsInUse() {
+  // A label being edited or rows being dragged belong to the items shown now.
+  return IsEditingLabel() || !drag_selection_.empty();
+}
+
+bool VekBrowser::CatchUp() {
+  if (!ready_ || !database_ || IsInUse()) return false;
+  // Read before the tree is: a change made while it is read shows at the next catch-up.
+  const int64_t version = database_->GetDataVersion();
+  if (version == read_version_) return false;
+  std::vector<int> selected;
+  for (const KivDbRowPtr& row : SelectedRows()) selected.push_back(row->GetId());
+  const KivPoint scroll = GetTreeScroll();
+  RefreshChildren(nullptr);
+  read_version_ = version;
+  bool first = true;
+  for (int id : selected) {
+    VekBrowserItem* item = FindItem(id);
+    if (!item) continue;
+    if (first) {
+      tree_view_.SelectItem(item);
+    } else {
+      tree_view_.SetItemSelected(item->GetHandle(), true);
+    }
+    first = false;
+  }
+  SetTreeScroll(scroll);
+  Invalidate(nullptr, false);
+  return true;
+}
+
+void VekBrowser::OnWindowTimer(bool visible) {
+  catch_up_due_ = catch_up_due_ || (visible && !was_visible_);
+  was_visible_ = visible;
+  if (!visible || !catch_up_due_ || IsInUse()) return;
+  catch_up_due_ = false;
+  try {
+    CatchUp();
+  } catch (const std::exception& e) {
+    // Shown as it was; the next catch-up tries again.
+    kiv_trace(__FILE__, __LINE__, "the browser did not catch up: %s", e.what());
+  }
+}
+
+void VekBrowser::StoreExpanded(VekBrowser* browser, VekDbTree& node, bool expanded) {
+  if (node.IsExpanded() == expanded) return;
+  try {
+    node.SetExpanded(expanded);
+  } catch (const std::exception& e) {
+    // How a folder is shown is no work of the user's to lose: the tree shows it all the same.
+    // A row another instance deleted leaves the tree once it catches up.
+    kiv_trace(__FILE__, __LINE__, "the folder's open state was not stored: %s", e.what());
+    if (browser && dynamic_cast<const KivDbRowGone*>(&e)) browser->CatchUpSoon();
+  }
+}
+
+void VekBrowser::ReportRenameFailure(const std::string& shown_name,
+                                     const std::exception& failure) {
+  std::string text;
+  if (dynamic_cast<const KivDbRowGone*>(&failure)) {
+    text = "\"" + shown_name +
+           "\" is no longer in the library: another instance of the application deleted it.";
+  } else {
+    text = "\"" + shown_name + "\" could not be renamed.\n\n" + failure.what();
+  }
+  kiv_warning_text(Owner(), __FILE__, __LINE__, text.c_str());
+  CatchUpSoon();
 }
 
 KivPoint VekBrowser::GetTreeScroll() {
@@ -416,6 +486,8 @@ bool VekBrowser::DoCommand(int command_id) {
   }
   if (!IsBrowserCommand(command_id)) return KivActiveRect::DoCommand(command_id);
   if (!ready_) return true;
+  // What another instance changed shows before the command acts on the selection.
+  if (!editing) CatchUpBeforeUse();
   switch (command_id) {
     case ID_FILE_OPEN_PRESET: {
       std::list<KivDbRowPtr> rows = SelectedRows();
@@ -502,6 +574,9 @@ bool VekBrowser::Notify(const KivNotification& notification) {
       case kiv_notify_tree_drag_finished:
         EndDrag();
         return true;
+      case kiv_notify_focus_taken:
+        if (notification.sender == &tree_view_) CatchUpSoon();
+        return false;
       default:
         return false;
     }
@@ -510,8 +585,22 @@ bool VekBrowser::Notify(const KivNotification& notification) {
   }
 }
 
+void VekBrowser::CatchUpBeforeUse() {
+  try {
+    CatchUp();
+  } catch (const std::exception& e) {
+    // The command acts on what is shown and reports what the library refuses.
+    kiv_trace(__FILE__, __LINE__, "the browser did not catch up: %s", e.what());
+  }
+}
+
 bool VekBrowser::OnOpenItem(VekBrowserItem* item) {
   if (!item) return false;
+  // The item goes if the tree is read again: its row is looked up again afterwards.
+  const int row_id = item->GetRow()->GetId();
+  CatchUpBeforeUse();
+  item = FindItem(row_id);
+  if (!item) return true;  // another instance deleted it: the tree shows that now
   if (!TogglesOnOpen(item->Node().GetType())) {
     VekOpenDbRowCmd command(item->GetRow());
     ExecuteCommand(&command);
@@ -729,13 +818,17 @@ void VekBrowser::NewFolder() {
       continue;
     }
     KivDbRowPtr folder;
+    std::string reason;
     try {
       folder = tree_table_->CreateItem(name, VekDbTree::eFolder, 0, parent_id, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // Why, where the library says (another instance deleted the parent, or kept it busy).
+      reason = std::string("\n\n") + e.what();
       folder = KivDbRowPtr();
     }
     if (!folder) {
-      kiv_warning_text(Owner(), __FILE__, __LINE__, "Could not create folder.");
+      kiv_warning_text(Owner(), __FILE__, __LINE__, ("Could not create folder." + reason).c_str());
+      CatchUpSoon();
       return;
     }
     RevealRow(folder);

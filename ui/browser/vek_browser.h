@@ -14,7 +14,13 @@
 // Deleting asks first, takes the selected rows with everything below them as one unit of work,
 // and answers only while the browser holds the focus (a stray Delete in the panel deletes
 // nothing). GUI thread only.
+//
+// Other instances (of this process or another) change the library file too, and nothing tells
+// the browser: when it becomes visible, gains the focus or is used, it reads the tree again if
+// the file changed since it last read it, keeping what was selected.
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <map>
@@ -33,6 +39,7 @@
 class Vek;
 class VekBrowserItem;
 class VekDb;
+class VekDbTree;
 class VekDbTreeTable;
 
 // The item information dialog, for the window, the library and the row; true when it changed
@@ -106,8 +113,26 @@ class VekBrowser : public KivActiveRect, public KivObserver, public VekImportBro
 
   static void SetItemInfoDialog(VekItemInfoDialog dialog);
 
+  // Reads the tree again when another instance changed the library file since it was last
+  // read, keeping the selection and the scroll position; true when it did.
+  bool CatchUp();
+  // The next tick of the window's timer catches up (the browser gained the focus: a click on a
+  // row that is being handled must find its row).
+  void CatchUpSoon() { catch_up_due_ = true; }
+  // Called by the window's timer: catches up when that is due or the browser became visible.
+  void OnWindowTimer(bool visible);
+  // Tells the user why a rename failed; the tree catches up soon.
+  void ReportRenameFailure(const std::string& shown_name, const std::exception& failure);
+  // Stores whether the folder is shown open, when that changed (the browser, if any, catches up
+  // when another instance deleted the folder).
+  static void StoreExpanded(VekBrowser* browser, VekDbTree& node, bool expanded);
+
  private:
   bool QueryLibraryCommand(int command_id, std::string& label);
+  // CatchUp, where a failure to read leaves the tree as it is shown.
+  void CatchUpBeforeUse();
+  // Whether its items are in use (a label edit or a drag of this browser's): no catching up.
+  bool IsInUse();
   void Copy();
   bool Paste();
   void DeleteSelection();
@@ -139,4 +164,8 @@ class VekBrowser : public KivActiveRect, public KivObserver, public VekImportBro
   std::map<int, VekBrowserItem*> item_map_;
   std::set<int> pending_containers_;
   KivPoint kept_scroll_;
+  // The library file's data version when the tree was last read (-1: never).
+  int64_t read_version_ = -1;
+  bool catch_up_due_ = false;
+  bool was_visible_ = false;
 };

@@ -105,12 +105,12 @@ void VekBrowserItem::OnExpand() {
     throw;
   }
   GetTreeView()->InsertChildren(this, items);
-  if (!Node().IsExpanded()) Node().SetExpanded(true);
+  VekBrowser::StoreExpanded(browser_, Node(), true);
 }
 
 void VekBrowserItem::SetCollapsed() {
   KivTreeViewItem::SetCollapsed();
-  if (Node().IsExpanded()) Node().SetExpanded(false);
+  VekBrowser::StoreExpanded(browser_, Node(), false);
 }
 
 void VekBrowserItem::Rename(const char* text) {
@@ -120,7 +120,10 @@ void VekBrowserItem::Rename(const char* text) {
   std::string typed;
   KivUTF8Converter::Instance().AnsiToUtf8(text, typed);
   if (typed.empty() || typed == Node().GetName()) return;
-  const KivDbRowPtr row = row_;  // the item may go while the tree follows the rename
+  // The item may go while the tree follows the rename (or the row's deletion elsewhere).
+  const KivDbRowPtr row = row_;
+  VekBrowser* const browser = browser_;
+  const std::string old_name = Node().GetName();
   try {
     VekDbReplacement replacement;
     if (!Node().HasName(typed)) {
@@ -131,13 +134,12 @@ void VekBrowserItem::Rename(const char* text) {
       }
     }
     row.As<VekDbTree>()->Rename(typed, replacement);
-    if (row.As<VekDbTree>()->GetName() != typed && browser_) {
-      if (VekBrowserItem* shown = browser_->FindItem(row->GetId())) browser_->RefreshChildren(shown);
+    if (row.As<VekDbTree>()->GetName() != typed && browser) {
+      if (VekBrowserItem* shown = browser->FindItem(row->GetId())) browser->RefreshChildren(shown);
     }
-    if (browser_) browser_->RevealRow(row);
-  } catch (const std::exception&) {
-    if (!browser_) return;
-    if (VekBrowserItem* shown = browser_->FindItem(row->GetId())) browser_->RefreshChildren(shown);
+    if (browser) browser->RevealRow(row);
+  } catch (const std::exception& failure) {
+    if (browser) browser->ReportRenameFailure(vek_box_text(old_name), failure);
   }
 }
 

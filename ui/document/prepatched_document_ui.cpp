@@ -306,14 +306,54 @@ std::string PrepatchedDocumentUi::AskNewName(const char* title, const std::strin
   return model.text;
 }
 
+namespace {
+
+// The engine's code of a row refused for its unique name (another instance stored that name
+// since it was looked for).
+constexpr int kConstraintViolation = 19;
+
+}  // namespace
+
+void PrepatchedDocumentUi::ReportSaveFailure(const SavedKind& kind, const std::string& name,
+                                             bool over_own_row, const std::exception& failure) {
+  const std::string item = std::string("The ") + kind.noun + " \"" + name + "\"";
+  std::string text;
+  const auto* library = dynamic_cast<const KivDbException*>(&failure);
+  if (dynamic_cast<const KivDbRowGone*>(&failure) && over_own_row) {
+    text = item + " is no longer in the library: another instance of the application deleted "
+                  "it.\n\nUse " + kind.save_as + " to store it under a new name.";
+  } else if (dynamic_cast<const KivDbRowGone*>(&failure)) {
+    text = item + " could not be saved: the folder it goes in is no longer in the library "
+                  "(another instance of the application deleted it).";
+  } else if (library && library->GetCode() == kConstraintViolation) {
+    text = "An item named \"" + name + "\" already exists here. Please choose another name.";
+  } else {
+    text = item + " could not be saved.\n\n" + failure.what();
+  }
+  kiv_warning_text(GetWindow()->GetHandle(), __FILE__, __LINE__, text.c_str());
+}
+
+const PrepatchedDocumentUi::SavedKind PrepatchedDocumentUi::kPresetKind{
+    "preset", "Save Preset As", VekDbTree::ePreset};
+const PrepatchedDocumentUi::SavedKind PrepatchedDocumentUi::kMidiLinksKind{
+    "MIDI link map", "Save MIDI Links As", VekDbTree::eMidiLink};
+
 bool PrepatchedDocumentUi::SavePreset() {
   if (prepatched_->IsComparing()) return false;
   if (!prepatched_->CanOverwritePreset()) return SavePresetAs();
   std::string text;
-  if (!prepatched_->SavePresetText(text, true)) return false;
+  if (!prepatched_->SavePresetText(text, false)) return false;
   KivDbRowPtr row = prepatched_->GetPresetRow();
-  row.As<VekDbPreset>()->SetSource(vek_to_library(text));
-  row.As<VekDbPreset>()->Touch();
+  try {
+    // One statement: another instance that deleted the row meanwhile makes it fail whole.
+    row.As<VekDbPreset>()->SetSource(vek_to_library(text));
+  } catch (const std::exception& failure) {
+    // The edits stay, unsaved (a row another instance deleted is forgotten by now, its name
+    // kept).
+    ReportSaveFailure(kPresetKind, prepatched_->GetPresetName(), true, failure);
+    return false;
+  }
+  prepatched_->SavePresetText(text, true);
   prepatched_->AdoptSavedPreset(row, prepatched_->GetPresetTreeRow(), text);
   return true;
 }
@@ -325,13 +365,9 @@ bool PrepatchedDocumentUi::SavePresetAs() {
   if (name.empty()) return false;
   std::string text;
   if (!prepatched_->SavePresetText(text, false)) return false;
-  const std::tm now = kiv_local_time();
-  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
-  KivDbRowPtr row = GetDatabase()->Presets().Create(
-      parent, vek_to_library(name), "", "", "", vek_to_library(text), now, now,
-      instrument ? instrument->GetId() : 1);
+  KivDbRowPtr node;
+  const KivDbRowPtr row = StoreNewItem(kPresetKind, parent, name, text, node);
   if (!row) return false;
-  KivDbRowPtr node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::ePreset, row->GetId());
   prepatched_->SavePresetText(text, true);
   prepatched_->AdoptSavedPreset(row, node, text);
   return true;
@@ -341,10 +377,14 @@ bool PrepatchedDocumentUi::SaveMidiLinks() {
   if (prepatched_->IsComparing()) return false;
   if (!prepatched_->CanOverwriteMidiLinks()) return SaveMidiLinksAs();
   std::string text;
-  prepatched_->WriteMidiLinksText(text, true);
+  prepatched_->WriteMidiLinksText(text, false);
   KivDbRowPtr row = prepatched_->GetMidiLinksRow();
-  row.As<VekDbMidiLink>()->SetSource(vek_to_library(text));
-  row.As<VekDbMidiLink>()->Touch();
+  try {
+    row.As<VekDbMidiLink>()->SetSource(vek_to_library(text));
+  } catch (const std::exception& failure) {
+    ReportSaveFailure(kMidiLinksKind, prepatched_->GetMidiLinksName(), true, failure);
+    return false;
+  }
   prepatched_->AdoptSavedMidiLinks(row, prepatched_->GetMidiLinksTreeRow(), text);
   return true;
 }
@@ -357,15 +397,33 @@ bool PrepatchedDocumentUi::SaveMidiLinksAs() {
   if (name.empty()) return false;
   std::string text;
   prepatched_->WriteMidiLinksText(text, false);
-  const std::tm now = kiv_local_time();
-  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
-  KivDbRowPtr row = GetDatabase()->MidiLinks().Create(parent, vek_to_library(name), "", "", "",
-                                                      vek_to_library(text), now, now,
-                                                      instrument ? instrument->GetId() : 1);
+  KivDbRowPtr node;
+  const KivDbRowPtr row = StoreNewItem(kMidiLinksKind, parent, name, text, node);
   if (!row) return false;
-  KivDbRowPtr node = GetDatabase()->Tree().GetByTypeAndItem(VekDbTree::eMidiLink, row->GetId());
   prepatched_->AdoptSavedMidiLinks(row, node, text);
   return true;
+}
+
+KivDbRowPtr PrepatchedDocumentUi::StoreNewItem(const SavedKind& kind, int parent,
+                                               const std::string& name, const std::string& text,
+                                               KivDbRowPtr& node) {
+  const std::tm now = kiv_local_time();
+  const KivDbRowPtr instrument = prepatched_->GetInstrumentRow();
+  const int patch_id = instrument ? instrument->GetId() : 1;
+  VekDb& db = *GetDatabase();
+  try {
+    const KivDbRowPtr row =
+        kind.node_kind == VekDbTree::ePreset
+            ? db.Presets().Create(parent, vek_to_library(name), "", "", "", vek_to_library(text),
+                                  now, now, patch_id)
+            : db.MidiLinks().Create(parent, vek_to_library(name), "", "", "",
+                                    vek_to_library(text), now, now, patch_id);
+    if (row) node = db.Tree().GetByTypeAndItem(kind.node_kind, row->GetId());
+    return row;
+  } catch (const std::exception& failure) {
+    ReportSaveFailure(kind, name, false, failure);
+    return KivDbRowPtr();
+  }
 }
 
 // --- Library and document messages --------------------------------------------------------------

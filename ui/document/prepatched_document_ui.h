@@ -4,9 +4,11 @@
 // browser, rename and switch program), and keeps the document's names and modified state in step
 // with the library: a rename or delete of the preset or link map the document uses reaches it.
 
+#include <exception>
 #include <string>
 
 #include "kiv/core/kiv_msg.h"
+#include "library/vek_db_tree.h"
 #include "ui/document/synth_document_ui.h"
 #include "vek/prepatched_common/prepatched_document.h"
 
@@ -51,6 +53,21 @@ class PrepatchedDocumentUi : public SynthDocumentUi, public KivObserver {
   // Asks a new item name through the text entry, proposing the current one; empty when
   // cancelled or refused (with a message) because it is empty or taken under the parent.
   std::string AskNewName(const char* title, const std::string& proposal, int parent_id);
+  // What a user calls the two kinds of item a document saves, and the way to save a new one.
+  struct SavedKind {
+    const char* noun;
+    const char* save_as;
+    VekDbTree::EType node_kind;
+  };
+  static const SavedKind kPresetKind;
+  static const SavedKind kMidiLinksKind;
+  // Stores the text as a new item of the kind under the parent: its row and node, or a null row
+  // once the user was told why not.
+  KivDbRowPtr StoreNewItem(const SavedKind& kind, int parent, const std::string& name,
+                           const std::string& text, KivDbRowPtr& node);
+  // Tells the user why the save failed; over_own_row: the save wrote over the document's row.
+  void ReportSaveFailure(const SavedKind& kind, const std::string& name, bool over_own_row,
+                         const std::exception& failure);
   int ParentOf(const KivDbRowPtr& node) const;
   void EditPreferences();
   void RenameCurrentProgram();

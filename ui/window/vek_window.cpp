@@ -367,7 +367,13 @@ void VekWindow::OnTimer() {
     PostMessageA(GetHandle(), kVekRunAudioSettings, 0, 0);
   }
   UpdateCpuReadout();
+  if (browser_) browser_->OnWindowTimer(IsBrowserVisible());
   in_timer_ = false;
+}
+
+void VekWindow::OnActivate() {
+  KivWindow::OnActivate();
+  if (browser_) browser_->CatchUpSoon();
 }
 
 void VekWindow::UpdateCpuReadout() {

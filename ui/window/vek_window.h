@@ -65,6 +65,8 @@ class VekWindow : public KivWindow,
   bool HandleCustomCommand(KivCustomCommand* command) override;
   void OnMessage(const KivMsg& message) override;
   void OnTimer() override;
+  // The browser reads the library again if another instance changed it meanwhile.
+  void OnActivate() override;
   LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   // What applying the preferences changes here: the tooltips and the refresh timer's period.
   void EnableTooltips(bool enabled) override { KivWindow::EnableTooltips(enabled); }

@@ -295,7 +295,13 @@ void VekWindow::SaveAllPrograms() {
   if (SynthDocument* document = vek_->GetCurrentDocument()) document->StoreCurrentProgram(true);
   std::ostringstream text;
   vek_->GetMidiBank()->WriteXml(text, false);
-  if (database_) database_->UserConfigs().SetMidiBankText(text.str());
+  if (!database_) return;
+  try {
+    database_->UserConfigs().SetMidiBankText(text.str());
+  } catch (const std::exception& failure) {
+    kiv_warning(GetHandle(), __FILE__, __LINE__, "The programs could not be saved.\n\n%s",
+                failure.what());
+  }
 }
 
 void VekWindow::RunAudioSettings() { DoCommand(ID_AUDIO_SETTINGS); }

@@ -26,7 +26,8 @@ void CAudioPort::Request(int32_t type, intptr_t value) {
   if (!notify_) return;
   pending_requests_.fetch_add(1);
   AudioPortNotify notify = audio_port_notify(type, value);
-  notify_(&notify, notify_user_);
+  // A request nobody will answer (the owner's queue is full) must not keep the port waiting.
+  if (notify_(&notify, notify_user_) < 0) AcknowledgeRequest();
 }
 
 void CAudioPort::RequestBufferSize(int frames) { Request(kAudioNotifyBufferSize, frames); }
@@ -35,7 +36,11 @@ void CAudioPort::RequestFormat(int format) { Request(kAudioNotifyFormat, format)
 void CAudioPort::RequestRestart() { Request(kAudioNotifyRestart, 0); }
 
 bool CAudioPort::AcknowledgeRequest() {
-  pending_requests_.fetch_sub(1);
+  // A close forgets the requests pending (a restart closes and opens the port again), and one of
+  // them may still be answered afterwards: that answer counts nothing.
+  int pending = pending_requests_.load();
+  while (pending > 0 && !pending_requests_.compare_exchange_weak(pending, pending - 1)) {
+  }
   return true;
 }
 

@@ -91,7 +91,8 @@ class CAudioPort {
   virtual int ComputeLatency(int frames, int sample_rate) const { return -1; }
 
   // Requests go to the notification callback at once, each counted as pending until the port
-  // applies it; nothing happens without a callback.
+  // applies it (or the callback refuses it, answering below 0); nothing happens without a
+  // callback.
   virtual void RequestBufferSize(int frames);
   virtual void RequestSampleRate(int hz);
   virtual void RequestFormat(int format);
@@ -109,7 +110,7 @@ class CAudioPort {
   virtual bool ShowControlPanel(void* parent_window) { return false; }
   virtual AudioInSource* GetAudioInSource() { return nullptr; }
 
-  // One request fewer pending; true.
+  // One request fewer pending, never fewer than none; true.
   bool AcknowledgeRequest();
   int GetPendingRequestCount() const { return pending_requests_.load(); }
   int GetDeviceId() const { return device_id_; }

@@ -121,6 +121,10 @@ void AudioPortManager::CloseOutputPort() {
   if (output_port_) output_port_->Close();
   output_port_.reset();
   output_index_ = -1;
+  // Only output ports ask, and what the closed one asked is no other port's to answer.
+  AudioPortNotify stale;
+  for (int dropped = 0; dropped < kNotificationCapacity && notifications_.Pop(&stale); ++dropped) {
+  }
 }
 
 void AudioPortManager::CloseAll() {

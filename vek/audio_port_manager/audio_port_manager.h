@@ -35,6 +35,7 @@ class AudioPortManager {
   // does not open, the one that was open last is opened again (false all the same).
   bool OpenOutputPort(int index, bool save);
   void CloseInputPort();
+  // Closes the output port; the requests it left unanswered are dropped.
   void CloseOutputPort();
   void CloseAll();
 

@@ -18,6 +18,7 @@ class MidiDeferredInput {
   static constexpr int kCapacity = 1024;
 
   bool IsEmpty() const { return count_ == 0; }
+  bool IsFull() const { return count_ == kCapacity; }
   // Keeps the event, stamped within the current block; false when full (it is not kept).
   bool Defer(const t_midi_event& event);
   // The current block is over: the events kept move that many frames closer.

@@ -190,9 +190,39 @@ bool CMidiInputPortManager::GetOmni() const {
 int CMidiInputPortManager::ProcessEvents(int start, int length) {
   // A block without frames has no place for an event: they all wait for the next one.
   if (!context_ || length <= 0) return 0;
+  ReaderTurn turn(reading_);
+  if (!turn) return 0;
   const int end = start + length;
   int pending_clocks = 0;
+  // What waited for a program change came before anything held or queued since.
   int added = DispatchDeferred(start, end, &pending_clocks);
+  if (held_.IsEmpty()) {
+    added += DispatchQueued(start, end, &pending_clocks);
+    // The releases the full queue refused came after all it held; behind a program change they
+    // stay kept while the store has no room.
+    if (!deferred_.IsFull()) {
+      overflow_releases_.TakeAll([&](const t_midi_event& release) {
+        if (Pass(release, start, end, &pending_clocks)) ++added;
+      });
+    }
+  } else {
+    // What came since the state was held joins it: the state is released in its order, and
+    // keeps what comes while a program change among it is awaited.
+    HoldQueued();
+    if (!WaitsForProgramChange()) added += ReleaseHeld(start, end, &pending_clocks);
+  }
+  deferred_.Advance(length);
+  FlushClocks(&pending_clocks);
+  return added;
+}
+
+void CMidiInputPortManager::HoldEvents() {
+  ReaderTurn turn(reading_);
+  if (turn) HoldQueued();
+}
+
+int CMidiInputPortManager::DispatchQueued(int start, int end, int* pending_clocks) {
+  int added = 0;
   t_midi_event event;
   // Ports may push while this runs: one block takes at most a queue's worth.
   for (int taken = 0; taken < kQueueCapacity && queue_.Peek(&event); ++taken) {
@@ -200,18 +230,50 @@ int CMidiInputPortManager::ProcessEvents(int start, int length) {
       queue_.Pop(&event);  // stamped for a block that is over
       continue;
     }
-    if (!deferred_.IsEmpty() || WaitsForProgramChange()) {
-      // Kept in order behind the change, at its place; a full store leaves the rest queued.
-      event.offset = event.offset == 0 ? 0 : event.offset - start;
-      if (!deferred_.Defer(event)) break;
-    } else {
-      if (event.offset >= end) event.offset = end - 1;
-      if (Dispatch(event, &pending_clocks)) ++added;
-    }
+    // Behind a change a full store leaves the rest queued.
+    if (MustWait() && deferred_.IsFull()) break;
+    if (Pass(event, start, end, pending_clocks)) ++added;
     queue_.Pop(&event);
   }
-  deferred_.Advance(length);
-  FlushClocks(&pending_clocks);
+  return added;
+}
+
+bool CMidiInputPortManager::Pass(t_midi_event event, int start, int end, int* pending_clocks) {
+  if (MustWait()) {
+    // Kept in order behind the change, at its place. A release the full store refuses plays at
+    // once rather than never.
+    t_midi_event kept = event;
+    kept.offset = event.offset == 0 ? 0 : event.offset - start;
+    if (deferred_.Defer(kept)) return false;
+  }
+  if (event.offset >= end) event.offset = end - 1;
+  return Dispatch(event, pending_clocks);
+}
+
+bool CMidiInputPortManager::MustWait() const {
+  return !deferred_.IsEmpty() || WaitsForProgramChange();
+}
+
+void CMidiInputPortManager::HoldQueued() {
+  t_midi_event event;
+  for (int taken = 0; taken < kQueueCapacity && queue_.Pop(&event); ++taken) held_.Hold(event);
+  overflow_releases_.TakeAll([this](const t_midi_event& release) { held_.Hold(release); });
+}
+
+int CMidiInputPortManager::ReleaseHeld(int start, int end, int* pending_clocks) {
+  t_midi_event records[kHeldRecordsPerBlock];
+  const int count = held_.Release(records, kHeldRecordsPerBlock);
+  int added = 0;
+  // A program change among them holds up the keys after it as any other.
+  for (int i = 0; i < count; ++i) {
+    if (Pass(records[i], start, end, pending_clocks)) ++added;
+  }
+  // Their timing is lost: they move the song position, and tell no tempo.
+  const int clocks = held_.TakeClocks();
+  if (clocks > 0 && callback_) {
+    FlushClocks(pending_clocks);
+    Notify(midi_port_notify(kMidiNotifyClock, clocks, kMidiClocksHeld));
+  }
   return added;
 }
 
@@ -231,27 +293,31 @@ bool CMidiInputPortManager::WaitsForProgramChange() const {
   return static_cast<int32_t>(awaited_ - applied_.load(std::memory_order_acquire)) > 0;
 }
 
-void CMidiInputPortManager::ProgramChangesApplied(uint32_t posted) {
+void CMidiInputPortManager::ProgramChangesApplied(uint32_t sequence) {
+  if (sequence == 0) return;  // not a change this manager numbered
   uint32_t applied = applied_.load();
-  while (static_cast<int32_t>(posted - applied) > 0 &&
-         !applied_.compare_exchange_weak(applied, posted)) {
+  while (static_cast<int32_t>(sequence - applied) > 0 &&
+         !applied_.compare_exchange_weak(applied, sequence)) {
   }
 }
 
-void CMidiInputPortManager::OnProgramChangePosted(int channel) {
-  const uint32_t posted = posted_.load(std::memory_order_relaxed) + 1;
-  posted_.store(posted, std::memory_order_release);
+void CMidiInputPortManager::PostProgramChange(int channel, int program) {
+  uint32_t sequence = posted_.load(std::memory_order_relaxed) + 1;
+  if (sequence == 0) sequence = 1;  // 0 numbers nothing
+  MidiPortNotify notify = midi_port_notify(kMidiNotifyProgramChange, channel, program);
+  // Numbered before it is handed over: the host form may apply it before Notify returns.
+  notify.sequence = sequence;
+  if (!Notify(notify)) return;
+  posted_.store(sequence, std::memory_order_release);
   // A change on a channel this instrument does not listen to changes nothing it plays.
-  if (channel + 1 == GetMidiChannel() || GetOmni()) awaited_ = posted;
+  if (channel + 1 == GetMidiChannel() || GetOmni()) awaited_ = sequence;
 }
 
 bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clocks) {
   const uint8_t status = event.status;
   if (callback_) {
     if ((status & 0xF0) == 0xC0) {
-      if (Notify(kMidiNotifyProgramChange, status & 0x0F, event.data1)) {
-        OnProgramChangePosted(status & 0x0F);
-      }
+      PostProgramChange(status & 0x0F, event.data1);
       return false;
     }
     if (status >= 0xF0) {
@@ -272,7 +338,7 @@ bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clo
         default: return false;  // other system messages are not for the engine
       }
       FlushClocks(pending_clocks);
-      Notify(type, value, 0);
+      Notify(midi_port_notify(type, value, 0));
       return false;
     }
   }
@@ -280,14 +346,11 @@ bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clo
   return true;
 }
 
-bool CMidiInputPortManager::Notify(int32_t type, intptr_t value1, int32_t value2) {
-  MidiPortNotify notify = midi_port_notify(type, value1, value2);
-  return callback_(&notify, user_);
-}
+bool CMidiInputPortManager::Notify(MidiPortNotify notify) { return callback_(&notify, user_); }
 
 void CMidiInputPortManager::FlushClocks(int* pending_clocks) {
   if (*pending_clocks <= 0) return;
-  Notify(kMidiNotifyClock, *pending_clocks, 0);
+  Notify(midi_port_notify(kMidiNotifyClock, *pending_clocks, 0));
   *pending_clocks = 0;
 }
 

@@ -20,9 +20,14 @@ enum MidiPortNotifyType : int32_t {
   kMidiNotifyStart = 4,
   kMidiNotifyStop = 5,
   kMidiNotifyContinue = 6,
-  kMidiNotifyClock = 7,          // value1: timing clocks counted since the last such record
+  kMidiNotifyClock = 7,          // value1: timing clocks counted since the last such record;
+                                 // value2: kMidiClocksHeld when their timing was lost
   kMidiNotifyReset = 9,
 };
+
+// A clock record's second value: the clocks were held while the engine did not run, so they
+// move the song position but their timing tells no tempo.
+constexpr int32_t kMidiClocksHeld = 1;
 
 // Sample format ids of audio ports; a mask of supported formats ors them.
 enum AudioSampleFormat : int {
@@ -43,7 +48,11 @@ struct PortNotify {
 };
 
 struct AudioPortNotify : PortNotify {};
-struct MidiPortNotify : PortNotify {};
+struct MidiPortNotify : PortNotify {
+  // A program change's number from the MIDI input manager (counting from 1; 0 for a change it
+  // did not post): given back once the change is in place, it lets the MIDI after it go on.
+  uint32_t sequence;
+};
 
 inline AudioPortNotify audio_port_notify(int32_t type, intptr_t value) {
   AudioPortNotify notify{};

@@ -115,19 +115,21 @@ bool PrepatchedDocument::Init(Vek* application, CMidiInputPortManager* midi_port
 
 void PrepatchedDocument::Close() {
   VekProcessingGuard guard(application_, false);
-  if (application_ && !application_->IsPlugIn()) kiv_set_polyphony(polyphony_);
-  if (synth_) {
-    std::string text;
-    if (SavePresetText(text, false) && database_) {
-      try {
-        database_->UserConfigs().SetLastPresetText(vek_to_library(text));
-      } catch (const std::exception& e) {
-        kiv_warning(nullptr, kSource, __LINE__, "%s", e.what());
-      }
-    }
-    DeleteSynth();
-  }
+  SaveSettings();
+  if (synth_) DeleteSynth();
   SynthDocument::Close();
+}
+
+void PrepatchedDocument::SaveSettings() {
+  VekProcessingGuard guard(application_, false);
+  if (application_ && !application_->IsPlugIn()) kiv_set_polyphony(polyphony_);
+  std::string text;
+  if (!synth_ || !database_ || !SavePresetText(text, false)) return;
+  try {
+    database_->UserConfigs().SetLastPresetText(vek_to_library(text));
+  } catch (const std::exception& e) {
+    kiv_warning(nullptr, kSource, __LINE__, "%s", e.what());
+  }
 }
 
 bool PrepatchedDocument::Process(intptr_t first_argument, int frame_count, float** outputs) {

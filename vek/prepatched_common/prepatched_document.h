@@ -47,6 +47,9 @@ class PrepatchedDocument : public SynthDocument {
   // Keeps the synth's state as the library's last preset text, then lets the synth go; with
   // processing suspended.
   void Close() override;
+  // The polyphony (standalone form) and the synth's state as the library's last preset text;
+  // with processing suspended.
+  void SaveSettings() override;
   bool Process(intptr_t first_argument, int frame_count, float** outputs) override;
   // Rebuilds the synth with the new voice count, keeping its state, links and flags.
   bool SetPolyphony(int voices) override;

@@ -134,6 +134,8 @@ void CVek_dxi::RequestOutputRate(const WAVEFORMATEX& format) {
 }
 
 HRESULT CVek_dxi::OnPause() {
+  // A new rate rebuilds the synth: never under a state being written or applied.
+  std::lock_guard<std::recursive_mutex> lock(persist_mutex_);
   StateMayHaveChanged();
   DeliverAudioPortNotifications();
   return S_OK;
@@ -168,7 +170,9 @@ void CVek_dxi::OnProgramChange(int channel, int program) {
 }
 
 void CVek_dxi::OnTimer() {
-  ApplyProgramChanges(notifications_);
+  // A program change waits for the next turn while a state is written or applied.
+  std::unique_lock<std::recursive_mutex> lock(persist_mutex_, std::try_to_lock);
+  if (lock.owns_lock()) ApplyProgramChanges(notifications_);
   StateMayHaveChanged();
 }
 
@@ -193,7 +197,7 @@ bool CVek_dxi::StateForSave() {
 
 HRESULT CVek_dxi::GetSaveSize(DWORD* size) {
   if (!size) return E_POINTER;
-  std::lock_guard<std::mutex> lock(persist_mutex_);
+  std::lock_guard<std::recursive_mutex> lock(persist_mutex_);
   // The epoch before the build: a change while it runs leaves the kept state stale.
   const uint32_t epoch = state_epoch_.load();
   state_kept_ = false;
@@ -207,7 +211,7 @@ HRESULT CVek_dxi::GetSaveSize(DWORD* size) {
 
 HRESULT CVek_dxi::Save(IStream* stream) {
   if (!stream) return E_POINTER;
-  std::lock_guard<std::mutex> lock(persist_mutex_);
+  std::lock_guard<std::recursive_mutex> lock(persist_mutex_);
   if (!StateForSave()) return E_FAIL;
   const DWORD length = static_cast<DWORD>(kept_state_.PackedSize());
   const bool written = WriteExactly(stream, &length, sizeof length) &&
@@ -218,7 +222,7 @@ HRESULT CVek_dxi::Save(IStream* stream) {
 
 HRESULT CVek_dxi::Load(IStream* stream) {
   if (!stream) return E_POINTER;
-  std::lock_guard<std::mutex> lock(persist_mutex_);
+  std::lock_guard<std::recursive_mutex> lock(persist_mutex_);
   StateMayHaveChanged();
   state_kept_ = false;
   DWORD length = 0;

@@ -10,7 +10,9 @@
 // written from what the application keeps for it (so the blocks stream on meanwhile) and
 // applied with processing suspended (the blocks render silence meanwhile). Program changes that
 // MIDI brings are queued on the streaming thread and applied on the thread that made the
-// filter, by a 25 ms timer of its message loop.
+// filter, by a 25 ms timer of its message loop. The rate a pause applies and the timer's
+// program changes take the persistence lock too: neither changes the instrument under a state
+// being written or applied on another thread.
 
 #include <atomic>
 #include <cstdint>
@@ -101,8 +103,10 @@ class CVek_dxi : public CDXi, public Vek, public KivTimerCallback, public KivTim
   KivInterruptSafeQueue<MidiPortNotify> notifications_{kNotifyCapacity};
   bool timer_client_ = false;
 
-  // Serialises the host's saves and loads and guards the kept state.
-  std::mutex persist_mutex_;
+  // Serialises the host's saves and loads, the rate a pause applies and the timer's program
+  // changes, and guards the kept state. Recursive: a box shown inside a load turns the timer on
+  // the same thread, which must not wait for itself.
+  std::recursive_mutex persist_mutex_;
   KivCompressedBuffer kept_state_;
   bool state_kept_ = false;
   DWORD kept_thread_ = 0;

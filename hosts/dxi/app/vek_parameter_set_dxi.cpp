@@ -6,8 +6,17 @@ constexpr int kWindowTimerMilliseconds = 50;
 
 }  // namespace
 
+void VekParameterSetDXi::PostControllerChange(t_module* source, int parameter_id, int value) {
+  changes_.Note(VekParameterKey{kiv_module_id(source), parameter_id}, value);
+  controller_moved_.store(true);
+  KivSimpleGuiQueueWriter::PostControllerChange(source, parameter_id, value);
+}
+
 VekParameterSetUIDXi::VekParameterSetUIDXi(VekParameterSet* parameter_set, Vek* vek)
-    : VekParameterSetUI(parameter_set), vek_(vek), reader_(parameter_set->GetGuiQueueWriter()) {}
+    : VekParameterSetUI(parameter_set),
+      set_(dynamic_cast<VekParameterSetDXi*>(parameter_set)),
+      vek_(vek),
+      reader_(parameter_set->GetGuiQueueWriter()) {}
 
 VekParameterSetUIDXi::~VekParameterSetUIDXi() {
   if (timer_) timer_->RemoveClient(this);
@@ -21,7 +30,9 @@ void VekParameterSetUIDXi::Attach(KivTimerCallback* timer) {
 }
 
 void VekParameterSetUIDXi::PerformEdit(const VekParameterKey& key, int position) {
-  SendEdit(vek_, key, position);
+  // Counted once queued: a suspension that takes the queue before the count has the edit. A
+  // marked edit is in the synth before the next suspension ends, when the state reads it.
+  if (SendEdit(vek_, key, position) && set_) set_->NoteEdit(key, position);
 }
 
 void VekParameterSetUIDXi::OnTimer() { DrainFrom(reader_); }

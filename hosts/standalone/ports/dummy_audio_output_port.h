@@ -77,9 +77,6 @@ class CDummyAudioOutputPort : public CAudioPort {
   std::string GetDriverName(int device) const override { return "No driver"; }
   std::string GetDeviceName(int device) const override { return "No audio output"; }
   std::string GetDeviceShortName(int device) const override { return "None"; }
-  bool ApplyBufferSize(int frames) override { return Answer(); }
-  bool ApplySampleRate(int hz) override { return Answer(); }
-  bool ApplyFormat(int format) override { return Answer(); }
   CAudioPortProperties* GetProperties() override { return &properties_; }
 
   bool IsThreadRunning() { return thread_.IsRunning(); }
@@ -90,8 +87,6 @@ class CDummyAudioOutputPort : public CAudioPort {
   static unsigned ThreadBody(KivThread* thread, void* port);
   void RenderLoop();
   void StopThread();
-  // The settings cannot change: a request is answered as taken.
-  bool Answer() { return GetPendingRequestCount() > 0 ? AcknowledgeRequest() : true; }
 
   CDummyAudioPortProperties properties_;
   float left_[kFrames] = {};

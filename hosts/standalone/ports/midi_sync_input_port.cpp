@@ -14,7 +14,7 @@ int AddClamped(int count, intptr_t value) {
 
 }  // namespace
 
-bool CMidiSyncInputPort::OnNotify(int32_t type, intptr_t value) {
+bool CMidiSyncInputPort::OnNotify(int32_t type, intptr_t value, int32_t detail) {
   switch (type) {
     case kMidiNotifySongPosition:
       song_position_ =
@@ -32,8 +32,12 @@ bool CMidiSyncInputPort::OnNotify(int32_t type, intptr_t value) {
       running_ = true;
       return true;
     case kMidiNotifyClock:
-      clocks_counted_ = AddClamped(clocks_counted_, value);
       song_position_ = AddClamped(song_position_, value);
+      if (detail == kMidiClocksHeld) {
+        tempo_.Interrupt();
+      } else {
+        clocks_counted_ = AddClamped(clocks_counted_, value);
+      }
       return true;
     case kMidiNotifyReset:
       song_position_ = -1;
@@ -44,45 +48,32 @@ bool CMidiSyncInputPort::OnNotify(int32_t type, intptr_t value) {
   }
 }
 
-float CMidiSyncInputPort::EstimateTempo(float sample_rate, int clocks, int samples) {
-  if (clocks <= 0 || samples <= 0) return 0.0f;
-  const float tempo = sample_rate * static_cast<float>(clocks) * 60.0f /
-                      (static_cast<float>(samples) * kClocksPerBeat);
-  return std::isfinite(tempo) && tempo > 0.0f ? tempo : 0.0f;
-}
-
 void CMidiSyncInputPort::Advance(int frame_count, float sample_rate) {
   const bool running = running_;
   const int song_position = song_position_;
-  const int clocks = clocks_counted_;
-  const int samples = samples_counted_;
 
-  // About once per beat the clocks received since the last estimate give the tempo. A beat
-  // without clocks (a start with no clock yet) keeps the tempo there was: none would stop
-  // every module that divides by it.
-  const float samples_per_beat = sample_rate / current_.tempo * 60.0f;
-  if (samples_per_beat < static_cast<float>(samples)) {
-    clocks_counted_ = 0;
-    samples_counted_ = 0;
-    const float tempo = EstimateTempo(sample_rate, clocks, samples);
-    if (tempo > 0.0f) current_.tempo = tempo;
+  // The clocks of the last block's dispatch arrived during the block before this one.
+  float tempo = 0.0f;
+  const int arrival_frames = last_frames_ > 0 ? last_frames_ : frame_count;
+  if (clocks_counted_ > 0 &&
+      tempo_.Arrive(time_, clocks_counted_, arrival_frames, sample_rate, &tempo)) {
+    current_.tempo = tempo;
   }
+  clocks_counted_ = 0;
+  time_ += std::max(frame_count, 0);
+  last_frames_ = frame_count;
 
   if (running) {
-    if (samples_counted_ == 0) clocks_counted_ = 0;
     current_.running = 1;
     current_.position = song_position < 0 ? 0.0 : static_cast<double>(song_position) / kClocksPerBeat;
     next_ = current_;
     const float beats = static_cast<float>(frame_count) / (sample_rate / next_.tempo * 60.0f);
     if (std::isfinite(beats)) next_.position += beats;
-    samples_counted_ = AddClamped(samples_counted_, frame_count);
     return;
   }
   if (current_.running) {
     current_.running = 0;
     next_.running = 0;
-    samples_counted_ = 0;
-    clocks_counted_ = 0;
   }
   CSyncInputPort::Advance(frame_count, sample_rate);
 }

@@ -6,19 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <mmreg.h>
 
+#include "hosts/dxi/app/vek_parameter_set_dxi.h"
 #include "tests/hosts/dxi/lyrant_dxi_rig.h"
 #include "tests/vek/headless_vek.h"
 #include "vek/lyrant_document.h"
 #include "vek/vek_midi_bank.h"
+#include "vek/vek_parameter_set.h"
 
 namespace {
 
 // The instrument's document, counting how often the saved state is written; asked to, it keeps
-// the next thread that writes it there until told to go on.
+// the next thread that writes it (or loads a state's program into it) there until told to go
+// on. It notes a new rate that reaches it while a state is written or loaded.
 class ObservedDocument : public LyrantDocument {
  public:
   ~ObservedDocument() override {
@@ -27,17 +32,40 @@ class ObservedDocument : public LyrantDocument {
   }
   void WriteDocumentElement(std::ostream& out) override {
     ++writes;
-    if (hold_next.exchange(false)) {
-      SetEvent(writing);
-      WaitForSingleObject(go_on, Worker::kDeadlockGuardMs);
-    }
+    Persisting scope(this, hold_next.exchange(false));
     LyrantDocument::WriteDocumentElement(out);
+  }
+  bool LoadCurrentProgram(bool post, bool ignore_locks) override {
+    Persisting scope(this, hold_next_load.exchange(false));
+    return LyrantDocument::LoadCurrentProgram(post, ignore_locks);
+  }
+  void SetSampleRate(int sample_rate, bool rebuild) override {
+    if (persisting.load() > 0 && sample_rate != GetSampleRate()) rate_while_persisting = true;
+    LyrantDocument::SetSampleRate(sample_rate, rebuild);
   }
 
   std::atomic<int> writes{0};
   std::atomic<bool> hold_next{false};
+  std::atomic<bool> hold_next_load{false};
+  std::atomic<int> persisting{0};
+  std::atomic<bool> rate_while_persisting{false};
   HANDLE writing = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE go_on = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+ private:
+  class Persisting {
+   public:
+    Persisting(ObservedDocument* document, bool hold) : document_(document) {
+      ++document_->persisting;
+      if (!hold) return;
+      SetEvent(document_->writing);
+      WaitForSingleObject(document_->go_on, Worker::kDeadlockGuardMs);
+    }
+    ~Persisting() { --document_->persisting; }
+
+   private:
+    ObservedDocument* document_;
+  };
 };
 
 class TestDxiFilter : public CFilter {
@@ -258,6 +286,143 @@ TEST_F(DxiFilterTest, AHostsSaveBuildsTheStateOnceWhileTheBlocksStreamOn) {
   ASSERT_EQ(Load(persist, first), S_OK);
   EXPECT_TRUE(Saved(persist) == first);
   persist->Release();
+}
+
+TEST_F(DxiFilterTest, ARateAPauseAppliesWaitsForASaveOrALoadUnderWay) {
+  // The output connects at 48 kHz: the instrument takes that rate when the graph first pauses.
+  ASSERT_EQ(graph.Build(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32),
+                        static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  ASSERT_EQ(graph.Connect(), S_OK);
+  IPersistStream* persist = nullptr;
+  ASSERT_EQ(filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+  const Bytes state = Saved(persist);
+  ASSERT_FALSE(state.empty());
+  ObservedDocument& document = *filter->document;
+
+  // A save meets the rate the connection asked for; a load, one asked for since.
+  const struct {
+    const char* what;
+    bool load;
+    DWORD rate;
+  } kCases[] = {{"a save", false, 48000}, {"a load", true, 44100}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    filter->RequestOutputRate(wave_format(WAVE_FORMAT_IEEE_FLOAT, 2, c.rate, 32));
+    ASSERT_NE(filter->GetOutputSampleRate(), static_cast<int>(c.rate));
+    ResetEvent(document.go_on);
+    (c.load ? document.hold_next_load : document.hold_next) = true;
+    document.rate_while_persisting = false;
+    HRESULT persisted = E_FAIL;
+    {
+      // The host's other thread saves or loads, held half-way while the host's thread starts
+      // the graph, long enough for the rate to be applied meanwhile.
+      Worker persisting([&] {
+        persisted = c.load ? Load(persist, state) : (Saved(persist).empty() ? E_FAIL : S_OK);
+      });
+      ASSERT_TRUE(Signalled(document.writing));
+      Worker pause([&] { graph.control->Pause(); });
+      Sleep(500);
+      SetEvent(document.go_on);
+      ASSERT_TRUE(persisting.Returned());
+      ASSERT_TRUE(pause.Returned());
+    }
+    EXPECT_EQ(persisted, S_OK);
+    EXPECT_FALSE(document.rate_while_persisting) << "the synth was rebuilt under the state";
+    EXPECT_EQ(filter->GetOutputSampleRate(), static_cast<int>(c.rate));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+  }
+  persist->Release();
+}
+
+// The key of the parameter named, or the unused key.
+VekParameterKey KeyNamed(VekParameterSet& parameters, const std::string& name) {
+  for (const auto& [key, descriptor] : parameters.GetDescriptors()) {
+    if (descriptor.name.substr(0, descriptor.name.find('\n')) == name ||
+        descriptor.name.find("\n" + name + "\n") != std::string::npos) {
+      return key;
+    }
+  }
+  return VekParameterSet::kUnusedKey;
+}
+
+// Controller 7 on channel 1 to the value, live into the graph's synth.
+void MoveController7(DxiGraph& graph, int value) {
+  InputQueue controller;
+  controller.items = {{0, static_cast<DWORD>(0xB0 | (7 << 8) | (value << 16))}};
+  graph.synth->QueueInput(1, &controller);
+}
+
+TEST_F(DxiFilterTest, AChangeSinceTheLastSuspensionIsInTheStateSavedWhileTheBlocksStream) {
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
+                       static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  IPersistStream* persist = nullptr;
+  ASSERT_EQ(filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+  VekParameterSet& parameters = *filter->document->GetParameterSet();
+  const VekParameterKey volume = KeyNamed(parameters, "Volume");
+  ASSERT_FALSE(volume == VekParameterSet::kUnusedKey);
+  VekParameterSetUIDXi panel(&parameters, filter);
+  // Controller 7 moves the volume (linking suspends processing: the synth is read then).
+  ASSERT_TRUE(filter->document->AddMidiLink({"pm", "Volume"}, 1, 7, 17, 0.0f, 1.0f));
+  ASSERT_TRUE(graph.Push(2));
+  const int before = static_cast<int>(parameters.GetValue(volume));
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } kCases[] = {
+      {"the page's knob",
+       [&] { panel.PerformEdit(volume, before > 10 ? before / 2 : before + 20); }},
+      {"a linked controller", [&] { MoveController7(graph, before > 10 ? 10 : 120); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The change reaches the synth at its next blocks; the host saves while they stream on.
+    c.change();
+    ASSERT_TRUE(graph.Push(2, false));
+    const int changed = static_cast<int>(parameters.GetValue(volume));
+    ASSERT_NE(changed, before);
+    const Bytes saved = Saved(persist);
+
+    // Back as it was, then the project is opened again.
+    panel.PerformEdit(volume, before);
+    ASSERT_TRUE(graph.Push(2, false));
+    ASSERT_EQ(Load(persist, saved), S_OK);
+    EXPECT_EQ(static_cast<int>(filter->document->GetParameterSet()->GetValue(volume)), changed);
+    panel.PerformEdit(volume, before);
+    ASSERT_TRUE(graph.Push(2, false));
+  }
+  persist->Release();
+}
+
+TEST_F(DxiFilterTest, ALinkedControllersChangeStaysWithItsProgramAcrossAProgramChange) {
+  ASSERT_EQ(graph.Play({dxi_note_event(0, 0, 60, 100, 44100 * 10)},
+                       static_cast<IBaseFilter*>(filter)),
+            S_OK);
+  VekParameterSet& parameters = *filter->document->GetParameterSet();
+  const VekParameterKey volume = KeyNamed(parameters, "Volume");
+  ASSERT_FALSE(volume == VekParameterSet::kUnusedKey);
+  ASSERT_TRUE(filter->document->AddMidiLink({"pm", "Volume"}, 1, 7, 17, 0.0f, 1.0f));
+
+  // A program with a library preset, and one that plays the default preset for want of one.
+  for (const int program : {0, 50}) {
+    SCOPED_TRACE(program);
+    filter->OnProgramChange(0, program);
+    ASSERT_TRUE(graph.Push(2, false));
+    const int before = static_cast<int>(parameters.GetValue(volume));
+    MoveController7(graph, before > 10 ? 10 : 120);
+    ASSERT_TRUE(graph.Push(2, false));
+    const int changed = static_cast<int>(parameters.GetValue(volume));
+    ASSERT_NE(changed, before);
+
+    // Another program, then back: the program plays as the controller left it.
+    filter->OnProgramChange(0, program + 1);
+    ASSERT_TRUE(graph.Push(2, false));
+    filter->OnProgramChange(0, program);
+    ASSERT_EQ(filter->GetMidiBank()->GetCurrentIndex(), program);
+    EXPECT_EQ(static_cast<int>(parameters.GetValue(volume)), changed);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 //     starts the program, waits for its main window, prints "window X Y" (where it opened),
 //     moves it, saves a picture of it (and prints "client X Y WIDTH HEIGHT", where the client
 //     area lies in it), closes it with WM_CLOSE and prints "exit CODE".
+//   standalone_driver PROGRAM logoff [--move X Y] [--timeout SECONDS]
+//     starts the program, waits for its main window, moves it, asks whether the session may end
+//     (WM_QUERYENDSESSION, printing "query ANSWER"), tells that it ends (WM_ENDSESSION, printing
+//     "ended"), then ends the process as the system does at a logoff and prints "terminated".
 //   standalone_driver PROGRAM error [--timeout SECONDS]
 //     starts the program, waits for an "Error" box of it, prints "error TEXT", answers it and
 //     prints "exit CODE"; a main window instead prints "window" and is closed.
@@ -149,7 +153,7 @@ int Finish(HANDLE process, DWORD timeout_ms) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: standalone_driver PROGRAM close|error [options]\n");
+    std::fprintf(stderr, "usage: standalone_driver PROGRAM close|logoff|error [options]\n");
     return 2;
   }
   const std::string mode = argv[2];
@@ -196,6 +200,28 @@ int main(int argc, char** argv) {
       }
       PostMessageA(window, WM_CLOSE, 0, 0);
       result = Finish(process.hProcess, timeout_ms);
+    } else {
+      std::printf("no window\n");
+      Finish(process.hProcess, 1000);
+    }
+  } else if (mode == "logoff") {
+    HWND window = WaitForWindow(process.dwProcessId, process.hProcess, kTitle, timeout_ms);
+    if (window) {
+      if (move) SetWindowPos(window, nullptr, move_x, move_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      WaitForPaint(process.hProcess, window, timeout_ms);
+      DWORD_PTR answer = 0;
+      if (SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                              timeout_ms, &answer)) {
+        std::printf("query %lu\n", static_cast<unsigned long>(answer));
+      }
+      if (SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                              timeout_ms, nullptr)) {
+        std::printf("ended\n");
+      }
+      TerminateProcess(process.hProcess, 0);
+      WaitForSingleObject(process.hProcess, timeout_ms);
+      std::printf("terminated\n");
+      result = 0;
     } else {
       std::printf("no window\n");
       Finish(process.hProcess, 1000);

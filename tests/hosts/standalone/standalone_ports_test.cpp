@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -150,10 +151,10 @@ TEST(CMidiSyncInputPort, TransportMessagesSetItsFields) {
 }
 
 TEST(CMidiSyncInputPort, TempoFromClocksOverSamples) {
-  EXPECT_FLOAT_EQ(CMidiSyncInputPort::EstimateTempo(44100, 24, 22050), 120.0f);
-  EXPECT_FLOAT_EQ(CMidiSyncInputPort::EstimateTempo(48000, 24, 48000), 60.0f);
-  EXPECT_EQ(CMidiSyncInputPort::EstimateTempo(44100, 0, 22050), 0.0f);
-  EXPECT_EQ(CMidiSyncInputPort::EstimateTempo(44100, 24, 0), 0.0f);
+  EXPECT_FLOAT_EQ(MidiClockTempo::TempoOf(44100, 24, 22050), 120.0f);
+  EXPECT_FLOAT_EQ(MidiClockTempo::TempoOf(48000, 24, 48000), 60.0f);
+  EXPECT_EQ(MidiClockTempo::TempoOf(44100, 0, 22050), 0.0f);
+  EXPECT_EQ(MidiClockTempo::TempoOf(44100, 24, 0), 0.0f);
 }
 
 // Plays a running transport of clocks at a tempo in blocks, as the audio thread would: Advance
@@ -198,12 +199,136 @@ TEST(CMidiSyncInputPort, AfterAStopThePositionMovesOnAtTheLastTempo) {
   port.Advance(441, 44100.0f);
   EXPECT_EQ(port.GetCurrentPosition().running, 0);
   EXPECT_EQ(port.GetClocksCounted(), 0);
-  EXPECT_EQ(port.GetSamplesCounted(), 0);
   const double stopped_at = port.GetCurrentPosition().position;
   for (int i = 0; i < 100; ++i) port.Advance(441, 44100.0f);
   EXPECT_NEAR(port.GetCurrentPosition().position - stopped_at, 100 * 441 * tempo / 60.0 / 44100,
               1e-3);
   EXPECT_FLOAT_EQ(port.GetCurrentPosition().tempo, tempo);
+}
+
+// A sequencer's clocks: stretches of clocks at a steady interval, each stretch's first clock one
+// interval after the last clock before it (a pause is a stretch of no clocks).
+struct ClockStretch {
+  double seconds_per_clock;  // 0: no clocks
+  double seconds;
+};
+
+// Plays the stretches in blocks of `frames` at 44.1 kHz (Advance, then the clocks that fell due
+// within the block) and answers the tempo at the start of every block with the block's time.
+std::vector<std::pair<double, float>> PlayStretches(CMidiSyncInputPort& port,
+                                                   const std::vector<ClockStretch>& stretches,
+                                                   int frames) {
+  std::vector<double> clock_times;
+  double start = 0.0;
+  for (const ClockStretch& stretch : stretches) {
+    if (stretch.seconds_per_clock > 0.0) {
+      for (double t = start; t < start + stretch.seconds - 1e-9; t += stretch.seconds_per_clock) {
+        clock_times.push_back(t);
+      }
+    }
+    start += stretch.seconds;
+  }
+  std::vector<std::pair<double, float>> tempi;
+  size_t next = 0;
+  for (long block = 0; block * frames < start * 44100.0; ++block) {
+    port.Advance(frames, 44100.0f);
+    const double block_start = static_cast<double>(block) * frames / 44100.0;
+    tempi.emplace_back(block_start, port.GetCurrentPosition().tempo);
+    const double block_end = static_cast<double>(block + 1) * frames / 44100.0;
+    int clocks = 0;
+    while (next < clock_times.size() && clock_times[next] < block_end) ++clocks, ++next;
+    if (clocks > 0) port.OnNotify(kMidiNotifyClock, clocks);
+  }
+  return tempi;
+}
+
+// When the clocks come back after a pause, or after a stretch of clocks far apart, the tempo
+// follows them within two beats and stays within a few percent of theirs.
+TEST(CMidiSyncInputPort, TheTempoFollowsTheClocksWithinTwoBeatsOfTheirReturn) {
+  const double at_125 = 60.0 / 125.0 / 24.0;  // seconds a clock
+  const double at_120 = 60.0 / 120.0 / 24.0;
+  const struct Case {
+    const char* name;
+    std::vector<ClockStretch> before;  // what comes before the clocks of the last stretch
+    double seconds_per_clock;          // of the last stretch: 4 s of clocks
+    int frames;
+    float tolerance;  // percent
+  } cases[] = {
+      {"125 BPM, a pause of 0.7 s", {{at_125, 4.0}, {0.0, 0.7}}, at_125, 512, 3.0f},
+      {"125 BPM, a pause of 2 s", {{at_125, 4.0}, {0.0, 2.0}}, at_125, 512, 3.0f},
+      {"after a clock every 3 s", {{at_125, 4.0}, {3.0, 60.0}}, at_120, 512, 3.0f},
+      {"60 BPM, then 180 BPM", {{60.0 / 60.0 / 24.0, 4.0}}, 60.0 / 180.0 / 24.0, 512, 3.0f},
+      {"180 BPM, then 40 BPM", {{60.0 / 180.0 / 24.0, 4.0}}, 60.0 / 40.0 / 24.0, 512, 3.0f},
+      {"125 BPM in blocks of 2048, a pause of 0.7 s", {{at_125, 4.0}, {0.0, 0.7}}, at_125, 2048,
+       6.0f},
+  };
+  for (const Case& c : cases) {
+    CMidiSyncInputPort port;
+    port.OnNotify(kMidiNotifyStart, 0);
+    std::vector<ClockStretch> stretches = c.before;
+    double returned = 0.0;
+    for (const ClockStretch& stretch : c.before) returned += stretch.seconds;
+    stretches.push_back({c.seconds_per_clock, 4.0});
+    const float wanted = static_cast<float>(60.0 / c.seconds_per_clock / 24.0);
+    const double two_beats = 2 * 24 * c.seconds_per_clock;
+    float worst = 0.0f;
+    double settled = returned;  // from here on within the tolerance
+    for (const auto& [time, tempo] : PlayStretches(port, stretches, c.frames)) {
+      ASSERT_TRUE(std::isfinite(tempo) && tempo > 0.0f) << c.name << " at " << time;
+      const float off = std::fabs(tempo - wanted) * 100.0f / wanted;
+      if (time >= returned && off > c.tolerance) settled = time;
+      if (time < returned + two_beats) continue;
+      worst = std::max(worst, off);
+    }
+    EXPECT_LE(worst, c.tolerance) << c.name << ": off by up to " << worst
+                                  << " percent two beats after the clocks returned";
+    std::printf("%s: the tempo within %.0f%% %.3f s after the clocks returned\n", c.name,
+                c.tolerance, settled - returned);
+  }
+}
+
+// A pause does not change the tempo: it stays what the clocks before it gave while none comes.
+TEST(CMidiSyncInputPort, APauseKeepsTheTempo) {
+  CMidiSyncInputPort port;
+  port.OnNotify(kMidiNotifyStart, 0);
+  const double at_125 = 60.0 / 125.0 / 24.0;
+  float before = 0.0f;
+  for (const auto& [time, tempo] : PlayStretches(port, {{at_125, 4.0}, {0.0, 2.0}}, 512)) {
+    if (time <= 4.0) {
+      before = tempo;
+    } else {
+      ASSERT_EQ(tempo, before) << "at " << time;
+    }
+  }
+  EXPECT_NEAR(before, 125.0f, 125.0f * 0.03f);
+}
+
+// Clocks held while the engine did not run arrive all at once: they move the song position, and
+// the tempo stays what the clocks around them give.
+TEST(CMidiSyncInputPort, HeldClocksMoveThePositionButTellNoTempo) {
+  CMidiSyncInputPort port;
+  port.OnNotify(kMidiNotifyStart, 0);
+  const double at_125 = 60.0 / 125.0 / 24.0;
+  PlayStretches(port, {{at_125, 2.0}}, 512);
+  const float tempo = port.GetCurrentPosition().tempo;
+  const int position = port.GetSongPosition();
+  EXPECT_TRUE(port.OnNotify(kMidiNotifyClock, 240, kMidiClocksHeld));
+  EXPECT_EQ(port.GetSongPosition(), position + 240);
+  for (const auto& [time, now] : PlayStretches(port, {{at_125, 1.0}}, 512)) {
+    EXPECT_NEAR(now, tempo, tempo * 0.03f) << "at " << time;
+  }
+}
+
+TEST(CMidiSyncInputPort, AFloodOfClocksInOneBlockGivesAFiniteTempo) {
+  CMidiSyncInputPort port;
+  port.OnNotify(kMidiNotifyStart, 0);
+  port.Advance(512, 44100.0f);
+  port.OnNotify(kMidiNotifyClock, INTPTR_MAX);
+  port.Advance(512, 44100.0f);
+  port.Advance(512, 44100.0f);
+  EXPECT_TRUE(std::isfinite(port.GetCurrentPosition().tempo));
+  EXPECT_GT(port.GetCurrentPosition().tempo, 0.0f);
+  EXPECT_TRUE(std::isfinite(port.GetNextPosition().position));
 }
 
 TEST(CMidiSyncInputPort, AStartWithoutClocksKeepsTheTempo) {

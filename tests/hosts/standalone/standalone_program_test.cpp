@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/bmp_file.h"
+#include "library/vek_db.h"
+#include "library/vek_db_user_config.h"
 #include "tests/support/child_process.h"
 #include "ui/document/lyrant_document_ui.h"
 #include "vek/prepatched_registry.h"
@@ -75,6 +78,11 @@ bool ReadSetting(const char* name, std::string* text, DWORD* number) {
 std::string Setting(const char* name) {
   std::string text;
   return ReadSetting(name, &text, nullptr) ? text : "(none)";
+}
+
+// The settings, each as the program writes it (text), or "(none)".
+void ExpectSettings(const std::vector<std::pair<const char*, const char*>>& expected) {
+  for (const auto& [name, value] : expected) EXPECT_EQ(Setting(name), value) << name;
 }
 
 // As the program writes them: every value as text.
@@ -159,12 +167,8 @@ TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAn
   // What the run kept: where the window stood, the MIDI system and the channel settings. The
   // silent output it fell back to (no sound device here) is no choice of the person's, and is
   // not kept.
-  EXPECT_EQ(Setting("WindowX"), "200");
-  EXPECT_EQ(Setting("WindowY"), "150");
-  EXPECT_EQ(Setting("Audio_Default"), "(none)");
-  EXPECT_EQ(Setting("Midi_System"), "Win");
-  EXPECT_EQ(Setting("Midi_Channel"), "1");
-  EXPECT_EQ(Setting("Omni_Mode"), "true");
+  ExpectSettings({{"WindowX", "200"}, {"WindowY", "150"}, {"Audio_Default", "(none)"},
+                  {"Midi_System", "Win"}, {"Midi_Channel", "1"}, {"Omni_Mode", "true"}});
 
   // The second run reads them: the window opens where the first left it, and the output and
   // channel settings a person chose come back unchanged.
@@ -174,10 +178,30 @@ TEST(LyrantStandaloneProgram, AFreshUserStartsInstallsTheLibraryClosesWithZeroAn
   const DriverRun second = Drive(LYRANT_STANDALONE_PROGRAM, {"close"});
   EXPECT_TRUE(second.Saw("window 200 150")) << second.child.output;
   EXPECT_TRUE(second.Saw("exit 0")) << second.child.output;
-  EXPECT_EQ(Setting("Midi_Channel"), "5");
-  EXPECT_EQ(Setting("Omni_Mode"), "false");
-  EXPECT_EQ(Setting("Audio_Default"), "None");
-  EXPECT_EQ(Setting("Midi_System"), "Win");
+  ExpectSettings({{"Midi_Channel", "5"}, {"Omni_Mode", "false"}, {"Audio_Default", "None"},
+                  {"Midi_System", "Win"}});
+  ForgetTheUser();
+}
+
+// A logoff with the program open: the system asks whether the session may end, tells the
+// program that it ends, and ends its process without a close. What the program keeps for its
+// next run is written by then.
+TEST(LyrantStandaloneProgram, ALogoffKeepsTheSettingsAndTheSound) {
+  ForgetTheUser();
+  const DriverRun run = Drive(LYRANT_STANDALONE_PROGRAM, {"logoff", "--move", "220", "170"});
+  ASSERT_TRUE(run.child.started);
+  EXPECT_TRUE(run.Saw("query 1")) << "the session may end\n" << run.child.output;
+  EXPECT_TRUE(run.Saw("ended")) << run.child.output;
+  EXPECT_TRUE(run.Saw("terminated")) << run.child.output;
+  ExpectSettings({{"WindowX", "220"}, {"WindowY", "170"}, {"Midi_System", "Win"},
+                  {"Midi_Channel", "1"}, {"Omni_Mode", "true"}});
+  // The instrument's sound as it played, kept as the library's last preset text.
+  std::string last;
+  {
+    VekDb library((UserFolder() / (std::string(kVekApplicationName) + ".qdb")).string());
+    library.UserConfigs().GetLastPresetText(last);
+  }
+  EXPECT_EQ(last.rfind("main_synth", 0), 0u) << "a preset text: " << last.substr(0, 80);
   ForgetTheUser();
 }
 

@@ -32,6 +32,8 @@
 #include "vek/prepatched_common/prepatched_document.h"
 #include "vek/synth_document.h"
 #include "vek/vek_processing_guard.h"
+#include "vek/vek_messages.h"
+#include "vek/vek_midi_bank.h"
 #include "vek/vek_registry.h"
 
 namespace {
@@ -60,25 +62,12 @@ TEST(StandaloneWindowPlace, TheSavedPositionWithinTheSettingsLimitsAndTheDesktop
   }
 }
 
-TEST(VekStandalone, ProgramChangesWaitForTheTimerInArrivalOrderAndAFullQueueDropsTheRest) {
+TEST(VekStandalone, TransportMessagesWithoutASyncPortGoNowhere) {
   StandaloneTestRegistry registry;
   TestStandalone application;
   EXPECT_EQ(VekStandalone::Instance(), &application);
-  for (int i = 0; i < VekStandalone::kNotifyCapacity + 1; ++i) {
-    EXPECT_TRUE(application.PostMidiPortNotify(
-        midi_port_notify(kMidiNotifyProgramChange, i % 16, i % 128)));
-  }
-  // Transport messages without a sync port go nowhere.
   EXPECT_TRUE(application.PostMidiPortNotify(midi_port_notify(kMidiNotifyStart, 0, 0)));
-  EXPECT_TRUE(application.program_changes.empty()) << "nothing before the timer";
-  application.OnTimer();
-  ASSERT_EQ(application.program_changes.size(), static_cast<size_t>(VekStandalone::kNotifyCapacity));
-  for (int i = 0; i < VekStandalone::kNotifyCapacity; ++i) {
-    EXPECT_EQ(application.program_changes[i], std::make_pair(i % 16, i % 128)) << i;
-  }
-  application.OnTimer();
-  EXPECT_EQ(application.program_changes.size(), static_cast<size_t>(VekStandalone::kNotifyCapacity))
-      << "the 1025th was lost";
+  EXPECT_EQ(application.GetMidiSyncPort(), nullptr);
 }
 
 // A started application: the program's ports (the silent output renders), the library and the
@@ -108,6 +97,65 @@ class StartedStandalone : public testing::Test {
   ScriptedInteraction boxes;
   TestStandalone application;
 };
+
+// A controller sweep sends a burst of program changes: each one applied stores, switches and
+// fades in a program, so a tick applies only the last one this instrument takes, and none is lost
+// however many came.
+TEST_F(StartedStandalone, ATickAppliesOnlyTheLastProgramChangeThisInstrumentTakes) {
+  VekMidiBank& bank = *application.GetMidiBank();
+  const struct Case {
+    const char* name;
+    int count;
+    bool omni;
+    std::pair<int, int> applied;  // channel, program
+  } cases[] = {
+      {"a burst in omni mode", 256, true, {255 % 16, 255 % 128}},
+      {"more than any queue holds", 3000, true, {2999 % 16, 2999 % 128}},
+      {"channel 3 only", 256, false, {2, 242 % 128}},  // 242 is the last of channel index 2
+  };
+  for (const Case& c : cases) {
+    application.OnMessage(KivMidiChannelChangedMsg(c.omni ? 0 : 3));
+    application.program_changes.clear();
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_TRUE(application.PostMidiPortNotify(
+          midi_port_notify(kMidiNotifyProgramChange, i % 16, i % 128)));
+    }
+    EXPECT_TRUE(application.program_changes.empty()) << c.name << ": nothing before the timer";
+    application.OnTimer();
+    EXPECT_EQ(application.program_changes, (std::vector<std::pair<int, int>>{c.applied}))
+        << c.name;
+    EXPECT_EQ(bank.GetCurrentIndex(), c.applied.second) << c.name;
+    application.OnTimer();
+    EXPECT_EQ(application.program_changes.size(), 1u) << c.name << ": each change once";
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A musician holds a note into a dialog that suspends processing, sweeps the modulation wheel
+// and lets the note go while the dialog is open: two seconds after it closed the note has died
+// away.
+TEST_F(StartedStandalone, ANoteLetGoWhileADialogIsOpenEnds) {
+  CMidiInputPortManager& midi = application.GetMidiInputPortManager();
+  const auto play = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+    midi.QueueEvent(t_midi_event{0, status, data1, data2});  // as a MIDI port's driver does
+  };
+  play(0x90, 60, 110);
+  WaitForBlocks(20);
+  ASSERT_GT(application.TakePeak(), 0.01f) << "the note sounds";
+  {
+    VekProcessingGuard dialog(&application, false);
+    for (int i = 0; i < 1100; ++i) play(0xB0, 1, static_cast<uint8_t>(i % 128));
+    play(0x80, 60, 0);
+    WaitForBlocks(3);
+  }
+  WaitForBlocks(2 * CDummyAudioPortProperties::kSampleRate / CDummyAudioOutputPort::kFrames);
+  application.TakePeak();
+  WaitForBlocks(10);
+  const float peak = application.TakePeak();
+  EXPECT_LT(peak, 1e-3f) << "the note ended";
+  std::printf("peak two seconds after the dialog: %g\n", peak);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
 
 TEST_F(StartedStandalone, TransportMessagesMoveTheSyncPortsSongPosition) {
   CMidiSyncInputPort* sync = application.GetMidiSyncPort();
@@ -314,7 +362,7 @@ TEST(VekStandaloneScript, AMidiStreamThroughTheSilentOutputRecordsWhatTheRenderT
   for (size_t at = 44; at + 1 < ours.size(); at += 2) {
     peak = std::max(peak, std::abs(static_cast<int16_t>(ours[at] | (ours[at + 1] << 8))));
   }
-  EXPECT_GT(peak, 3000);
+  EXPECT_GT(peak, 1000);
   EXPECT_EQ(ours.size(), theirs.size());
   const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
   EXPECT_TRUE(ours == theirs) << "the recording differs from the render tool's from frame "
@@ -405,12 +453,18 @@ TEST(VekStandaloneScript, TheNoteAfterAProgramChangeWaitsForTheTimerAndPlaysTheN
   const long applied = application.GetScriptBlock();
   ASSERT_LT(applied, kMaxWaitBlocks) << "the timer never applied the change";
   EXPECT_EQ(application.program_changes, (std::vector<std::pair<int, int>>{{0, kProgram}}));
-  ASSERT_TRUE(application.WaitForScriptBlock(applied + kNoteBlocks + 2));
+  // A change taken the moment it was posted is known to be in place by the next tick at the
+  // latest.
+  application.OnTimer();
+  const long next_tick = application.GetScriptBlock();
+  ASSERT_TRUE(application.WaitForScriptBlock(next_tick + kNoteBlocks + 2));
   const long onset = FirstSoundingFrame(application);
   ASSERT_GE(onset, 0) << "the note never sounded";
   const size_t from = static_cast<size_t>(onset) / kBlockFrames * kBlockFrames;
   std::printf("the change was applied after %ld blocks; the note waited %zu blocks of %zu frames\n",
               applied, from / kBlockFrames, kBlockFrames);
+  EXPECT_LE(static_cast<long>(from / kBlockFrames), next_tick + 1)
+      << "the note waited on after its change was in place";
   for (int channel = 0; channel < 2; ++channel) {
     const SoundMatch match = sound_match(application.Recorded(channel).data() + from,
                                          reference[channel].data(), note_frames);

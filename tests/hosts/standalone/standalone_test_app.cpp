@@ -1,6 +1,7 @@
 #include "tests/hosts/standalone/standalone_test_app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <new>
@@ -130,6 +131,13 @@ bool TestStandalone::ProcessAudio(intptr_t first_argument, int frame_count, floa
     }
     recorded_frames_ += count;
   }
+  float peak = peak_.load();
+  for (int channel = 0; channel < 2 && outputs; ++channel) {
+    for (int i = 0; outputs[channel] && i < frame_count; ++i) {
+      peak = std::max(peak, std::fabs(outputs[channel][i]));
+    }
+  }
+  peak_.store(peak);  // one writer: the audio thread
   script_block_.store(block + 1);
   return rendered;
 }

@@ -69,6 +69,8 @@ class TestStandalone : public VekStandalone {
   // complete once WaitForScriptBlock has seen them played.
   void Record(size_t frames);
   const std::vector<float>& Recorded(int channel) const { return recorded_[channel]; }
+  // The loudest sample the output played since the last call.
+  float TakePeak() { return peak_.exchange(0.0f); }
   // Until `block` blocks have played since Play; false when the output has not played them within
   // a minute (the test then says how far it got, rather than wait for ever).
   bool WaitForScriptBlock(long block) const;
@@ -91,6 +93,7 @@ class TestStandalone : public VekStandalone {
   std::atomic<long> script_block_{0};
   std::vector<float> recorded_[2];
   size_t recorded_frames_ = 0;  // the audio thread's
+  std::atomic<float> peak_{0.0f};
 };
 
 // A panel that counts the synth's reports it receives (and frees their texts).

@@ -116,7 +116,13 @@ int SilencedBlocks(const Stereo& sound, int first_block) {
 TEST(LyrantHostCallsTest, SavingWhileTheSoundPlaysNeverInterruptsIt) {
   std::unique_ptr<VstHostedEffect> effect = StartedLyrant();
   ASSERT_TRUE(effect);
-  for (uint8_t note : {48, 55, 60, 64, 67, 72}) effect->AddMidiEvent(0, 0x90, note, 110);
+  const auto strike = [&] {
+    for (uint8_t note : {48, 55, 60, 64, 67, 72}) {
+      effect->AddMidiEvent(0, 0x80, note, 0);
+      effect->AddMidiEvent(0, 0x90, note, 110);
+    }
+  };
+  strike();
   Stereo sound;
   lyrant_render(*effect, 8, kBlock, &sound);
   ASSERT_EQ(SilencedBlocks(sound, 1), 0);
@@ -131,6 +137,9 @@ TEST(LyrantHostCallsTest, SavingWhileTheSoundPlaysNeverInterruptsIt) {
     }
   });
   for (int block = 0; block < 300 || saves.load() < 20; ++block) {
+    // On a loaded machine the saves come slowly: the chord is struck again before it could die
+    // away to silence, which would read as blocks the saving silenced.
+    if (block % 1000 == 999) strike();
     lyrant_render(*effect, 1, kBlock, &sound);
     if (block % 50 == 0) effect->SetParameter(0, (block % 100) / 100.0f);  // automation plays
   }
@@ -138,6 +147,48 @@ TEST(LyrantHostCallsTest, SavingWhileTheSoundPlaysNeverInterruptsIt) {
   saver.join();
   EXPECT_EQ(SilencedBlocks(sound, 8), 0) << "of " << sound.left.size() / kBlock - 8
                                          << " blocks, with " << saves.load() << " saves";
+}
+
+// The largest step between two frames of either channel from the frame on.
+float LargestStep(const Stereo& sound, size_t from) {
+  float step = 0.0f;
+  for (size_t i = std::max<size_t>(from, 1); i < sound.left.size(); ++i) {
+    step = std::max({step, std::fabs(sound.left[i] - sound.left[i - 1]),
+                     std::fabs(sound.right[i] - sound.right[i - 1])});
+  }
+  return step;
+}
+
+TEST(LyrantHostCallsTest, CopyingAProgramWhileTheSoundPlaysNeverClicks) {
+  std::unique_ptr<VstHostedEffect> effect = StartedLyrant();
+  ASSERT_TRUE(effect);
+  for (uint8_t note : {48, 55, 60, 64, 67, 72}) effect->AddMidiEvent(0, 0x90, note, 110);
+  Stereo sound;
+  lyrant_render(*effect, 8, kBlock, &sound);
+  const float steady_step = LargestStep(sound, 4 * kBlock);
+  ASSERT_GT(steady_step, 0.0f);
+
+  // A host's preset menu copies the program that plays, again and again, while its audio thread
+  // renders.
+  std::atomic<bool> done{false};
+  std::atomic<int> copies{0};
+  std::thread copier([&] {
+    while (!done.load()) {
+      if (effect->Dispatch(effCopyProgram, 5 + copies.load() % 3) == 1) copies.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int block = 0; block < 300 || copies.load() < 50; ++block) {
+    lyrant_render(*effect, 1, kBlock, &sound);
+  }
+  done.store(true);
+  copier.join();
+  const int silenced = SilencedBlocks(sound, 8);
+  const float step = LargestStep(sound, 8 * kBlock);
+  std::printf("%d copies: %d of %zu blocks silenced, largest step %.4f (steady %.4f)\n",
+              copies.load(), silenced, sound.left.size() / kBlock - 8, step, steady_step);
+  // A block held off may fade out, but the sound never jumps back.
+  EXPECT_LT(step, 4 * steady_step) << silenced << " blocks silenced";
 }
 
 TEST(LyrantHostCallsTest, StateCallsFromSeveralHostThreadsAtOnce) {

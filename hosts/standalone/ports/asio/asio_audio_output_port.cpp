@@ -1,6 +1,7 @@
 #include "hosts/standalone/ports/asio/asio_audio_output_port.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +19,15 @@ constexpr char kStaticDataSource[] = "hostsample";
 // Drivers that only wrap other Windows audio and are not offered.
 constexpr const char* kSkippedDrivers[] = {"ASIO Multimedia Driver", "ASIO DirectX Driver",
                                            "ASIO DirectX Full Duplex Driver"};
+
+// The rates the synth is built for; a driver that reports another is faulty, and its report is
+// not taken.
+constexpr double kLowestRate = 8000.0;
+constexpr double kHighestRate = 768000.0;
+
+bool IsPlayableRate(double rate) {
+  return std::isfinite(rate) && rate >= kLowestRate && rate <= kHighestRate;
+}
 
 std::vector<AsioOutputEntry>& Table() {
   static std::vector<AsioOutputEntry> table;
@@ -188,7 +198,7 @@ bool CAsioAudioOutputPort::ReadStaticData() {
     return false;
   }
   double rate = 0.0;
-  if (AsioHost::GetSampleRate(&rate) != kAsioOk) {
+  if (AsioHost::GetSampleRate(&rate) != kAsioOk || !IsPlayableRate(rate)) {
     kiv_warning(nullptr, kStaticDataSource, __LINE__,
                 "%s : sample rate could not be determined. Audio output may not work.", name);
     rate = 44100.0;
@@ -311,7 +321,7 @@ void CAsioAudioOutputPort::OnSampleRateDidChange(AsioSampleRate rate) {
   AsioDriverContext& context = AsioDriverContext::Get();
   context.callbacks_running.fetch_add(1);
   CAsioAudioOutputPort* port = context.current_port.load();
-  if (port && rate != 0.0 && rate != context.sample_rate.load()) {
+  if (port && IsPlayableRate(rate) && rate != context.sample_rate.load()) {
     port->RequestSampleRate(static_cast<int>(rate));
   }
   context.callbacks_running.fetch_sub(1);
