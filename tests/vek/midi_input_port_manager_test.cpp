@@ -230,20 +230,34 @@ TEST_F(MidiInputPortManagerTest, AChangeAmongTheWaitingEventsHoldsUpWhatFollowsI
   EXPECT_EQ(Channel1().notes[0].note, 62);
 }
 
+// Whether the change came in the queue or in the state held while processing was suspended,
+// and whether what follows it waits in order or joins that state.
 TEST_F(MidiInputPortManagerTest, MidiWaitsForAChangeNobodyAppliesOnlySoLong) {
-  manager.SetOmni(false);
-  Post(0, 0xC0, 4);
-  Post(0, 0x90, 60, 100);
   constexpr int kBlockFrames = 4096;
-  int64_t waited = 0;
-  while (manager.ProcessEvents(0, kBlockFrames) == 0 &&
-         waited <= CMidiInputPortManager::kMaxProgramChangeWait) {
-    manager.ClearBlockEvents();
-    waited += kBlockFrames;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "queued");
+    CMidiInputPortManager other;
+    ASSERT_TRUE(other.Init(&factory, &MidiInputPortManagerTest::Collect, this));
+    other.SetOmni(false);
+    other.QueueEvent(t_midi_event{0, 0xC0, 4, 0});
+    if (held) {
+      other.HoldEvents();
+      EXPECT_EQ(other.ProcessEvents(0, kBlockFrames), 0);
+      other.ClearBlockEvents();
+    }
+    other.QueueEvent(t_midi_event{0, 0x90, 60, 100});
+    if (held) other.HoldEvents();  // the note joins the held state
+    int64_t waited = held ? kBlockFrames : 0;
+    while (other.ProcessEvents(0, kBlockFrames) == 0 &&
+           waited <= CMidiInputPortManager::kMaxProgramChangeWait) {
+      other.ClearBlockEvents();
+      waited += kBlockFrames;
+    }
+    EXPECT_GE(waited, CMidiInputPortManager::kMaxProgramChangeWait);
+    EXPECT_LE(waited, CMidiInputPortManager::kMaxProgramChangeWait + kBlockFrames);
+    EXPECT_FALSE(other.WaitsForProgramChange());
+    other.Shutdown();
   }
-  EXPECT_GE(waited, CMidiInputPortManager::kMaxProgramChangeWait);
-  EXPECT_LE(waited, CMidiInputPortManager::kMaxProgramChangeWait + kBlockFrames);
-  EXPECT_FALSE(manager.WaitsForProgramChange());
 }
 
 // A host form's worker may take the change and put it in place before the callback that handed

@@ -26,8 +26,6 @@ class MidiDeferredInput {
   // The oldest event, its offset within the current block (0 when its place has passed).
   bool Peek(t_midi_event* out) const;
   void Drop();
-  // Frames since the wait began.
-  int64_t GetAge() const { return age_; }
 
  private:
   struct Entry {

@@ -212,6 +212,7 @@ int CMidiInputPortManager::ProcessEvents(int start, int length) {
     if (!WaitsForProgramChange()) added += ReleaseHeld(start, end, &pending_clocks);
   }
   deferred_.Advance(length);
+  if (WaitsForProgramChange()) waited_ += length;
   FlushClocks(&pending_clocks);
   return added;
 }
@@ -278,7 +279,7 @@ int CMidiInputPortManager::ReleaseHeld(int start, int end, int* pending_clocks) 
 }
 
 int CMidiInputPortManager::DispatchDeferred(int start, int end, int* pending_clocks) {
-  if (deferred_.GetAge() > kMaxProgramChangeWait) awaited_ = applied_.load();
+  if (WaitsForProgramChange() && waited_ > kMaxProgramChangeWait) awaited_ = applied_.load();
   int added = 0;
   t_midi_event event;
   while (!WaitsForProgramChange() && deferred_.Peek(&event)) {
@@ -310,7 +311,10 @@ void CMidiInputPortManager::PostProgramChange(int channel, int program) {
   if (!Notify(notify)) return;
   posted_.store(sequence, std::memory_order_release);
   // A change on a channel this instrument does not listen to changes nothing it plays.
-  if (channel + 1 == GetMidiChannel() || GetOmni()) awaited_ = sequence;
+  if (channel + 1 == GetMidiChannel() || GetOmni()) {
+    awaited_ = sequence;
+    waited_ = 0;
+  }
 }
 
 bool CMidiInputPortManager::Dispatch(const t_midi_event& event, int* pending_clocks) {

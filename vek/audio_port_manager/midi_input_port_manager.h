@@ -169,4 +169,5 @@ class CMidiInputPortManager {
   std::atomic<uint32_t> posted_{0};
   std::atomic<uint32_t> applied_{0};
   uint32_t awaited_ = 0;  // the reader's: the last change it waits for
+  int64_t waited_ = 0;    // the reader's: frames since that change was posted
 };
