@@ -345,22 +345,29 @@ void Vek::OnProgramChange(int channel, int program) {
   }
 }
 
+namespace {
+
+// Gives the MIDI input the number of the last program change a pass took once the pass ends
+// (applied, or failed): the MIDI behind the changes goes on.
+struct ProgramChangesGivenBack {
+  ~ProgramChangesGivenBack() { midi_ports->ProgramChangesApplied(sequence); }
+  CMidiInputPortManager* midi_ports;
+  uint32_t sequence;
+};
+
+}  // namespace
+
 int Vek::ApplyProgramChanges(KivInterruptSafeQueue<MidiPortNotify>& notifications) {
   // Taken out first, then applied: each change suspends processing for a while, and MIDI that
   // keeps queueing changes meanwhile must not keep this pass going for ever.
   std::vector<MidiPortNotify> changes;
-  // The MIDI behind the changes taken goes on once they are in place (or failed): each record
-  // carries its number, so a change taken the moment it was posted counts too.
-  struct Applied {
-    ~Applied() { midi_ports->ProgramChangesApplied(last); }
-    CMidiInputPortManager* midi_ports;
-    uint32_t last;
-  } applied{&midi_ports_, 0};
+  // Each record carries its number, so a change taken the moment it was posted counts too.
+  ProgramChangesGivenBack applied{&midi_ports_, 0};
   MidiPortNotify notify{};
   for (int taken = 0; taken < notifications.GetCapacity() && notifications.Pop(&notify); ++taken) {
     if (notify.type != kMidiNotifyProgramChange) continue;
     changes.push_back(notify);
-    if (notify.sequence != 0) applied.last = notify.sequence;
+    if (notify.sequence != 0) applied.sequence = notify.sequence;
   }
   for (const MidiPortNotify& change : changes) {
     OnProgramChange(static_cast<int>(change.value1), change.value2);
@@ -372,11 +379,7 @@ bool Vek::ApplyPendingProgramChange(VekPendingProgramChanges& pending) {
   // The slots keep one change per channel, not the changes' numbers. Every change numbered up to
   // this one is in a slot by now, or was taken by an earlier pass; one posted meanwhile may be
   // taken too, and is given back by the next pass.
-  struct Applied {
-    ~Applied() { midi_ports->ProgramChangesApplied(posted); }
-    CMidiInputPortManager* midi_ports;
-    uint32_t posted;
-  } applied{&midi_ports_, midi_ports_.GetProgramChangesPosted()};
+  ProgramChangesGivenBack applied{&midi_ports_, midi_ports_.GetProgramChangesPosted()};
   VekPendingProgramChanges::Change latest;
   if (!pending.TakeLatest([this](int channel) { return TakesProgramChangesOn(channel); },
                           &latest)) {
