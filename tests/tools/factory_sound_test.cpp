@@ -13,7 +13,6 @@
 // under Wine measures it as well.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,7 +20,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "tests/support/temp_folder.h"
@@ -163,12 +161,6 @@ TEST(FactorySound, TheChecksHearTheOutput) {
 }
 
 #if defined(LYRANT_RELEASE_RENDER_TOOL)
-// Half the machine's threads for one rate's bank: the three rates' tests run beside each other
-// and beside the rest of the suite, and a bank at 96 kHz is minutes of work on two threads.
-int BankJobs() {
-  return static_cast<int>(std::max(2u, std::thread::hardware_concurrency() / 2));
-}
-
 // The whole bank through the optimised tool at one rate: "lyrant run --check" names every fault.
 void ExpectTheBankAsMeant(int rate) {
   ASSERT_TRUE(std::ifstream(LYRANT_RELEASE_RENDER_TOOL).good())
@@ -177,8 +169,8 @@ void ExpectTheBankAsMeant(int rate) {
   const std::string command = std::string("'") + LYRANT_RELEASE_RENDER_TOOL + "' --library '" +
                               LYRANT_FACTORY_LIBRARY_FILE + "' --manifest '" +
                               LYRANT_FACTORY_MANIFEST + "' --folder '" + folder.File("renders") +
-                              "' --rate " + std::to_string(rate) + " --jobs " +
-                              std::to_string(BankJobs()) + " --figures --check 2>&1";
+                              "' --rate " + std::to_string(rate) +
+                              " --jobs 2 --figures --check 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output, faults;
