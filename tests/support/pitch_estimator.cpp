@@ -25,10 +25,8 @@ PitchEstimate CoarsePeriod(const float* x, size_t count, double guess_period) {
   const size_t shortest = static_cast<size_t>(std::max(2.0, guess_period / 2));
   const size_t longest = static_cast<size_t>(guess_period * 2) + 1;
   if (longest + 2 >= count) return {};
-  // At least two of the longest periods, and half the recording: a tone whose harmonics shift
-  // their balance as it sounds (a filter sweeping, a body ringing) is judged by what it does
-  // over the stretch, not by one moment where its second harmonic outweighs the rest.
-  const size_t window = std::min(count - longest - 2, std::max(2 * longest, count / 2));
+  // Two of the longest periods are enough to compare, and keep the search quick.
+  const size_t window = std::min(count - longest - 2, 2 * longest);
   std::vector<double> r(longest + 2, 0.0);
   double best = 0;
   for (size_t lag = shortest - 1; lag <= longest + 1; ++lag) {

@@ -2,9 +2,9 @@
 // Measures the fundamental frequency of a recorded tone, to a small fraction of a cent.
 //
 // A slow drift (a DC blocker's tail) is taken off with a moving average over the guessed
-// period. Then a normalised autocorrelation over half the recording finds the period among lags
-// within an octave of the guess (the first peak that reaches 90 % of the best one, so a strong
-// second harmonic cannot pass for the fundamental). Then the fundamental's own frequency is read from the phase advance of its
+// period. Then a normalised autocorrelation finds the period among lags within an octave of the guess
+// (the first peak that reaches 90 % of the best one, so a strong second harmonic cannot pass for
+// the fundamental). Then the fundamental's own frequency is read from the phase advance of its
 // Fourier component between an early and a late Blackman-windowed stretch (a quarter of the recording): a
 // stretch of many periods between them makes the phase a fine ruler, the window keeps the other
 // harmonics and a decaying offset out, and an amplitude decay does not move the phase.

@@ -15,7 +15,6 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"
 #include "tests/tools/render_test_support.h"
-#include "tools/render/dense_material.h"
 
 namespace {
 
@@ -82,19 +81,6 @@ TEST(RenderCommand, RendersThePhraseWithAPresetIntoAFolder) {
   EXPECT_GT(ReadWav(result.out[0]).Frames(), 44100u * 4);
 }
 
-// The dense music the presets' loudness is measured on, as a file to play.
-TEST(RenderCommand, WritesTheDenseMusicAsAMidiFile) {
-  TempFolder folder;
-  const std::string path = folder.File("dense.mid");
-  const CommandResult result = RunCommand({"--write-dense", path});
-  ASSERT_EQ(result.status, 0) << (result.err.empty() ? "" : result.err[0]);
-  EXPECT_EQ(result.out, std::vector<std::string>{path});
-  MidiFile file;
-  std::string error;
-  ASSERT_TRUE(midi_file_read(path, &file, &error)) << error;
-  EXPECT_EQ(file.events.size(), dense_material().events.size());
-}
-
 // Each refusal is one line on the error stream and a non-zero answer; nothing is written.
 TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
   TempFolder folder;
@@ -123,10 +109,6 @@ TEST(RenderCommand, RefusesBadInputWithOneClearLine) {
       {{midi, "--seed", "-1"}, "--seed"},
       {{midi, "--seed"}, "--seed needs a value"},
       {{midi, "--block", "0"}, "--block must be a whole number from 1 to 8192"},
-      {{"--jobs", "0"}, "--jobs must be a whole number from 1 to 64"},
-      {{"--text", midi}, "--text needs --preset"},
-      {{"--preset", "Hammer 1", "--text", folder.File("none.txt")}, "cannot read"},
-      {{"--write-dense", folder.File("no folder") + kKivPathSeparator + "d.mid"}, "cannot write"},
       {{midi, "--loud"}, "unknown option --loud"},
       {{midi, midi}, "one MIDI file at a time"},
       {{"-o", folder.File("x.wav")}, "-o needs a MIDI file"},

@@ -11,12 +11,6 @@ namespace {
 
 constexpr const char* kFamilies[] = {"bowed", "struck", "plucked", "synth"};
 constexpr const char* kTunings[] = {"equal", "bow", "scale", "free"};
-constexpr const char* kImages[] = {"solo", "spread"};
-constexpr const char* kCharacters[] = {"tremolo", "arpeggio",  "ping-pong",
-                                       "inharmonic", "prepared", "rattle"};
-// The words that say why a preset is not meant to sound at the played pitch.
-constexpr const char* kFreeReasons[] = {"arpeggio", "inharmonic", "prepared", "rattle"};
-constexpr const char* kRelations[] = {"shorter than", "as long as", "brighter than"};
 // The upper limits of the brightness classes, in Hz of spectral centroid.
 struct BrightnessClass {
   const char* name;
@@ -62,10 +56,7 @@ bool Decay(const std::string& text, ManifestEntry* entry) {
 }
 
 bool Entry(const std::vector<std::string>& fields, ManifestEntry* entry) {
-  if (fields.size() < 9 || fields.size() > 10 || fields[0].empty() ||
-      !OneOf(fields[1], kFamilies)) {
-    return false;
-  }
+  if (fields.size() != 8 || fields[0].empty() || !OneOf(fields[1], kFamilies)) return false;
   entry->file = fields[0];
   entry->family = fields[1];
   double low = 0, high = 0;
@@ -80,51 +71,23 @@ bool Entry(const std::vector<std::string>& fields, ManifestEntry* entry) {
     return false;
   }
   entry->tuning = fields[6];
-  entry->image = fields[8];
-  if (fields.size() == 10) {
-    std::istringstream words(fields[9]);
-    for (std::string word; words >> word;) entry->character.push_back(word);
-  }
-  const bool free_with_reason =
-      std::any_of(entry->character.begin(), entry->character.end(),
-                  [](const std::string& word) { return OneOf(word, kFreeReasons); });
-  return OneOf(entry->tuning, kTunings) && (entry->tuning != "free" || free_with_reason) &&
-         Number(fields[7], &entry->tail_max_s) && entry->tail_max_s > 0 &&
-         OneOf(entry->image, kImages) &&
-         std::all_of(entry->character.begin(), entry->character.end(),
-                     [](const std::string& word) { return OneOf(word, kCharacters); });
+  return OneOf(entry->tuning, kTunings) && Number(fields[7], &entry->tail_max_s) &&
+         entry->tail_max_s > 0;
 }
 
 }  // namespace
 
-bool ManifestEntry::Has(const std::string& word) const {
-  return std::find(character.begin(), character.end(), word) != character.end();
-}
-
 bool read_factory_manifest(const std::string& text, std::vector<ManifestEntry>* entries,
-                           std::vector<ManifestComparison>* comparisons, std::string* error) {
+                           std::string* error) {
   entries->clear();
-  comparisons->clear();
   for (const auto& [line, fields] : factory_text_entries(text)) {
-    if (fields.size() == 3) {
-      if (fields[0].empty() || fields[2].empty() || !OneOf(fields[1], kRelations)) {
-        *error = "manifest line " + std::to_string(line) +
-                 ": expected file | shorter than, as long as or brighter than | file";
-        entries->clear();
-        comparisons->clear();
-        return false;
-      }
-      comparisons->push_back(ManifestComparison{fields[0], fields[1], fields[2], line});
-      continue;
-    }
     ManifestEntry entry;
     entry.line = line;
     if (!Entry(fields, &entry)) {
       *error = "manifest line " + std::to_string(entry.line) +
                ": expected file | family | notes | attack ms | decay s | brightness | tuning | "
-               "tail s | image [| character]";
+               "tail s";
       entries->clear();
-      comparisons->clear();
       return false;
     }
     entries->push_back(entry);
@@ -132,9 +95,10 @@ bool read_factory_manifest(const std::string& text, std::vector<ManifestEntry>* 
   return true;
 }
 
-bool read_factory_manifest_by_name(const std::string& path, FactoryManifest* manifest,
+bool read_factory_manifest_by_name(const std::string& path,
+                                   std::map<std::string, ManifestEntry>* by_name,
                                    std::string* error) {
-  *manifest = FactoryManifest{};
+  by_name->clear();
   const size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string manifest_text, layout_text;
@@ -148,36 +112,22 @@ bool read_factory_manifest_by_name(const std::string& path, FactoryManifest* man
     return false;
   }
   std::vector<ManifestEntry> entries;
-  std::vector<ManifestComparison> comparisons;
   std::vector<FactoryNode> nodes;
-  if (!read_factory_manifest(manifest_text, &entries, &comparisons, error) ||
+  if (!read_factory_manifest(manifest_text, &entries, error) ||
       !read_factory_layout(layout_text, nodes, *error)) {
     return false;
   }
-  // The name of the layout's preset of `file`; false when there is none.
-  const auto name_of = [&](const std::string& file, int line, std::string* name) {
+  for (const ManifestEntry& entry : entries) {
     const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const FactoryNode& n) {
-      return n.kind == "preset" && n.file == file;
+      return n.kind == "preset" && n.file == entry.file;
     });
     if (node == nodes.end()) {
-      *error = "manifest line " + std::to_string(line) + ": no preset of the layout is " + file;
-      *manifest = FactoryManifest{};
+      *error = "manifest line " + std::to_string(entry.line) + ": no preset of the layout is " +
+               entry.file;
+      by_name->clear();
       return false;
     }
-    *name = node->path.substr(node->path.rfind('/') + 1);
-    return true;
-  };
-  for (const ManifestEntry& entry : entries) {
-    std::string name;
-    if (!name_of(entry.file, entry.line, &name)) return false;
-    manifest->by_name[name] = entry;
-  }
-  for (ManifestComparison comparison : comparisons) {
-    if (!name_of(comparison.preset, comparison.line, &comparison.preset) ||
-        !name_of(comparison.other, comparison.line, &comparison.other)) {
-      return false;
-    }
-    manifest->comparisons.push_back(comparison);
+    (*by_name)[node->path.substr(node->path.rfind('/') + 1)] = entry;
   }
   return true;
 }
@@ -191,4 +141,13 @@ const char* brightness_class(double centroid_hz) {
 
 int reference_note(const ManifestEntry& entry) {
   return std::clamp(60, entry.lowest_note, entry.highest_note);
+}
+
+std::vector<int> pitch_notes(const ManifestEntry& entry) {
+  std::vector<int> notes{entry.lowest_note};
+  for (int note = entry.lowest_note + 1; note < entry.highest_note; ++note) {
+    if (note % 12 == 0) notes.push_back(note);
+  }
+  if (entry.highest_note != entry.lowest_note) notes.push_back(entry.highest_note);
+  return notes;
 }

@@ -48,12 +48,6 @@ bool InstrumentRenderer::Start(const RenderOptions& options, std::string* error)
     std::istringstream preset(options.preset_text);
     synth_->ReadModuleState(kRootModuleId, preset, true);
   }
-  if (options.keep_samples && options.expected_seconds > 0) {
-    const auto frames = static_cast<size_t>(options.expected_seconds * options.sample_rate) +
-                        static_cast<size_t>(options.block_size);
-    all_left_.reserve(frames);
-    all_right_.reserve(frames);
-  }
   left_.assign(static_cast<size_t>(options.block_size), 0.0f);
   right_.assign(static_cast<size_t>(options.block_size), 0.0f);
   if (!options.wav_path.empty()) {

@@ -29,9 +29,8 @@ struct RenderOptions {
   std::string preset_text;
   // The WAV file the recorder writes (UTF-8 path); empty for none.
   std::string wav_path;
-  // Keep every rendered sample (tests and measurements), with room made for this many seconds.
+  // Keep every rendered sample (tests).
   bool keep_samples = false;
-  double expected_seconds = 0;
   // The host's transport, which its owner advances before each block; none for a fixed tempo.
   CSyncInputPort* sync = nullptr;
 };

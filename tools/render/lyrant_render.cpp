@@ -4,10 +4,8 @@
 
 #include "tools/render/command_line.h"
 #include "tools/render/render_command.h"
-#include "tools/render/tool_memory.h"
 
 int main(int argc, char** argv) {
-  keep_large_blocks_in_the_heap();
   return run_render_command(command_line_arguments(argc, argv), LYRANT_FACTORY_LIBRARY_FILE, stdout,
                             stderr, LYRANT_FACTORY_MANIFEST);
 }

@@ -1,7 +1,6 @@
 #include "tools/render/midi_file.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -230,63 +229,5 @@ bool midi_file_read(const std::string& path, MidiFile* file, std::string* error)
     if (error) *error = path + ": " + *error;
     return false;
   }
-  return true;
-}
-
-namespace {
-
-constexpr int kWrittenDivision = 1000;
-constexpr double kWrittenTicksPerSecond = kWrittenDivision * 1e6 / kDefaultTempo;
-
-void PutBigEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutVariableLength(std::vector<uint8_t>* out, uint32_t value) {
-  uint8_t groups[4];
-  int count = 0;
-  do {
-    groups[count++] = value & 0x7F;
-    value >>= 7;
-  } while (value && count < 4);
-  while (count > 1) out->push_back(static_cast<uint8_t>(groups[--count] | 0x80));
-  out->push_back(groups[0]);
-}
-
-uint32_t Tick(double seconds) {
-  return static_cast<uint32_t>(std::llround(std::max(0.0, seconds) * kWrittenTicksPerSecond));
-}
-
-}  // namespace
-
-std::vector<uint8_t> midi_file_serialize(const MidiFile& file) {
-  std::vector<uint8_t> track;
-  uint32_t last = 0;
-  for (const MidiFileEvent& event : file.events) {
-    const uint32_t tick = std::max(last, Tick(event.seconds));
-    PutVariableLength(&track, tick - last);
-    track.insert(track.end(), event.bytes, event.bytes + event.size);
-    last = tick;
-  }
-  PutVariableLength(&track, std::max(last, Tick(file.duration_seconds)) - last);
-  track.insert(track.end(), {0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd'};
-  PutBigEndian(&bytes, 6, 4);
-  PutBigEndian(&bytes, 0, 2);  // format 0
-  PutBigEndian(&bytes, 1, 2);  // one track
-  PutBigEndian(&bytes, kWrittenDivision, 2);
-  bytes.insert(bytes.end(), {'M', 'T', 'r', 'k'});
-  PutBigEndian(&bytes, static_cast<uint32_t>(track.size()), 4);
-  bytes.insert(bytes.end(), track.begin(), track.end());
-  return bytes;
-}
-
-bool midi_file_write(const std::string& path, const MidiFile& file, std::string* error) {
-  const std::vector<uint8_t> bytes = midi_file_serialize(file);
-  std::ofstream stream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  stream.close();
-  if (!stream) return Fail(error, "cannot write " + path);
   return true;
 }

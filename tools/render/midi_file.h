@@ -28,11 +28,3 @@ bool midi_file_parse(const uint8_t* data, size_t size, MidiFile* file, std::stri
 
 // Reads and parses the file at path (UTF-8; at most 64 MiB).
 bool midi_file_read(const std::string& path, MidiFile* file, std::string* error);
-
-// The bytes of a format 0 file of the events, in time order (at 120 BPM, 1000 ticks a quarter
-// note: a tick is half a millisecond), its one track ending at the file's duration.
-std::vector<uint8_t> midi_file_serialize(const MidiFile& file);
-
-// Writes the file's events to path (UTF-8) as midi_file_serialize makes them. False with one
-// line when the file cannot be written.
-bool midi_file_write(const std::string& path, const MidiFile& file, std::string* error);

@@ -11,17 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "kiv/services/kiv_file_utils.h"
 #include "tools/render/builtin_phrase.h"
 #include "tools/render/command_line.h"
-#include "tools/render/dense_material.h"
 #include "tools/render/factory_manifest.h"
 #include "tools/render/factory_presets.h"
 #include "tools/render/figures_report.h"
 #include "tools/render/instrument_renderer.h"
 #include "tools/render/manifest_check.h"
 #include "tools/render/midi_file.h"
-#include "tools/render/run_in_order.h"
 
 namespace {
 
@@ -31,8 +28,7 @@ constexpr double kMaxFileSeconds = 3600.0;
 constexpr char kUsage[] =
     "usage: lyrant run [FILE.mid] [--preset NAME] [--rate HZ] [--voices N] [--seed N] "
     "[--block FRAMES] [-o OUT.wav] [--folder DIR] [--library FILE] [--report] [--table] "
-    "[--figures] [--check] [--manifest FILE] [--jobs N] [--write-dense FILE.mid] "
-    "[--text FILE]";
+    "[--figures] [--check] [--manifest FILE]";
 
 struct Arguments {
   std::string midi_file;
@@ -41,11 +37,7 @@ struct Arguments {
   std::string folder = "renders";
   std::string library;
   std::string manifest;
-  std::string dense_file;
-  std::string text_file;
   RenderOptions render;
-  int jobs = 1;
-  bool rate_given = false;
   bool report = false;
   bool table = false;
   bool figures = false;
@@ -70,10 +62,6 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       if (!walk.Value(&out->library, error)) return false;
     } else if (arg == "--manifest") {
       if (!walk.Value(&out->manifest, error)) return false;
-    } else if (arg == "--text") {
-      if (!walk.Value(&out->text_file, error)) return false;
-    } else if (arg == "--write-dense") {
-      if (!walk.Value(&out->dense_file, error)) return false;
     } else if (arg == "--table") {
       out->table = true;
     } else if (arg == "--figures") {
@@ -83,7 +71,6 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
     } else if (arg == "--rate") {
       if (!walk.Number(8000, 192000, &n, error)) return false;
       out->render.sample_rate = static_cast<int>(n);
-      out->rate_given = true;
     } else if (arg == "--voices") {
       if (!walk.Number(1, 32, &n, error)) return false;
       out->render.voices = static_cast<int>(n);
@@ -93,9 +80,6 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
     } else if (arg == "--seed") {
       if (!walk.Number(0, 4294967295LL, &n, error)) return false;
       out->render.seed = static_cast<uint32_t>(n);
-    } else if (arg == "--jobs") {
-      if (!walk.Number(1, 64, &n, error)) return false;
-      out->jobs = static_cast<int>(n);
     } else if (arg == "--report") {
       out->report = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -109,10 +93,6 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments* out, std::s
       *error = "one MIDI file at a time (" + arg + " is a second one)";
       return false;
     }
-  }
-  if (!out->text_file.empty() && out->preset.empty()) {
-    *error = "--text needs --preset: the preset whose place the text takes";
-    return false;
   }
   if (out->midi_file.empty() && !out->output.empty()) {
     *error = "-o needs a MIDI file; without one, --folder says where the renders go";
@@ -169,21 +149,15 @@ std::string UniqueFileName(const std::string& preset, std::vector<std::string>* 
 }
 
 bool Render(const MidiFile& file, const FactoryPreset& preset, const Arguments& args,
-            const std::string& wav_path, RenderStats* stats, std::string* error) {
+            const std::string& wav_path, std::FILE* out, std::string* error) {
   RenderOptions options = args.render;
   options.preset_text = preset.text;
   options.wav_path = wav_path;
   InstrumentRenderer renderer;
   if (!render_midi_file(file, options, kMaxTailSeconds, &renderer, error)) return false;
-  *stats = renderer.Stats();
-  return true;
-}
-
-// The path of a WAV file written, and with --report a line of statistics of its render.
-void PrintRendered(std::FILE* out, const Arguments& args, const std::string& wav_path,
-                   const RenderStats& stats) {
   std::fprintf(out, "%s\n", wav_path.c_str());
   if (args.report) {
+    const RenderStats& stats = renderer.Stats();
     std::fprintf(out,
                  "frames %lld peak %.9g inner_peak %.9g nonfinite %lld subnormal %lld "
                  "hash %016llx\n",
@@ -192,61 +166,45 @@ void PrintRendered(std::FILE* out, const Arguments& args, const std::string& wav
                  static_cast<unsigned long long>(stats.hash));
   }
   std::fflush(out);
+  return true;
 }
 
-// A preset rendered and measured, with the entry it was measured by (the defaults, and not
-// known, for a preset the manifest does not name).
+// A preset measured, with the entry it was measured by (the defaults, and not known, for a
+// preset the manifest does not name).
 struct Measured {
-  const FactoryPreset* preset = nullptr;
-  std::string wav;
-  RenderStats stats;
   NamedFigures figures;
   ManifestEntry entry;
   bool known = false;
-  std::string error;
 };
 
-// Renders the phrase into the preset's WAV file, then, when asked, measures the preset with the
-// notes its manifest entry names.
-bool RenderAndMeasure(const Arguments& args, const FactoryManifest& manifest, Measured* one) {
-  if (!Render(builtin_phrase(), *one->preset, args, one->wav, &one->stats, &one->error)) {
-    return false;
-  }
-  if (!args.Measuring()) return true;
-  const auto entry = manifest.by_name.find(one->preset->name);
-  one->known = entry != manifest.by_name.end();
-  if (one->known) one->entry = entry->second;
-  one->figures.first = one->preset->name;
-  MeasureScope scope;
-  if (args.rate_given) scope.rates = {args.render.sample_rate};
-  return measure_preset(one->preset->text, one->entry, &one->figures.second, &one->error, scope);
+// Measures the preset with the notes its manifest entry names.
+bool Measure(const FactoryPreset& preset, const std::map<std::string, ManifestEntry>& manifest,
+             std::vector<Measured>* measured, std::string* error) {
+  const auto entry = manifest.find(preset.name);
+  Measured one;
+  one.known = entry != manifest.end();
+  if (one.known) one.entry = entry->second;
+  one.figures.first = preset.name;
+  if (!measure_preset(preset.text, one.entry, &one.figures.second, error)) return false;
+  measured->push_back(std::move(one));
+  return true;
 }
 
-// Prints each preset's faults against its manifest entry and those between presets,
-// "fault<TAB>preset<TAB>what", and answers how many there were. The loudness is checked against
-// the bank's median when several presets were measured.
-int PrintFaults(std::FILE* out, const std::vector<Measured>& measured,
-                const FactoryManifest& manifest, const std::string& default_name) {
+// Prints each preset's faults against its manifest entry, "fault<TAB>preset<TAB>what", and
+// answers how many there were. The loudness is checked against the median of those measured
+// when there are several.
+int PrintFaults(std::FILE* out, const std::vector<Measured>& measured) {
   std::vector<PresetFigures> all;
-  std::map<std::string, const PresetFigures*> by_name;
-  for (const Measured& one : measured) {
-    all.push_back(one.figures.second);
-    by_name[one.figures.first] = &one.figures.second;
-  }
-  const BankLoudness medians = bank_loudness(all);
-  const BankLoudness* bank = all.size() > 2 ? &medians : nullptr;
+  for (const Measured& one : measured) all.push_back(one.figures.second);
+  const double median = all.size() > 2 ? median_loudness(all) : NAN;
   int count = 0;
   for (const Measured& one : measured) {
-    std::vector<std::string> faults = manifest_faults(one.entry, one.figures.second, bank);
+    std::vector<std::string> faults = manifest_faults(one.entry, one.figures.second, median);
     if (!one.known) faults = {"the manifest has no entry for it"};
     for (const std::string& fault : faults) {
       std::fprintf(out, "fault\t%s\t%s\n", one.figures.first.c_str(), fault.c_str());
     }
     count += static_cast<int>(faults.size());
-  }
-  for (const auto& [preset, fault] : bank_faults(manifest, by_name, default_name)) {
-    std::fprintf(out, "fault\t%s\t%s\n", preset.c_str(), fault.c_str());
-    ++count;
   }
   return count;
 }
@@ -268,14 +226,6 @@ int run_render_command(const std::vector<std::string>& command_line,
     std::fprintf(out, "%s\n", kUsage);
     return 0;
   }
-  if (!args.dense_file.empty()) {
-    if (!midi_file_write(args.dense_file, dense_material(), &error)) {
-      std::fprintf(err, "lyrant run: %s\n", error.c_str());
-      return 1;
-    }
-    std::fprintf(out, "%s\n", args.dense_file.c_str());
-    return 0;
-  }
   FactoryPresets presets;
   if (!read_factory_presets(args.library, &presets, &error)) {
     std::fprintf(err, "lyrant run: %s\n", error.c_str());
@@ -288,14 +238,6 @@ int run_render_command(const std::vector<std::string>& command_line,
       std::fprintf(err, "lyrant run: unknown preset \"%s\" (the factory presets are: %s)\n",
                    args.preset.c_str(), presets.Names().c_str());
       return 1;
-    }
-    if (!args.text_file.empty()) {
-      // A text being voiced plays in the preset's place, measured by its manifest line.
-      FactoryPreset& replaced = presets.presets[static_cast<size_t>(chosen - presets.presets.data())];
-      if (!kiv_read_text_file(args.text_file.c_str(), replaced.text)) {
-        std::fprintf(err, "lyrant run: cannot read %s\n", args.text_file.c_str());
-        return 1;
-      }
     }
   }
 
@@ -318,55 +260,41 @@ int run_render_command(const std::vector<std::string>& command_line,
                    args.midi_file.c_str());
       return 1;
     }
-    RenderStats stats;
-    if (!Render(file, *chosen, args, wav, &stats, &error)) {
+    if (!Render(file, *chosen, args, wav, out, &error)) {
       std::fprintf(err, "lyrant run: %s\n", error.c_str());
       return 1;
     }
-    PrintRendered(out, args, wav, stats);
     return 0;
   }
 
-  FactoryManifest manifest;
-  if (args.Measuring() && !read_factory_manifest_by_name(args.manifest, &manifest, &error)) {
+  std::map<std::string, ManifestEntry> manifest;
+  if (args.Measuring() &&
+      !read_factory_manifest_by_name(args.manifest, &manifest, &error)) {
     std::fprintf(err, "lyrant run: %s\n", error.c_str());
     return 1;
   }
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::u8path(args.folder), made);
+  const MidiFile phrase = builtin_phrase();
   std::vector<std::string> used;
   std::vector<Measured> measured;
   for (const FactoryPreset& preset : presets.presets) {
     if (chosen && &preset != chosen) continue;
-    Measured one;
-    one.preset = &preset;
-    one.wav =
+    const std::string wav =
         (std::filesystem::u8path(args.folder) / UniqueFileName(preset.name, &used)).u8string();
-    measured.push_back(one);
-  }
-  const bool ok = run_in_order(
-      static_cast<int>(measured.size()), args.jobs,
-      [&](int i) { return RenderAndMeasure(args, manifest, &measured[static_cast<size_t>(i)]); },
-      [&](int i) {
-        const Measured& one = measured[static_cast<size_t>(i)];
-        PrintRendered(out, args, one.wav, one.stats);
-        if (args.figures) print_figures_line(out, one.figures);
-        std::fflush(out);
-      });
-  if (!ok) {
-    const auto failed = std::find_if(measured.begin(), measured.end(),
-                                     [](const Measured& one) { return !one.error.empty(); });
-    if (failed != measured.end()) {
-      std::fprintf(err, "lyrant run: %s: %s\n", failed->preset->name.c_str(),
-                   failed->error.c_str());
+    if (!Render(phrase, preset, args, wav, out, &error) ||
+        (args.Measuring() && !Measure(preset, manifest, &measured, &error))) {
+      std::fprintf(err, "lyrant run: %s: %s\n", preset.name.c_str(), error.c_str());
+      return 1;
     }
-    return 1;
+    if (args.figures) print_figures_line(out, measured.back().figures);
+    std::fflush(out);
   }
   if (args.table) {
     std::vector<NamedFigures> table;
     for (const Measured& one : measured) table.push_back(one.figures);
     print_figures_table(out, table);
   }
-  if (args.check && PrintFaults(out, measured, manifest, presets.default_name) > 0) return 1;
+  if (args.check && PrintFaults(out, measured) > 0) return 1;
   return 0;
 }

@@ -10,22 +10,14 @@
 // default 44100), --voices N (1..32, default 32), --seed N (0..4294967295, default 1),
 // -o OUT.wav, --library FILE (default: `default_library`), --report (a line of statistics of
 // the host output after each path), --help. Each WAV written is printed to `out` as a path, one a
-// line. With the phrase (no MIDI file) more: --table measures each preset (preset_figures.h) and
-// prints a table of them after the paths (preset, peak, the loud chord's peak before the
-// limiter, loudness of the dense music, the note farthest out of tune, the range of the notes'
-// balance, attack, decay, brightness, swing); --figures prints every figure of each preset
-// instead, one line each (fields separated by tabs: "preset", the name, then pairs of a figure's
-// name and its value, then per rate "rate" and the rate, "chord", "loudness" and "notes" with
-// each note's deviation and balance, "60:+0.12:-0.4" or "60:none:+0.1"); --check prints each
-// way a preset misses its manifest entry, and each fault between presets (manifest_check.h), as
-// a line "fault", the name and what, and answers 1 when there is any. All three read the notes
-// each preset is meant for from the manifest (--manifest FILE, default: `default_manifest`),
-// measure at 44.1, 48 and 96 kHz unless --rate names one rate, and measure the presets on
-// --jobs N threads side by side (1..64, default 1), printing them in the library's order.
-// --text FILE plays the preset text in FILE in the place of --preset NAME (measured by its
-// manifest line), for voicing a preset before it goes into the library.
-// --write-dense FILE.mid writes the dense music the loudness is measured on (dense_material.h)
-// as a standard MIDI file, to play with the other form, and does nothing else.
+// line. With the phrase (no MIDI file) two more: --table measures each preset (preset_figures.h)
+// and prints a table of them after the paths (preset, peak, loudness, attack, decay, brightness);
+// --figures prints every figure of each preset instead, one line each (fields separated by
+// tabs: "preset", the name, then pairs of a figure's name and its value, ending with "pitch"
+// and the notes' deviations, "60:+0.12" or "60:none"); --check prints each way a preset misses
+// its manifest entry (manifest_check.h) as a line "fault", the name and what, and answers 1 when
+// there is any. All three read the notes each preset is meant for from the manifest
+// (--manifest FILE, default: `default_manifest`).
 // An error is one line on `err`; the answer is then 1 (2 for a misused command line), else 0.
 
 #include <cstdio>

@@ -79,18 +79,6 @@ double LevelCurve::Loudest(double from, double to) const {
   return loudest;
 }
 
-double LevelCurve::Reached(double share, double from, double to) const {
-  std::vector<double> held;
-  for (size_t i = 0; i < levels_.size(); ++i) {
-    const double t = static_cast<double>(i) * kHopSeconds;
-    if (t >= from && t < to) held.push_back(levels_[i]);
-  }
-  if (held.empty()) return 0;
-  const size_t at = std::min(held.size() - 1, static_cast<size_t>(share * held.size()));
-  std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(at), held.end());
-  return held[at];
-}
-
 double LevelCurve::FirstReaching(double level, double from, double to) const {
   for (size_t i = 0; i < levels_.size(); ++i) {
     const double t = static_cast<double>(i) * kHopSeconds;
@@ -116,9 +104,8 @@ NoteShape note_shape(const std::vector<float>& samples, double sample_rate, doub
   shape.loudest = curve.Loudest(note_on, held_until);
   if (shape.loudest <= 0) return shape;
   const double onset = curve.FirstReaching(shape.loudest * 0.1, note_on, held_until);
-  const double held_level = curve.Reached(0.9, note_on, held_until);
   const double attack =
-      curve.FirstReaching(held_level * std::pow(10.0, -3.0 / 20), note_on, held_until);
+      curve.FirstReaching(shape.loudest * std::pow(10.0, -3.0 / 20), note_on, held_until);
   // The decay counts from the loudest moment, so a slow attack does not count as decay.
   const double loudest_at = curve.FirstReaching(shape.loudest, note_on, held_until);
   const double decayed = curve.FirstBelow(shape.loudest * 0.1, loudest_at, held_until);

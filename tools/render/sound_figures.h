@@ -29,9 +29,6 @@ class LevelCurve {
 
   // The loudest window in [from, to) seconds.
   double Loudest(double from, double to) const;
-  // The level that the windows in [from, to) seconds reach in the given share of them (0.9: all
-  // but the loudest tenth).
-  double Reached(double share, double from, double to) const;
   // The start of the first window in [from, to) whose level reaches `level`; -1 when none does.
   double FirstReaching(double level, double from, double to) const;
   // The start of the first window in [from, to) whose level falls below `level`; -1 when none does.
@@ -45,9 +42,7 @@ class LevelCurve {
 struct NoteShape {
   double loudest = 0;     // the loudest 10 ms while the key is held (RMS)
   double onset_ms = -1;   // note-on until the sound first comes within 20 dB of its loudest
-  // note-on until it first comes within 3 dB of the level it holds (the level of all but its
-  // loudest tenth of windows: a swell of a held note for a moment is not its attack)
-  double attack_ms = -1;
+  double attack_ms = -1;  // note-on until it first comes within 3 dB of its loudest
   double decay_s = -1;    // from its loudest until it falls 20 dB below while held; -1: never
 };
 NoteShape note_shape(const std::vector<float>& samples, double sample_rate, double note_on,

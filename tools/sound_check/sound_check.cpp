@@ -51,7 +51,6 @@
 #include "tools/render/builtin_phrase.h"
 #include "tools/render/factory_presets.h"
 #include "tools/render/instrument_renderer.h"
-#include "tools/render/tool_memory.h"
 
 namespace {
 
@@ -631,7 +630,6 @@ int Complete(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  keep_large_blocks_in_the_heap();
   FactoryPresets presets;
   std::string error;
   if (!read_factory_presets(LYRANT_FACTORY_LIBRARY_FILE, &presets, &error)) {

@@ -362,7 +362,7 @@ TEST(VekStandaloneScript, AMidiStreamThroughTheSilentOutputRecordsWhatTheRenderT
   for (size_t at = 44; at + 1 < ours.size(); at += 2) {
     peak = std::max(peak, std::abs(static_cast<int16_t>(ours[at] | (ours[at + 1] << 8))));
   }
-  EXPECT_GT(peak, 1000);
+  EXPECT_GT(peak, 3000);
   EXPECT_EQ(ours.size(), theirs.size());
   const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
   EXPECT_TRUE(ours == theirs) << "the recording differs from the render tool's from frame "

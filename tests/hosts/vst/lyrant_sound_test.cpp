@@ -88,9 +88,7 @@ float SettledNotePeak(int program, std::string* description = nullptr) {
 
 TEST(LyrantSoundTest, AFreshInstanceAndAProgramWithoutAPresetPlayTheDefaultPreset) {
   const float reference = RenderToolPeak();
-  // The factory presets leave headroom for loud chords: a single note peaks well below full
-  // scale, but far above silence.
-  ASSERT_GT(reference, 0.02f);
+  ASSERT_GT(reference, 0.1f);
   // Program 1 as the instance starts, and the last program, which no preset was assigned to.
   for (int program : {0, 127}) {
     std::string description;
